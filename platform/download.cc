@@ -1,0 +1,233 @@
+#include "platform/download.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <curl/curl.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kUserAgent[] = "Brevantor/1.0";
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Seconds(std::chrono::milliseconds ms) {
+  const long long whole = ms.count() / 1000;
+  if (ms.count() % 1000 == 0) return std::to_string(whole) + " s";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f s", ms.count() / 1000.0);
+  return buf;
+}
+
+// A scratch file beside the target, renamed over it only when the download
+// succeeded, so a failed download never leaves half a page under that name.
+class PartFile {
+ public:
+  explicit PartFile(const std::string& target) : path_(target + ".part-XXXXXX") {
+    const int fd = ::mkstemp(path_.data());
+    if (fd < 0) {
+      path_.clear();
+      return;
+    }
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) ::close(fd);
+  }
+  ~PartFile() {
+    if (file_) std::fclose(file_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  std::FILE* get() const { return file_; }
+
+  // Closes the file and moves it onto `target`; false if either step failed.
+  bool CommitTo(const std::string& target) {
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed || std::rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace
+
+struct Downloader::Handle {
+  CURL* curl = nullptr;
+  ~Handle() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+};
+
+struct Downloader::Transfer {
+  std::FILE* out;
+  std::int64_t written = 0;
+  std::int64_t maxBytes;
+  bool tooLarge = false;
+  bool writeFailed = false;
+};
+
+Downloader::Downloader(DownloadLimits limits) : limits_(limits), handle_(new Handle) {
+  InitCurlOnce();
+}
+
+Downloader::~Downloader() = default;
+
+void Downloader::Disconnect() {
+  if (handle_->curl) curl_easy_cleanup(handle_->curl);
+  handle_->curl = nullptr;
+}
+
+std::size_t Downloader::OnData(char* data, std::size_t size, std::size_t n, void* p) {
+  auto* t = static_cast<Transfer*>(p);
+  const std::size_t bytes = size * n;
+  if (t->written + static_cast<std::int64_t>(bytes) > t->maxBytes) {
+    t->tooLarge = true;
+    return 0;
+  }
+  if (std::fwrite(data, 1, bytes, t->out) != bytes) {
+    t->writeFailed = true;
+    return 0;
+  }
+  t->written += bytes;
+  return bytes;
+}
+
+int Downloader::OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t,
+                           std::int64_t) {
+  return static_cast<Downloader*>(self)->aborted_ ? 1 : 0;
+}
+
+bool Downloader::Download(const std::string& url, const std::string& localFile,
+                          std::string* err) {
+  std::string ignored;
+  if (!err) err = &ignored;
+  lastNewConnections_ = 0;
+  if (aborted_) {
+    *err = "stopped";
+    return false;
+  }
+  if (!handle_->curl) handle_->curl = curl_easy_init();
+  CURL* curl = handle_->curl;
+  if (!curl) {
+    *err = "could not start the HTTP client";
+    return false;
+  }
+
+  PartFile part(localFile);
+  if (!part.get()) {
+    *err = "could not write the page file beside " + localFile;
+    return false;
+  }
+  Transfer transfer{part.get(), 0, limits_.maxBytes};
+  char errorBuffer[CURL_ERROR_SIZE] = "";
+
+  curl_easy_reset(curl);  // keeps the connection pool, drops the last options
+  bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  if (!ok) {
+    *err = "the address is not valid";
+    return false;
+  }
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits_.maxRedirects);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(limits_.connectTimeout.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.totalTimeout.count()));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits_.stallBytesPerSecond);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stallTime.count()));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Downloader::OnData);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Downloader::OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+
+  const CURLcode code = curl_easy_perform(curl);
+  long connects = 0;
+  curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+  lastNewConnections_ = connects;
+
+  if (code != CURLE_OK) {
+    switch (code) {
+      case CURLE_OPERATION_TIMEDOUT: {
+        const std::string what = errorBuffer;
+        const bool stalled = what.rfind("Operation too slow", 0) == 0;
+        if (what.rfind("Connection timed out", 0) == 0 ||
+            what.find("Timeout was reached") != std::string::npos)
+          *err = "no connection within " + Seconds(limits_.connectTimeout);
+        else if (transfer.written == 0)
+          *err = "no answer within " +
+                 Seconds(stalled ? std::chrono::milliseconds(limits_.stallTime)
+                                 : limits_.totalTimeout);
+        else if (stalled)
+          *err = "the page stalled for " + Seconds(limits_.stallTime) + " and was abandoned";
+        else
+          *err = "the page took longer than " + Seconds(limits_.totalTimeout);
+        break;
+      }
+      case CURLE_ABORTED_BY_CALLBACK:
+        *err = "stopped";
+        break;
+      case CURLE_FILESIZE_EXCEEDED:
+        *err = "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
+        break;
+      case CURLE_TOO_MANY_REDIRECTS:
+        *err = "too many redirects";
+        break;
+      case CURLE_COULDNT_CONNECT:
+        *err = "the engine refused the connection";
+        break;
+      case CURLE_COULDNT_RESOLVE_HOST:
+        *err = "the engine's host name is unknown";
+        break;
+      case CURLE_WRITE_ERROR:
+        if (transfer.tooLarge) {
+          *err = "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
+          break;
+        }
+        if (transfer.writeFailed) {
+          *err = "could not write the page file beside " + localFile;
+          break;
+        }
+        [[fallthrough]];
+      default:
+        *err = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    }
+    return false;
+  }
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 400) {
+    *err = "the engine answered HTTP " + std::to_string(status);
+    return false;
+  }
+  if (!part.CommitTo(localFile)) {
+    *err = "could not write the page file " + localFile;
+    return false;
+  }
+  return true;
+}
+
+Downloader& TheDownloader() {
+  static Downloader downloader;
+  return downloader;
+}
+
+bool DownloadUrlToFile(const std::string& url, const std::string& localFile,
+                       std::string* err) {
+  return TheDownloader().Download(url, localFile, err);
+}

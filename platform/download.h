@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Bounds that keep a dead, stalled or hostile server from hanging the program
+// or filling the disk.
+struct DownloadLimits {
+  std::chrono::milliseconds connectTimeout{10'000};
+  // A transfer slower than stallBytesPerSecond for stallTime is abandoned.
+  std::chrono::seconds stallTime{15};
+  long stallBytesPerSecond = 64;
+  std::chrono::milliseconds totalTimeout{60'000};
+  long maxRedirects = 5;
+  std::int64_t maxBytes = 16 * 1024 * 1024;
+};
+
+// Fetches HTTP(S) URLs into local files over one libcurl easy handle, so that
+// consecutive downloads from the same host reuse one connection. One download
+// at a time; Abort() may be called from any thread.
+class Downloader {
+ public:
+  explicit Downloader(DownloadLimits limits = {});
+  ~Downloader();
+  Downloader(const Downloader&) = delete;
+  Downloader& operator=(const Downloader&) = delete;
+
+  // Downloads `url` into `localFile`. True only for a complete transfer with
+  // an HTTP status below 400; then `localFile` holds exactly the body. On
+  // failure `localFile` is left as it was and *err says why in plain words.
+  bool Download(const std::string& url, const std::string& localFile, std::string* err);
+
+  // Makes the download in progress, and every later one, fail at once until
+  // ClearAbort() is called.
+  void Abort() { aborted_ = true; }
+  void ClearAbort() { aborted_ = false; }
+
+  // Closes the kept-alive connection, if any.
+  void Disconnect();
+
+  // New connections opened by the last download (0 when it reused one).
+  long LastNewConnections() const { return lastNewConnections_; }
+
+  const DownloadLimits& limits() const { return limits_; }
+
+ private:
+  struct Transfer;
+  static std::size_t OnData(char* data, std::size_t size, std::size_t n, void* transfer);
+  static int OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+
+  DownloadLimits limits_;
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  std::atomic<bool> aborted_{false};
+  long lastNewConnections_ = 0;
+};
+
+// Downloads `url` into `localFile` with the process's downloader; true only on
+// complete success, and then `localFile` is replaced by the content.
+bool DownloadUrlToFile(const std::string& url, const std::string& localFile,
+                       std::string* err = nullptr);
+
+// The process's downloader, created on first use.
+Downloader& TheDownloader();

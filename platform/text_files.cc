@@ -1,0 +1,30 @@
+#include "platform/text_files.h"
+
+#include "platform/file_service.h"
+
+bool SaveTextFile(const std::string& path, const std::string& value, std::string* err) {
+  FileService& files = Files();
+  const int number = files.FreeFile();
+  bool ok = number != 0;
+  if (!ok && err) *err = "too many open files";
+  ok = ok && files.OpenForOutput(number, path, err);
+  ok = ok && files.WriteLine(number, value, err);
+  // Close our own file first: only its close can tell whether the write
+  // really reached the disk.
+  if (number != 0 && !files.Close(number, err)) ok = false;
+  files.CloseAll();
+  return ok;
+}
+
+void ReadFileItems(const std::string& path, std::string& result) {
+  FileService& files = Files();
+  result.clear();
+  const int number = files.FreeFile();
+  if (number == 0 || !files.OpenForInput(number, path, nullptr)) return;
+  std::string item;
+  do {
+    files.ReadItem(number, &item);
+    result += item;
+  } while (!files.AtEnd(number));
+  files.Close(number);
+}

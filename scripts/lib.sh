@@ -1,0 +1,33 @@
+# Shared by the scripts in this folder: installs missing Debian packages and
+# configures and builds one build folder.
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Packages the program needs to build and run.
+RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev qt6-base-dev xdg-utils)
+# And what the tests need on top.
+TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xdotool x11-utils
+               desktop-file-utils clang libclang-rt-14-dev util-linux)
+
+# install_packages PKG...: installs those that are missing, with sudo when not root.
+install_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build DIR [CMAKE_ARGS...]: configures (once) and builds DIR below the project.
+build() {
+  local dir="$ROOT/$1"
+  shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,131 @@
+#include "platform/download.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/stand_in_engine.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using Kind = EngineAnswer::Kind;
+using Clock = std::chrono::steady_clock;
+
+DownloadLimits ShortLimits() {
+  DownloadLimits limits;
+  limits.connectTimeout = std::chrono::milliseconds(2000);
+  limits.stallTime = std::chrono::seconds(1);
+  limits.stallBytesPerSecond = 64;
+  limits.totalTimeout = std::chrono::milliseconds(4000);
+  limits.maxBytes = 1 << 20;
+  return limits;
+}
+
+class DownloadTest : public testing::Test {
+ protected:
+  std::string Search(const std::string& name) {
+    return engine_.Address() + "/search?q=%22" + name + "%22";
+  }
+  ScopedWorkDir dir_;
+  StandInEngine engine_;
+  Downloader downloader_{ShortLimits()};
+  std::string err_;
+};
+
+TEST_F(DownloadTest, WritesThePageAndReusesTheConnection) {
+  engine_.AnswerPage("a.example", "7");
+  ASSERT_TRUE(downloader_.Download(Search("a.example"), "page.html", &err_)) << err_;
+  EXPECT_EQ(ReadWholeFile("page.html"), StandInEngine::ResultPage("a.example", "7"));
+  ASSERT_TRUE(downloader_.Download(Search("b.example"), "page.html", &err_)) << err_;
+  EXPECT_EQ(downloader_.LastNewConnections(), 0);
+  const auto ports = engine_.RequestPorts();
+  ASSERT_EQ(ports.size(), 2u);
+  EXPECT_EQ(ports[0], ports[1]);
+  EXPECT_EQ(dir_.Files(), std::vector<std::string>{"page.html"});
+}
+
+TEST_F(DownloadTest, FollowsARedirect) {
+  engine_.Answer("moved.example", {Kind::kRedirect, "", 302, "", "/page/moved"});
+  ASSERT_TRUE(downloader_.Download(Search("moved.example"), "page.html", &err_)) << err_;
+  EXPECT_EQ(ReadWholeFile("page.html"), StandInEngine::ResultPage("moved", "42"));
+}
+
+struct Failure {
+  const char* name;
+  EngineAnswer answer;
+  const char* reason;
+  friend void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
+};
+
+class DownloadFailureTest : public DownloadTest,
+                            public testing::WithParamInterface<Failure> {};
+
+// Each failure leaves the earlier page exactly as it was, and no part file.
+TEST_P(DownloadFailureTest, FailsWithAReasonAndKeepsTheOldFile) {
+  WriteWholeFile("page.html", "earlier page");
+  engine_.Answer("bad.example", GetParam().answer);
+  const auto start = Clock::now();
+  EXPECT_FALSE(downloader_.Download(Search("bad.example"), "page.html", &err_));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+  EXPECT_NE(err_.find(GetParam().reason), std::string::npos) << err_;
+  EXPECT_EQ(ReadWholeFile("page.html"), "earlier page");
+  EXPECT_EQ(dir_.Files(), std::vector<std::string>{"page.html"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, DownloadFailureTest,
+    testing::Values(
+        Failure{"Status500", {Kind::kRaw, "", 500, "oops"}, "HTTP 500"},
+        Failure{"Status404", {Kind::kRaw, "", 404, "gone"}, "HTTP 404"},
+        Failure{"RedirectToSorry429", {Kind::kRedirect, "", 302, "", "/sorry/index"}, "HTTP 429"},
+        Failure{"RedirectLoop", {Kind::kRedirect, "", 302, "", "/loop"}, "too many redirects"},
+        Failure{"Stall", {Kind::kStall}, "no answer within 1 s"},
+        Failure{"Drip", {Kind::kDrip}, "stalled"},
+        Failure{"Huge", {Kind::kHuge}, "larger than 1 MB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, RefusedConnection) {
+  const int closedPort = [] {
+    StandInEngine gone;
+    return gone.port();
+  }();
+  EXPECT_FALSE(downloader_.Download("http://127.0.0.1:" + std::to_string(closedPort) + "/x",
+                                    "page.html", &err_));
+  EXPECT_EQ(err_, "the engine refused the connection");
+  EXPECT_TRUE(dir_.Files().empty());
+}
+
+TEST_F(DownloadTest, OnlyWebSchemesAreFetched) {
+  WriteWholeFile("secret.txt", "secret");
+  EXPECT_FALSE(downloader_.Download("file://" + dir_.path() + "/secret.txt", "page.html", &err_));
+  EXPECT_TRUE(dir_.Files() == std::vector<std::string>{"secret.txt"});
+}
+
+TEST_F(DownloadTest, AbortStopsAStalledDownloadAndLaterOnesUntilCleared) {
+  engine_.Answer("slow.example", {Kind::kStall});
+  DownloadLimits patient = ShortLimits();
+  patient.stallTime = std::chrono::seconds(30);
+  patient.totalTimeout = std::chrono::milliseconds(30000);
+  Downloader downloader(patient);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    downloader.Abort();
+  });
+  const auto start = Clock::now();
+  EXPECT_FALSE(downloader.Download(Search("slow.example"), "page.html", &err_));
+  stopper.join();
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(err_, "stopped");
+  EXPECT_FALSE(downloader.Download(Search("a.example"), "page.html", &err_));
+  downloader.ClearAbort();
+  EXPECT_TRUE(downloader.Download(Search("a.example"), "page.html", &err_)) << err_;
+}
+
+TEST_F(DownloadTest, UnwritableFolderIsAFailureNotACrash) {
+  EXPECT_FALSE(downloader_.Download(Search("a.example"), "no-such-folder/page.html", &err_));
+  EXPECT_NE(err_.find("could not write the page file"), std::string::npos) << err_;
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "tests/stand_in_engine.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+std::string WithSeparators(long n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string StripQuotes(std::string q) {
+  if (q.size() >= 2 && q.front() == '"' && q.back() == '"') return q.substr(1, q.size() - 2);
+  return q;
+}
+
+constexpr char kNoMatchPage[] =
+    "<html><head><title>Google Search</title></head><body>\n"
+    "<p>Your search - <b>%s</b> - did not match any documents.</p>\n"
+    "</body></html>\n";
+
+}  // namespace
+
+StandInEngine::StandInEngine(int port, const std::string& host)
+    : server_(new httplib::Server), host_(host) {
+  server_->set_tcp_nodelay(true);
+  server_->set_keep_alive_max_count(100000);
+  server_->Get("/search", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string raw = req.get_param_value("q");
+    const std::string name = StripQuotes(raw);
+    EngineAnswer answer;
+    std::chrono::milliseconds delay;
+    std::size_t pageSize;
+    std::string logPath;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.push_back(name);
+      rawQueries_.push_back(raw);
+      ports_.push_back(req.remote_port);
+      auto it = answers_.find(name);
+      answer = it != answers_.end()
+                   ? it->second
+                   : EngineAnswer{EngineAnswer::Kind::kPage, WithSeparators(DefaultCount(name))};
+      delay = delay_;
+      pageSize = pageSize_;
+      logPath = logPath_;
+    }
+    if (!logPath.empty()) {
+      std::ofstream log(logPath, std::ios::app);
+      log << name << '\n';
+    }
+    if (delay.count() > 0 && WaitForStop(delay)) return;
+
+    using Kind = EngineAnswer::Kind;
+    switch (answer.kind) {
+      case Kind::kPage:
+        res.set_content(ResultPage(name, answer.count, pageSize), "text/html");
+        break;
+      case Kind::kNoMatch: {
+        char page[512];
+        std::snprintf(page, sizeof page, kNoMatchPage, name.substr(0, 200).c_str());
+        res.set_content(page, "text/html");
+        break;
+      }
+      case Kind::kRaw:
+        res.status = answer.status;
+        res.set_content(answer.body, "text/html");
+        break;
+      case Kind::kRedirect:
+        res.set_redirect(answer.location, 302);
+        break;
+      case Kind::kStall:
+        WaitForStop(std::chrono::seconds(120));
+        res.status = 500;
+        break;
+      case Kind::kDrip:
+        res.set_chunked_content_provider(
+            "text/html", [this](std::size_t offset, httplib::DataSink& sink) {
+              if (offset >= 600 || WaitForStop(std::chrono::seconds(1))) {
+                sink.done();
+                return true;
+              }
+              return sink.write("R", 1);
+            });
+        break;
+      case Kind::kHuge:
+        res.set_chunked_content_provider(
+            "text/html", [this](std::size_t offset, httplib::DataSink& sink) {
+              static const std::string chunk(64 * 1024, 'x');
+              if (offset >= 50u * 1024 * 1024) {
+                sink.done();
+                return true;
+              }
+              {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stopping_) return false;
+              }
+              return sink.write(chunk.data(), chunk.size());
+            });
+        break;
+      case Kind::kJunk: {
+        std::string junk(4096, '\0');
+        unsigned state = 12345;
+        for (char& c : junk) c = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
+        res.set_content(junk, "application/octet-stream");
+        break;
+      }
+    }
+  });
+  server_->Get("/sorry/index", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 429;
+    res.set_content(
+        "<html><body>Our systems have detected unusual traffic from your computer "
+        "network.</body></html>",
+        "text/html");
+  });
+  server_->Get("/consent", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><body><form>Before you continue</form></body></html>",
+                    "text/html");
+  });
+  server_->Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+    res.set_redirect("/loop", 302);
+  });
+  server_->Get(R"(/page/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(ResultPage(req.matches[1], "42"), "text/html");
+  });
+
+  port_ = port == 0 ? server_->bind_to_any_port(host_) : (server_->bind_to_port(host_, port) ? port : -1);
+  if (port_ <= 0) throw std::runtime_error("stand-in engine: cannot listen on " + host_);
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+StandInEngine::~StandInEngine() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stopCv_.notify_all();
+  server_->stop();
+  thread_.join();
+}
+
+bool StandInEngine::WaitForStop(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return stopCv_.wait_for(lock, limit, [this] { return stopping_; });
+}
+
+std::string StandInEngine::Address() const {
+  return "http://" + host_ + ":" + std::to_string(port_);
+}
+
+void StandInEngine::Answer(const std::string& name, EngineAnswer answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answers_[name] = std::move(answer);
+}
+
+void StandInEngine::SetDelay(std::chrono::milliseconds delay) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  delay_ = delay;
+}
+
+void StandInEngine::SetPageSize(std::size_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pageSize_ = bytes;
+}
+
+void StandInEngine::SetRequestLog(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  logPath_ = path;
+}
+
+std::vector<std::string> StandInEngine::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+std::vector<int> StandInEngine::RequestPorts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ports_;
+}
+
+std::vector<std::string> StandInEngine::RawQueries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rawQueries_;
+}
+
+void StandInEngine::ClearRequests() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  requests_.clear();
+  rawQueries_.clear();
+  ports_.clear();
+}
+
+long StandInEngine::DefaultCount(const std::string& name) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return static_cast<long>(h % 100000);
+}
+
+std::string StandInEngine::ResultPage(const std::string& name, const std::string& printedCount,
+                                      std::size_t size) {
+  const std::string shown = name.substr(0, 200);
+  std::string page =
+      "<html><head><title>\"" + shown + "\" - Google Search</title></head>\n<body>\n"
+      "<table width=100%><tr><td><font size=-1>Searched the web for <b>\"" + shown +
+      "\"</b>.</font></td><td align=right><font size=-1>Results <b>1</b> - <b>10</b> of "
+      "about <b>" + printedCount + "</b>. Search took <b>0.21</b> seconds.</font></td></tr>"
+      "</table>\n";
+  int n = 1;
+  while (page.size() + 120 < size) {
+    page += "<p class=g><a href=\"http://www.site" + std::to_string(n) +
+            ".example/\">A page about " + shown.substr(0, 40) +
+            "</a><br><font size=-1>Some words, from that page.</font></p>\n";
+    ++n;
+  }
+  page += "</body></html>\n";
+  return page;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// How the stand-in engine answers the search for one name.
+struct EngineAnswer {
+  enum class Kind {
+    kPage,          // an old-style result page reporting `count`
+    kNoMatch,       // "did not match any documents"
+    kRaw,           // `body` with `status`, as it stands
+    kRedirect,      // 302 to `location` (a path on this server or an address)
+    kStall,         // accepts and never answers
+    kDrip,          // sends a byte a second
+    kHuge,          // a 50 MB page
+    kJunk,          // binary bytes
+  };
+  Kind kind = Kind::kPage;
+  std::string count;  // kPage: as printed, e.g. "2,340,000"
+  int status = 200;
+  std::string body;
+  std::string location;
+};
+
+// A search engine of our own on loopback that answers the search address with
+// result pages in the old format the lookup reads, and misbehaves on purpose
+// when told to. Names it was told nothing about get a page with DefaultCount.
+class StandInEngine {
+ public:
+  // Listens on 127.0.0.1 at `port` (0: any free port) until destroyed.
+  explicit StandInEngine(int port = 0, const std::string& host = "127.0.0.1");
+  ~StandInEngine();
+
+  std::string Address() const;  // "http://127.0.0.1:PORT"
+  int port() const { return port_; }
+
+  void Answer(const std::string& name, EngineAnswer answer);
+  void AnswerPage(const std::string& name, const std::string& printedCount) {
+    Answer(name, {EngineAnswer::Kind::kPage, printedCount});
+  }
+  // Every search waits this long before it is answered.
+  void SetDelay(std::chrono::milliseconds delay);
+  // Result pages are padded with ordinary result entries to about this size.
+  void SetPageSize(std::size_t bytes);
+  // Appends each searched name, one a line, to this file as well.
+  void SetRequestLog(const std::string& path);
+
+  // The names searched so far (the q value without its quotes), in order, and
+  // the client port of each request (equal ports: one kept-alive connection).
+  std::vector<std::string> Requests() const;
+  std::vector<int> RequestPorts() const;
+  std::vector<std::string> RawQueries() const;  // q values as they arrived
+  void ClearRequests();
+
+  // The count a name it was told nothing about gets: a stable number from the
+  // name, 0 to 99,999.
+  static long DefaultCount(const std::string& name);
+  // An old-style result page for `name` reporting `printedCount`, about
+  // `size` bytes long.
+  static std::string ResultPage(const std::string& name, const std::string& printedCount,
+                                std::size_t size = 0);
+
+ private:
+  void Serve();
+  bool WaitForStop(std::chrono::milliseconds limit);
+
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = 0;
+  std::string host_;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable stopCv_;
+  bool stopping_ = false;
+  std::map<std::string, EngineAnswer> answers_;
+  std::chrono::milliseconds delay_{0};
+  std::size_t pageSize_ = 0;
+  std::string logPath_;
+  std::vector<std::string> requests_;
+  std::vector<std::string> rawQueries_;
+  std::vector<int> ports_;
+};
