@@ -1,0 +1,250 @@
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cmath>
+
+#include "app/responsive_web.h"
+#include "app/result_item.h"
+#include "lookup/result_count.h"
+#include "platform/download.h"
+#include "platform/open_url.h"
+
+namespace {
+
+// The window's measures are given in twips, 15 to a pixel at 96 dots per inch.
+constexpr int kTwipsPerPixel = 15;
+int Px(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
+QRect Twips(int left, int top, int width, int height) {
+  return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+
+constexpr int kClientWidth = 4590;
+constexpr int kClientHeight = 2580;
+// Outer heights the "?" button toggles between: about the starting height,
+// which hides the hint labels, and a taller one that shows them.
+constexpr int kShortOuterHeight = 2985;
+constexpr int kTallOuterHeight = 4000;
+
+template <typename W>
+W* Place(QWidget* parent, const char* name, QRect where) {
+  auto* w = new W(parent);
+  w->setObjectName(name);
+  w->setGeometry(where);
+  return w;
+}
+
+}  // namespace
+
+// Marks the window busy for a run or a view: the user's input is held back,
+// the pointer shows busy, downloads keep the window painting, and the lookup
+// goes through them. Everything is undone when the scope ends.
+class Form1::BusyScope {
+ public:
+  explicit BusyScope(Form1& form)
+      : form_(form),
+        previousWeb_(LookupWebOperations()),
+        web_(previousWeb_, [&form](const std::string& why) {
+          form.ShowError("Cannot open the browser:\n" + why + ".");
+        }) {
+    form_.busy_ = true;
+    form_.stopRequested_ = false;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    SetLookupWebOperations(&web_);
+  }
+  ~BusyScope() {
+    SetLookupWebOperations(&previousWeb_ == &RealWebOperations() ? nullptr : &previousWeb_);
+    QApplication::restoreOverrideCursor();
+    TheDownloader().ClearAbort();
+    form_.busy_ = false;
+  }
+
+ private:
+  Form1& form_;
+  WebOperations& previousWeb_;
+  ResponsiveWeb web_;
+  InputBlocker blocker_;
+};
+
+Form1::Form1(QWidget* parent) : QWidget(parent) {
+  setObjectName("Form1");
+  setWindowTitle(kCaption);
+  resize(Px(kClientWidth), Px(kClientHeight));
+
+  // The dialog font the measures were made for: small enough that every
+  // caption fits its control whole.
+  QFont small = font();
+  small.setPixelSize(10);
+  setFont(small);
+
+  // Created from the bottom of the stacking order to the top: a later sibling
+  // lies above an earlier one.
+  Label1 = Place<QLabel>(this, "Label1", Twips(120, 2640, 4215, 375));
+  Label1->setText(QString("Copy and paste a page of domaind from ") + kListingSiteName +
+                  " or enter your own list");
+  Label2 = Place<QLabel>(this, "Label2", Twips(120, 3120, 4185, 435));
+  Label2->setText(
+      "double click the domain list to view in Google, Hold the shift key down as you "
+      "click to open into a new window");
+  for (QLabel* label : {Label1, Label2}) {
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+  }
+
+  Text1 = Place<QPlainTextEdit>(this, "Text1", Twips(0, 360, 4575, 2175));
+  Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+  Command1 = Place<QPushButton>(this, "Command1", Twips(55, 0, 2415, 315));
+  Command1->setText("Enter domain list and click here");
+
+  List1 = Place<QListWidget>(this, "List1", Twips(120, 3600, 4215, 255));
+  List1->hide();
+
+  List2 = Place<QListWidget>(this, "List2", Twips(0, 360, 4575, 2205));
+  List2->setSortingEnabled(true);
+  List2->setUniformItemSizes(true);
+  List2->hide();
+  List2->viewport()->installEventFilter(this);
+
+  Command2 = Place<QPushButton>(this, "Command2", Twips(55, 0, 2415, 315));
+  Command2->setText("Click here to clear");
+  Command2->hide();
+
+  Command3 = Place<QPushButton>(this, "Command3", Twips(2560, 0, 1695, 315));
+  Command3->setText(kListingSiteName);
+
+  Command4 = Place<QPushButton>(this, "Command4", Twips(4320, 0, 255, 315));
+  Command4->setText("?");
+
+  for (QPushButton* b : {Command1, Command2, Command3, Command4}) b->setAutoDefault(false);
+
+  // Keyboard focus cycle, starting at the paste box.
+  setTabOrder(Text1, Command1);
+  setTabOrder(Command1, List1);
+  setTabOrder(List1, List2);
+  setTabOrder(List2, Command2);
+  setTabOrder(Command2, Command3);
+  setTabOrder(Command3, Command4);
+  Text1->setFocus();
+
+  connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+  connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+  connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+  connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+}
+
+Form1::~Form1() = default;
+
+void Form1::Command1_Click() {
+  if (busy_) return;
+  {
+    BusyScope busy(*this);
+    RunBatch(*this);
+  }
+  setWindowTitle(kCaption);
+  if (closeAfterRun_) close();
+}
+
+void Form1::Command2_Click() {
+  List1->clear();
+  List2->clear();
+  Text1->setPlainText(QString());
+  List2->hide();
+  Command2->hide();
+}
+
+void Form1::Command3_Click() {
+  std::string err;
+  if (!LookupWebOperations().OpenUrl(kListingSiteAddress, kShowDefault, 0, &err))
+    ShowError("Cannot open the browser:\n" + err + ".");
+}
+
+void Form1::Command4_Click() {
+  // Outer height: the client area plus title bar and borders, in twips.
+  const int frame = frameGeometry().height() - height();
+  const int outer = frameGeometry().height() * kTwipsPerPixel;
+  const int wanted = outer != kShortOuterHeight ? kShortOuterHeight : kTallOuterHeight;
+  resize(width(), Px(wanted) - frame);
+}
+
+void Form1::List2_DblClick() {
+  if (busy_) return;
+  QListWidgetItem* selected = List2->currentItem();
+  const std::string line =
+      selected && selected->isSelected() ? selected->text().toStdString() : std::string();
+  // The name starts two characters after the first blank; with no blank,
+  // at the second character.
+  const std::size_t blank = line.find(' ');
+  const std::size_t start = blank == std::string::npos ? 1 : blank + 2;
+  const std::string name = start < line.size() ? line.substr(start) : std::string();
+  std::string count;
+  {
+    BusyScope busy(*this);
+    GetResultCount("y", name, count);
+  }
+  if (closeAfterRun_) close();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  if (!busy_) {
+    event->accept();
+    return;
+  }
+  // Stop the run at once, let the handler clean up, then close.
+  stopRequested_ = true;
+  closeAfterRun_ = true;
+  TheDownloader().Abort();
+  event->ignore();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == List2->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    List2_DblClick();
+  return QWidget::eventFilter(watched, event);
+}
+
+std::string Form1::InputText() { return Text1->toPlainText().toStdString(); }
+
+void Form1::ShowResultFace() {
+  List2->show();
+  Command2->show();
+}
+
+void Form1::ShowInputFace() {
+  List2->hide();
+  Command2->hide();
+}
+
+void Form1::AppendName(const std::string& name) {
+  List1->addItem(QString::fromStdString(name));
+}
+
+int Form1::NameCount() { return List1->count(); }
+
+std::string Form1::NameAt(int index) { return List1->item(index)->text().toStdString(); }
+
+void Form1::ClearResults() { List2->clear(); }
+
+void Form1::AddResult(const std::string& line, const std::string& whyFailed) {
+  List2->addItem(new ResultItem(line, whyFailed));
+}
+
+void Form1::ShowProgress(int current, int total) {
+  setWindowTitle(QString("%1 - %2 of %3").arg(kCaption).arg(current).arg(total));
+}
+
+bool Form1::StopRequested() { return stopRequested_; }
+
+void Form1::ShowError(const std::string& message) {
+  QMessageBox::warning(this, kCaption, QString::fromStdString(message));
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "batch/batch_run.h"
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+// The program's only window. Two faces share one space: the input face (the
+// paste box and the start button) and the result face (the sorted result list
+// and the clear button, laid over the former).
+class Form1 : public QWidget, private BatchView {
+  Q_OBJECT
+
+ public:
+  explicit Form1(QWidget* parent = nullptr);
+  ~Form1() override;
+
+  static constexpr char kCaption[] = "Google Brevantor";
+  static constexpr char kListingSiteName[] = "ExpiredDomains.net";
+  static constexpr char kListingSiteAddress[] = "http://www.expireddomains.net/";
+
+  // True while a run or a double-click view is under way.
+  bool busy() const { return busy_; }
+
+  // The event handlers.
+  void Command1_Click();
+  void Command2_Click();
+  void Command3_Click();
+  void Command4_Click();
+  void List2_DblClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // BatchView: the run works on these controls.
+  std::string InputText() override;
+  void ShowResultFace() override;
+  void ShowInputFace() override;
+  void AppendName(const std::string& name) override;
+  int NameCount() override;
+  std::string NameAt(int index) override;
+  void ClearResults() override;
+  void AddResult(const std::string& line, const std::string& whyFailed) override;
+  void ShowProgress(int current, int total) override;
+  bool StopRequested() override;
+  void ShowError(const std::string& message) override;
+
+  class BusyScope;
+
+  QPushButton* Command1;
+  QPushButton* Command2;
+  QPushButton* Command3;
+  QPushButton* Command4;
+  QListWidget* List1;
+  QListWidget* List2;
+  QPlainTextEdit* Text1;
+  QLabel* Label1;
+  QLabel* Label2;
+
+  bool busy_ = false;
+  bool stopRequested_ = false;
+  bool closeAfterRun_ = false;
+};

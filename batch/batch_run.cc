@@ -1,0 +1,85 @@
+#include "batch/batch_run.h"
+
+#include <filesystem>
+
+#include "batch/clean_item.h"
+#include "batch/result_order.h"
+#include "lookup/result_count.h"
+#include "platform/file_service.h"
+#include "platform/text_files.h"
+
+namespace {
+
+std::string WorkingFolder() {
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return ec ? std::string("the working folder") : cwd.string();
+}
+
+// Deletes both scratch files when the run ends, however it ends.
+class ScratchCleanup {
+ public:
+  explicit ScratchCleanup(BatchView& view) : view_(view) {}
+  ~ScratchCleanup() {
+    std::string err;
+    for (const char* file : {kPageFile, kDomainsFile}) {
+      if (FileService::Exists(file) && !FileService::Delete(file, &err))
+        view_.ShowError("Cannot delete " + std::string(file) + " in " + WorkingFolder() +
+                        ":\n" + err + ".");
+    }
+  }
+
+ private:
+  BatchView& view_;
+};
+
+// Reads the saved text back into the names list; false, with the reason,
+// when the file cannot be read.
+bool ReadNames(BatchView& view, std::string* err) {
+  FileService& files = Files();
+  const int number = files.FreeFile();
+  if (number == 0) {
+    *err = "too many open files";
+    return false;
+  }
+  if (!files.OpenForInput(number, kDomainsFile, err)) return false;
+  std::string item;
+  do {
+    files.ReadItem(number, &item);
+    if (!item.empty()) view.AppendName(CleanItem(item));
+  } while (!files.AtEnd(number));
+  files.CloseAll();
+  return true;
+}
+
+}  // namespace
+
+void RunBatch(BatchView& view) {
+  view.ShowResultFace();
+  ScratchCleanup cleanup(view);
+
+  std::string err;
+  if (!SaveTextFile(kDomainsFile, view.InputText(), &err)) {
+    view.ShowInputFace();
+    view.ShowError("Cannot write " + std::string(kDomainsFile) + " in " + WorkingFolder() +
+                   ":\n" + err + ".\nNothing was looked up.");
+    return;
+  }
+  if (!ReadNames(view, &err)) {
+    view.ShowInputFace();
+    view.ShowError("Cannot read " + std::string(kDomainsFile) + " in " + WorkingFolder() +
+                   ":\n" + err + ".\nNothing was looked up.");
+    return;
+  }
+
+  view.ClearResults();
+  const int total = view.NameCount();
+  std::string countText, whyFailed;
+  for (int i = 0; i < total && !view.StopRequested(); ++i) {
+    const std::string name = view.NameAt(i);
+    view.ShowProgress(i + 1, total);
+    GetResultCount("n", name, countText, &whyFailed);
+    if (view.StopRequested()) break;  // the window is closing: the count is moot
+    view.AddResult(ResultLine(countText, name), whyFailed);
+  }
+}

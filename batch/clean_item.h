@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Removes blanks (the space character only) from both ends of `text`.
+void TrimBlanks(std::string& text);
+
+// Cleans one pasted item down to a bare name: drops everything up to the
+// first ". " (list numbering), then everything up to the first "- " (a date
+// in front) and whatever follows the next blank (a rank behind), then the
+// blanks at both ends. '1. 01/14/03 - example.com (PR 0)' gives 'example.com'.
+// When no blank follows the text after "- ", that text is the name
+// ('3 - example.com' gives 'example.com'). The result may be empty.
+std::string CleanItem(const std::string& item);
