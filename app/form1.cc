@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <functional>
 #include <cmath>
 
 #include "app/responsive_web.h"
@@ -25,6 +27,9 @@ int Px(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPer
 QRect Twips(int left, int top, int width, int height) {
   return QRect(Px(left), Px(top), Px(width), Px(height));
 }
+
+constexpr int kLargestFontPixels = 12;
+constexpr int kSmallestFontPixels = 8;
 
 constexpr int kClientWidth = 4590;
 constexpr int kClientHeight = 2580;
@@ -78,12 +83,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   setWindowTitle(kCaption);
   resize(Px(kClientWidth), Px(kClientHeight));
 
-  // The dialog font the measures were made for: small enough that every
-  // caption fits its control whole.
-  QFont small = font();
-  small.setPixelSize(10);
-  setFont(small);
-
   // Created from the bottom of the stacking order to the top: a later sibling
   // lies above an earlier one.
   Label1 = Place<QLabel>(this, "Label1", Twips(120, 2640, 4215, 375));
@@ -126,6 +125,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   Command4->setText("?");
 
   for (QPushButton* b : {Command1, Command2, Command3, Command4}) b->setAutoDefault(false);
+  FitFonts();
 
   // Keyboard focus cycle, starting at the paste box.
   setTabOrder(Text1, Command1);
@@ -143,6 +143,40 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
 }
 
 Form1::~Form1() = default;
+
+// The measures come from a small, narrow dialog font. Desktop fonts differ in
+// width, so take the largest size at which every caption and hint still shows
+// whole in its control.
+void Form1::FitFonts() {
+  const auto largestFitting = [this](const std::function<bool(const QFontMetrics&)>& fits) {
+    QFont f = font();
+    for (int px = kLargestFontPixels; px > kSmallestFontPixels; --px) {
+      f.setPixelSize(px);
+      if (fits(QFontMetrics(f))) return f;
+    }
+    f.setPixelSize(kSmallestFontPixels);
+    return f;
+  };
+  const int buttonMargin = style()->pixelMetric(QStyle::PM_ButtonMargin) +
+                           2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  const QFont buttonFont = largestFitting([&](const QFontMetrics& fm) {
+    for (QPushButton* b : {Command1, Command2, Command3, Command4})
+      if (fm.horizontalAdvance(b->text()) + (b == Command4 ? 0 : buttonMargin) > b->width())
+        return false;
+    return true;
+  });
+  setFont(buttonFont);
+  const QFont labelFont = largestFitting([&](const QFontMetrics& fm) {
+    for (QLabel* l : {Label1, Label2})
+      if (fm.boundingRect(QRect(0, 0, l->width(), 10000), Qt::AlignCenter | Qt::TextWordWrap,
+                          l->text())
+              .height() > l->height())
+        return false;
+    return true;
+  });
+  Label1->setFont(labelFont);
+  Label2->setFont(labelFont);
+}
 
 void Form1::Command1_Click() {
   if (busy_) return;

@@ -53,6 +53,7 @@ class Form1 : public QWidget, private BatchView {
   void ShowError(const std::string& message) override;
 
   class BusyScope;
+  void FitFonts();
 
   QPushButton* Command1;
   QPushButton* Command2;

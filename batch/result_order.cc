@@ -13,7 +13,7 @@ bool CountKey(std::string_view line, std::string_view* digits) {
   std::size_t end = 0;
   while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
   // A count is a run of digits ended by the blanks before the name.
-  if (end == 0 || (end < line.size() && line[end] != ' ')) return false;
+  if (end == 0 || (end < line.size() && line.compare(end, 2, "  ") != 0)) return false;
   std::size_t start = 0;
   while (start < end && line[start] == '0') ++start;
   *digits = line.substr(start, end - start);

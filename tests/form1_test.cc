@@ -1,0 +1,354 @@
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <unistd.h>
+
+#include "batch/result_order.h"
+#include "lookup/result_count.h"
+#include "lookup/search_address.h"
+#include "tests/stand_in_engine.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using Kind = EngineAnswer::Kind;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+std::vector<std::string> Lines(QListWidget* list) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+  return lines;
+}
+
+// Answers the next message box that opens and returns its text.
+class MessageCatcher {
+ public:
+  MessageCatcher() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts_.push_back(box->text().toStdString());
+        box->accept();
+      }
+    });
+    timer_.start();
+  }
+  const std::vector<std::string>& texts() const { return texts_; }
+
+ private:
+  QTimer timer_;
+  std::vector<std::string> texts_;
+};
+
+class Form1Test : public testing::Test {
+ protected:
+  template <typename W>
+  W* Get(const char* name) {
+    W* w = form_.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QPushButton* Button(const char* name) { return Get<QPushButton>(name); }
+  QListWidget* List(const char* name) { return Get<QListWidget>(name); }
+  QPlainTextEdit* Text1() { return Get<QPlainTextEdit>("Text1"); }
+
+  void Run(const QString& pasted) {
+    Text1()->setPlainText(pasted);
+    QTest::mouseClick(Button("Command1"), Qt::LeftButton);
+  }
+  std::string Address(const std::string& name) { return SearchAddress(engine_.Address(), name); }
+
+  ScopedWorkDir dir_;
+  StandInEngine engine_;
+  FakeBrowser browser_;
+  ScopedLookupSetup setup_{engine_.Address(), &browser_};
+  Form1 form_;
+};
+
+TEST_F(Form1Test, ControlsSitWhereTheTableSaysInStackingAndTabOrder) {
+  form_.show();
+  EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
+  EXPECT_EQ(form_.size(), QSize(306, 172));
+  struct Row {
+    const char* name;
+    QRect geometry;
+    bool visible;
+  };
+  // Bottom of the stacking order first.
+  const std::vector<Row> table = {
+      {"Label1", {8, 176, 281, 25}, true},   {"Label2", {8, 208, 279, 29}, true},
+      {"Text1", {0, 24, 305, 145}, true},    {"Command1", {4, 0, 161, 21}, true},
+      {"List1", {8, 240, 281, 17}, false},   {"List2", {0, 24, 305, 147}, false},
+      {"Command2", {4, 0, 161, 21}, false},  {"Command3", {171, 0, 113, 21}, true},
+      {"Command4", {288, 0, 17, 21}, true}};
+  std::vector<std::string> stacking;
+  for (QObject* child : form_.children())
+    if (child->isWidgetType()) stacking.push_back(child->objectName().toStdString());
+  std::vector<std::string> names;
+  for (const Row& row : table) {
+    names.push_back(row.name);
+    auto* w = Get<QWidget>(row.name);
+    EXPECT_EQ(w->geometry(), row.geometry) << row.name;
+    EXPECT_EQ(w->isVisible(), row.visible) << row.name;
+  }
+  EXPECT_EQ(stacking, names);
+
+  EXPECT_EQ(Button("Command1")->text(), "Enter domain list and click here");
+  EXPECT_EQ(Button("Command2")->text(), "Click here to clear");
+  EXPECT_EQ(Button("Command3")->text(), "ExpiredDomains.net");
+  EXPECT_EQ(Button("Command4")->text(), "?");
+  EXPECT_EQ(Get<QLabel>("Label1")->text(),
+            "Copy and paste a page of domaind from ExpiredDomains.net or enter your own list");
+  EXPECT_TRUE(List("List2")->isSortingEnabled());
+  EXPECT_FALSE(List("List1")->isSortingEnabled());
+
+  // The focus cycle among what can take focus, from the paste box on.
+  std::vector<std::string> cycle;
+  QWidget* w = Text1();
+  for (int i = 0; i < 50 && (i == 0 || w != Text1()); ++i, w = w->nextInFocusChain())
+    if (w->focusPolicy() & Qt::TabFocus) cycle.push_back(w->objectName().toStdString());
+  EXPECT_THAT(cycle, ElementsAre("Text1", "Command1", "List1", "List2", "Command2", "Command3",
+                                 "Command4"));
+  EXPECT_EQ(form_.focusWidget(), Text1());
+}
+
+TEST_F(Form1Test, CaptionsFitTheirControls) {
+  form_.show();
+  const int margin = form_.style()->pixelMetric(QStyle::PM_ButtonMargin);
+  for (const char* name : {"Command1", "Command2", "Command3"}) {
+    QPushButton* b = Button(name);
+    EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + margin, b->width()) << name;
+  }
+  for (const char* name : {"Label1", "Label2"}) {
+    auto* l = Get<QLabel>(name);
+    EXPECT_LE(l->fontMetrics()
+                  .boundingRect(QRect(0, 0, l->width(), 10000),
+                                Qt::AlignCenter | Qt::TextWordWrap, l->text())
+                  .height(),
+              l->height())
+        << name;
+    EXPECT_GE(l->font().pixelSize(), 8) << name;
+  }
+}
+
+TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
+  engine_.AnswerPage("Deleted domains", "12,345");
+  engine_.AnswerPage("page 1", "56");
+  engine_.AnswerPage("example.com", "7");
+  engine_.AnswerPage("example.net", "2,340,000");
+  engine_.AnswerPage("example.org", "0");
+  engine_.Answer("nothing.example", {Kind::kNoMatch});
+  engine_.Answer("broken.example", {Kind::kRaw, "", 503, "busy"});
+  form_.show();
+  Run("Deleted domains, page 1\n"
+      "1. 01/14/03 - example.com (PR 0)\n"
+      "\n"
+      "12. example.net\r\n"
+      "example.org, nothing.example\n"
+      "   \n"
+      "3 - broken.example\n");
+  EXPECT_THAT(Lines(List("List1")),
+              ElementsAre("Deleted domains", "page 1", "example.com", "example.net",
+                          "example.org", "nothing.example", "broken.example"));
+  // One search per name, in list order.
+  EXPECT_THAT(engine_.Requests(), ElementsAreArray(Lines(List("List1"))));
+  EXPECT_THAT(Lines(List("List2")),
+              ElementsAre("0000  example.org", "0000  nothing.example", "0007  example.com",
+                          "0056  page 1", "12345  Deleted domains", "2340000  example.net",
+                          "????  broken.example"));
+  EXPECT_EQ(List("List2")->item(6)->toolTip(), "the engine answered HTTP 503");
+  EXPECT_EQ(List("List2")->item(0)->toolTip(), "");
+  EXPECT_TRUE(List("List2")->isVisible());
+  EXPECT_TRUE(Button("Command2")->isVisible());
+  EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
+  EXPECT_TRUE(dir_.Files().empty());  // both scratch files are gone
+  EXPECT_TRUE(browser_.opened.empty());
+}
+
+TEST_F(Form1Test, SecondRunLooksUpEarlierNamesAgainUntilCleared) {
+  form_.show();
+  Run("a.example");
+  Run("b.example");
+  EXPECT_THAT(Lines(List("List1")), ElementsAre("a.example", "b.example"));
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "a.example", "b.example"));
+  EXPECT_EQ(List("List2")->count(), 2);
+
+  QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+  EXPECT_EQ(List("List1")->count(), 0);
+  EXPECT_EQ(List("List2")->count(), 0);
+  EXPECT_EQ(Text1()->toPlainText(), "");
+  EXPECT_FALSE(List("List2")->isVisible());
+  EXPECT_FALSE(Button("Command2")->isVisible());
+  EXPECT_TRUE(Button("Command1")->isVisible());
+  Run("c.example");
+  EXPECT_THAT(Lines(List("List1")), ElementsAre("c.example"));
+}
+
+TEST_F(Form1Test, CoveredStartButtonStillRunsFromTheKeyboard) {
+  form_.show();
+  Run("a.example");
+  Text1()->setPlainText("b.example");
+  Button("Command1")->setFocus();
+  QTest::keyClick(Button("Command1"), Qt::Key_Space);
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "a.example", "b.example"));
+}
+
+TEST_F(Form1Test, ResultOrderIsByCountAsANumberWhateverTheLocale) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::Swedish));
+  engine_.AnswerPage("four.example", "9,999");
+  engine_.AnswerPage("five.example", "10,000");
+  engine_.AnswerPage("seven.example", "2,340,000");
+  engine_.AnswerPage("Seven.example", "2,340,000");
+  engine_.Answer("fail.example", {Kind::kRaw, "", 200, "no count here"});
+  form_.show();
+  Run("fail.example\nseven.example\nSeven.example\nfive.example\nfour.example");
+  EXPECT_THAT(Lines(List("List2")),
+              ElementsAre("9999  four.example", "10000  five.example", "2340000  Seven.example",
+                          "2340000  seven.example", "????  fail.example"));
+  EXPECT_EQ(List("List2")->item(4)->toolTip(), "the page holds no result count");
+  QLocale::setDefault(saved);
+}
+
+TEST_F(Form1Test, EmptyInputLooksNothingUpAndLeavesNothing) {
+  WriteWholeFile("google.html", "left by an earlier view");
+  form_.show();
+  Run("");
+  EXPECT_TRUE(engine_.Requests().empty());
+  EXPECT_EQ(List("List2")->count(), 0);
+  EXPECT_TRUE(List("List2")->isVisible());
+  EXPECT_TRUE(dir_.Files().empty());
+}
+
+struct DblClickCase {
+  const char* name;
+  std::string line;  // empty: the list is empty
+  std::string looksUp;
+  friend void PrintTo(const DblClickCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DblClickTest : public Form1Test, public testing::WithParamInterface<DblClickCase> {};
+
+TEST_P(DblClickTest, ViewsTheNameOfTheLine) {
+  form_.show();
+  QListWidget* list = List("List2");
+  list->show();
+  if (!GetParam().line.empty()) list->addItem(QString::fromStdString(GetParam().line));
+  QPoint where(20, 5);
+  if (list->count() > 0) {
+    where = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
+  }
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where);
+  const std::string address = Address(GetParam().looksUp);
+  EXPECT_THAT(browser_.opened, ElementsAre(address));
+  EXPECT_THAT(browser_.downloaded, ElementsAre(address));
+  EXPECT_THAT(engine_.Requests(), ElementsAre(GetParam().looksUp));
+  // The view leaves the page it read in place, and changes no list.
+  EXPECT_THAT(dir_.Files(), ElementsAre("google.html"));
+  EXPECT_EQ(list->count(), GetParam().line.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DblClickTest,
+                         testing::Values(DblClickCase{"ResultLine", "0007  example.com",
+                                                      "example.com"},
+                                         DblClickCase{"NoBlank", "xexample.com", "example.com"},
+                                         DblClickCase{"EmptyList", "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Form1Test, QuestionButtonTogglesTheOuterHeight) {
+  form_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form_));
+  const auto outerTwips = [&] { return form_.frameGeometry().height() * 15; };
+  QTest::mouseClick(Button("Command4"), Qt::LeftButton);
+  EXPECT_EQ(outerTwips(), 2985);
+  QTest::mouseClick(Button("Command4"), Qt::LeftButton);
+  EXPECT_NEAR(outerTwips(), 4000, 15);
+  EXPECT_TRUE(Get<QLabel>("Label1")->visibleRegion().isEmpty() == false);
+  QTest::mouseClick(Button("Command4"), Qt::LeftButton);
+  EXPECT_EQ(outerTwips(), 2985);
+  form_.resize(form_.width(), 300);  // the user resized it
+  QTest::mouseClick(Button("Command4"), Qt::LeftButton);
+  EXPECT_EQ(outerTwips(), 2985);
+}
+
+TEST_F(Form1Test, ListingSiteButtonOpensTheSite) {
+  form_.show();
+  QTest::mouseClick(Button("Command3"), Qt::LeftButton);
+  EXPECT_THAT(browser_.opened, ElementsAre("http://www.expireddomains.net/"));
+  EXPECT_THAT(browser_.showCommands, ElementsAre(10));
+  EXPECT_TRUE(engine_.Requests().empty());
+}
+
+TEST_F(Form1Test, UnwritableWorkingFolderIsReportedAndNothingIsLookedUp) {
+  // Even root cannot create files in a folder that no longer exists.
+  const std::string gone = dir_.path() + "/gone";
+  std::filesystem::create_directory(gone);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
+  MessageCatcher messages;
+  form_.show();
+  Run("example.com\nexample.net");
+  std::filesystem::current_path(dir_.path());
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_THAT(messages.texts()[0], testing::StartsWith("Cannot write domains.dat in "));
+  EXPECT_THAT(messages.texts()[0], testing::HasSubstr("No such file or directory"));
+  EXPECT_TRUE(engine_.Requests().empty());
+  EXPECT_EQ(List("List1")->count(), 0);
+  EXPECT_FALSE(List("List2")->isVisible());  // back to the input face
+  EXPECT_EQ(Text1()->toPlainText(), "example.com\nexample.net");
+  EXPECT_TRUE(dir_.Files().empty());
+}
+
+TEST_F(Form1Test, RunKeepsPaintingShowsProgressAndTakesNoInput) {
+  engine_.SetDelay(std::chrono::milliseconds(150));
+  form_.show();
+  std::vector<std::string> captions;
+  std::vector<int> linesSeen;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    captions.push_back(form_.windowTitle().toStdString());
+    linesSeen.push_back(List("List2")->count());
+    // A second click lands in the middle of the run: it must be ignored.
+    QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+    QTest::mouseClick(Button("Command1"), Qt::LeftButton);
+  });
+  probe.start(100);
+  Run("a.example\nb.example\nc.example");
+  probe.stop();
+  EXPECT_THAT(captions, testing::Contains("Google Brevantor - 2 of 3"));
+  EXPECT_THAT(linesSeen, testing::Contains(1));  // lines show as they come
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "b.example", "c.example"));
+  EXPECT_EQ(List("List2")->count(), 3);
+  EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
+}
+
+TEST_F(Form1Test, ClosingDuringARunStopsItAndCleansUp) {
+  engine_.Answer("stall.example", {Kind::kStall});
+  form_.show();
+  const auto start = std::chrono::steady_clock::now();
+  QTimer::singleShot(300, &form_, [&] { form_.close(); });
+  Run("a.example\nstall.example\nc.example");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "stall.example"));
+  EXPECT_THAT(Lines(List("List2")), testing::SizeIs(1));
+  EXPECT_TRUE(dir_.Files().empty());
+  EXPECT_FALSE(form_.busy());
+}
+
+}  // namespace
