@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Drives the shipped program, unchanged, from outside under Xvfb. It runs in
+# private user, mount and network namespaces where www.google.com is the
+# stand-in engine on 127.0.0.1:80 and xdg-open only writes down what it was
+# asked to open: nothing can leave the machine.
+#   e2e_window.sh BUILD_DIR [SCREENSHOT.png]
+set -euo pipefail
+
+build="$(cd "$1" && pwd)"
+shot="${2:-}"
+[ -n "$shot" ] && shot="$(realpath -m "$shot")"
+
+if [ -z "${BREVANTOR_E2E_INSIDE:-}" ]; then
+  exec env BREVANTOR_E2E_INSIDE=1 unshare --map-root-user --mount --net "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+ip link set lo up
+printf '127.0.0.1 localhost www.google.com www.expireddomains.net\n' >"$work/hosts"
+mount --bind "$work/hosts" /etc/hosts
+
+mkdir -p "$work/bin" "$work/cwd"
+cat >"$work/bin/xdg-open" <<'OPEN'
+#!/bin/sh
+printf '%s\n' "$1" >>"$BREVANTOR_OPENED"
+OPEN
+chmod +x "$work/bin/xdg-open"
+export BREVANTOR_OPENED="$work/opened"
+export PATH="$work/bin:$PATH"
+
+"$build/tests/stand_in_engine" 80 "$work/requests" >"$work/engine.log" 2>&1 &
+pids+=($!)
+
+display=":$((100 + RANDOM % 400))"
+Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+# A real window manager, so that the window has a title bar and borders.
+openbox --sm-disable >"$work/wm.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_for() {
+  local limit=$(($1 * 10)); shift
+  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+(cd "$work/cwd" && exec env -u QT_QPA_PLATFORM "$build/app/brevantor") >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+wait_for 20 xdotool search --name '^Google Brevantor$' >/dev/null || fail "no window"
+win="$(xdotool search --name '^Google Brevantor$' | head -1)"
+
+# Twips to pixels, 15 to one: the paste box is at (0,360), the start button at
+# (55,0), the first result line at the top of the list at (0,360).
+xdotool mousemove --window "$win" 150 80 click 1
+for line in '1. 01/14/03 - example.com (PR 0)' '12. example.net, nothing.example' '' 'broken.example'; do
+  [ -n "$line" ] && xdotool type --delay 20 --window "$win" "$line"
+  xdotool key --window "$win" Return
+done
+[ -n "${BREVANTOR_E2E_DEBUG:-}" ] && import -window root "$BREVANTOR_E2E_DEBUG"
+xdotool mousemove --window "$win" 80 10 click 1
+
+lines_are() { [ -f "$work/requests" ] && [ "$(cat "$work/requests")" = "$1" ]; }
+expected=$'example.com\nexample.net\nnothing.example\nbroken.example'
+wait_for 30 lines_are "$expected" || fail "engine saw: $(cat "$work/requests" 2>/dev/null)"
+wait_for 10 sh -c "[ \"\$(xdotool getwindowname $win)\" = 'Google Brevantor' ]" \
+  || fail "caption stayed $(xdotool getwindowname "$win")"
+wait_for 10 sh -c "[ -z \"\$(ls -A '$work/cwd')\" ]" || fail "left behind: $(ls -A "$work/cwd")"
+
+[ -n "$shot" ] && import -frame -window "$win" "$shot"
+
+# The fewest results come first: "nothing.example" reports none.
+xdotool mousemove --window "$win" 60 30 click 1
+xdotool mousemove --window "$win" 60 30 click --repeat 2 --delay 80 1
+wait_for 10 test -s "$work/opened" || fail "no browser view"
+grep -qx 'http://www.google.com/search?hl=en&ie=UTF-8&oe=UTF-8&q="nothing.example"&btnG=Google+Search' \
+  "$work/opened" || fail "browser was asked for: $(cat "$work/opened")"
+wait_for 10 lines_are "$expected"$'\nnothing.example' || fail "view did not search again"
+wait_for 10 test -f "$work/cwd/google.html" || fail "the view left no page"
+
+# The "?" button toggles the outer height, title bar and borders included,
+# between 2985 and 4000 twips.
+outer_height() {
+  local height extents
+  height="$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^HEIGHT=//p')"
+  extents="$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //')"
+  IFS=', ' read -r _ _ top bottom <<<"$extents"
+  echo $((height + top + bottom))
+}
+height_is() { [ "$(outer_height)" = "$1" ]; }
+for want in 199 267 199; do
+  xdotool mousemove --window "$win" 296 10 click 1
+  wait_for 5 height_is "$want" || fail "outer height $(outer_height), wanted $want"
+done
+
+wmctrl -i -c "$win"
+wait_for 10 sh -c "! kill -0 $app 2>/dev/null" || fail "window did not close"
+echo "1 passed, 0 failed"
