@@ -59,7 +59,7 @@ class Form1::BusyScope {
         web_(previousWeb_, [&form](const std::string& why) {
           form.ShowError("Cannot open the browser:\n" + why + ".");
         }) {
-    form_.busy_ = true;
+    form_.busy_ = this;
     form_.stopRequested_ = false;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     SetLookupWebOperations(&web_);
@@ -68,7 +68,16 @@ class Form1::BusyScope {
     SetLookupWebOperations(&previousWeb_ == &RealWebOperations() ? nullptr : &previousWeb_);
     QApplication::restoreOverrideCursor();
     TheDownloader().ClearAbort();
-    form_.busy_ = false;
+    form_.busy_ = nullptr;
+  }
+
+  // Lets the user answer a message in the middle of a run.
+  void Pause(bool paused) {
+    blocker_.setPaused(paused);
+    if (paused)
+      QApplication::restoreOverrideCursor();
+    else
+      QApplication::setOverrideCursor(Qt::BusyCursor);
   }
 
  private:
@@ -280,5 +289,7 @@ void Form1::ShowProgress(int current, int total) {
 bool Form1::StopRequested() { return stopRequested_; }
 
 void Form1::ShowError(const std::string& message) {
+  if (busy_) busy_->Pause(true);
   QMessageBox::warning(this, kCaption, QString::fromStdString(message));
+  if (busy_) busy_->Pause(false);
 }

@@ -25,7 +25,7 @@ class Form1 : public QWidget, private BatchView {
   static constexpr char kListingSiteAddress[] = "http://www.expireddomains.net/";
 
   // True while a run or a double-click view is under way.
-  bool busy() const { return busy_; }
+  bool busy() const { return busy_ != nullptr; }
 
   // The event handlers.
   void Command1_Click();
@@ -65,7 +65,7 @@ class Form1 : public QWidget, private BatchView {
   QLabel* Label1;
   QLabel* Label2;
 
-  bool busy_ = false;
+  BusyScope* busy_ = nullptr;  // set while a run or a view is under way
   bool stopRequested_ = false;
   bool closeAfterRun_ = false;
 };

@@ -36,6 +36,7 @@ InputBlocker::InputBlocker() { qApp->installEventFilter(this); }
 InputBlocker::~InputBlocker() { qApp->removeEventFilter(this); }
 
 bool InputBlocker::eventFilter(QObject*, QEvent* event) {
+  if (paused_) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -35,6 +35,13 @@ class InputBlocker : public QObject {
   InputBlocker();
   ~InputBlocker() override;
 
+  // While paused, input passes: a message shown in the middle of a run must
+  // still be answerable.
+  void setPaused(bool paused) { paused_ = paused; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool paused_ = false;
 };

@@ -34,7 +34,9 @@ std::vector<std::string> Lines(QListWidget* list) {
   return lines;
 }
 
-// Answers the next message box that opens and returns its text.
+// Answers each message box that opens with the Enter key, as a user would,
+// and keeps its text. A box the key could not close is closed anyway, and
+// counted as unanswerable.
 class MessageCatcher {
  public:
   MessageCatcher() {
@@ -42,16 +44,22 @@ class MessageCatcher {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         texts_.push_back(box->text().toStdString());
-        box->accept();
+        QTest::keyClick(box, Qt::Key_Enter);
+        if (box->isVisible()) {
+          ++unanswerable_;
+          box->reject();
+        }
       }
     });
     timer_.start();
   }
   const std::vector<std::string>& texts() const { return texts_; }
+  int unanswerable() const { return unanswerable_; }
 
  private:
   QTimer timer_;
   std::vector<std::string> texts_;
+  int unanswerable_ = 0;
 };
 
 class Form1Test : public testing::Test {
@@ -305,6 +313,7 @@ TEST_F(Form1Test, UnwritableWorkingFolderIsReportedAndNothingIsLookedUp) {
   Run("example.com\nexample.net");
   std::filesystem::current_path(dir_.path());
   ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_EQ(messages.unanswerable(), 0);
   EXPECT_THAT(messages.texts()[0], testing::StartsWith("Cannot write domains.dat in "));
   EXPECT_THAT(messages.texts()[0], testing::HasSubstr("No such file or directory"));
   EXPECT_TRUE(engine_.Requests().empty());
