@@ -39,6 +39,16 @@ TEST_F(OpenUrlTest, PassesTheUrlAsOneArgumentWithNoShell) {
   ASSERT_TRUE(OpenUrl(url, kShowDefault, 0));
   EXPECT_EQ(WaitForArgs(), url + "\n");
   EXPECT_FALSE(std::filesystem::exists("pwned"));
+  // The opener was reaped: no child, zombie or not, is left.
+  std::string children;
+  for (int i = 0; i < 200; ++i) {
+    children.clear();
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+      children += ReadWholeFile((task.path() / "children").string());
+    if (children.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(children, "");
 }
 
 TEST_F(OpenUrlTest, MissingOpenerIsReported) {
