@@ -1,6 +1,8 @@
 #include "app/form1.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -122,6 +124,18 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   List2->setUniformItemSizes(true);
   List2->hide();
   List2->viewport()->installEventFilter(this);
+  // The results are worth keeping: copy one line or all of them.
+  auto* copyLine = new QAction("Copy line", List2);
+  copyLine->setObjectName("copyLine");
+  copyLine->setShortcut(QKeySequence::Copy);
+  copyLine->setShortcutContext(Qt::WidgetShortcut);
+  auto* copyAll = new QAction("Copy all lines", List2);
+  copyAll->setObjectName("copyAll");
+  List2->addAction(copyLine);
+  List2->addAction(copyAll);
+  List2->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(copyLine, &QAction::triggered, this, &Form1::CopySelectedLine);
+  connect(copyAll, &QAction::triggered, this, &Form1::CopyAllLines);
 
   Command2 = Place<QPushButton>(this, "Command2", Twips(55, 0, 2415, 315));
   Command2->setText("Click here to clear");
@@ -235,6 +249,17 @@ void Form1::List2_DblClick() {
     GetResultCount("y", name, count);
   }
   if (closeAfterRun_) close();
+}
+
+void Form1::CopySelectedLine() {
+  const QList<QListWidgetItem*> selected = List2->selectedItems();
+  if (!selected.isEmpty()) QGuiApplication::clipboard()->setText(selected.first()->text());
+}
+
+void Form1::CopyAllLines() {
+  QString all;
+  for (int i = 0; i < List2->count(); ++i) all += List2->item(i)->text() + '\n';
+  QGuiApplication::clipboard()->setText(all);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

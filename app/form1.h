@@ -52,6 +52,11 @@ class Form1 : public QWidget, private BatchView {
   bool StopRequested() override;
   void ShowError(const std::string& message) override;
 
+  // Copy the selected result line as shown, or every line in list order,
+  // each ended by a line end, to the clipboard.
+  void CopySelectedLine();
+  void CopyAllLines();
+
   class BusyScope;
   void FitFonts();
 

@@ -92,6 +92,12 @@ grep -qx 'http://www.google.com/search?hl=en&ie=UTF-8&oe=UTF-8&q="nothing.exampl
 wait_for 10 lines_are "$expected"$'\nnothing.example' || fail "view did not search again"
 wait_for 10 test -f "$work/cwd/google.html" || fail "the view left no page"
 
+# The selected line goes to the clipboard with Ctrl+C.
+xdotool key --window "$win" ctrl+c
+clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+wait_for 5 clipboard_is '0000  nothing.example' \
+  || fail "clipboard holds: $(xclip -o -selection clipboard 2>&1)"
+
 # The "?" button toggles the outer height, title bar and borders included,
 # between 2985 and 4000 twips.
 outer_height() {

@@ -1,6 +1,8 @@
 #include "app/form1.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -358,6 +360,48 @@ TEST_F(Form1Test, ClosingDuringARunStopsItAndCleansUp) {
   EXPECT_THAT(Lines(List("List2")), testing::SizeIs(1));
   EXPECT_TRUE(dir_.Files().empty());
   EXPECT_FALSE(form_.busy());
+}
+
+}  // namespace
+
+namespace {
+
+class CopyTest : public Form1Test {
+ protected:
+  void SetUp() override {
+    engine_.AnswerPage("a.example", "7");
+    engine_.AnswerPage("b.example", "12,000");
+    engine_.Answer("c.example", {Kind::kRaw, "", 500, ""});
+    form_.show();
+    Run("b.example, c.example, a.example");
+    QGuiApplication::clipboard()->clear();
+  }
+  QAction* Action(const char* name) { return List("List2")->findChild<QAction*>(name); }
+  std::string Clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
+};
+
+TEST_F(CopyTest, CtrlCCopiesTheSelectedLine) {
+  QListWidget* list = List("List2");
+  list->setFocus();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->item(1)).center());
+  QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(Clipboard(), "12000  b.example");
+}
+
+TEST_F(CopyTest, ContextMenuCopiesOneLineOrAll) {
+  QListWidget* list = List("List2");
+  EXPECT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+  ASSERT_NE(Action("copyLine"), nullptr);
+  EXPECT_EQ(Action("copyLine")->text(), "Copy line");
+  EXPECT_EQ(Action("copyAll")->text(), "Copy all lines");
+  Action("copyLine")->trigger();  // nothing selected: nothing copied
+  EXPECT_EQ(Clipboard(), "");
+  list->item(2)->setSelected(true);
+  Action("copyLine")->trigger();
+  EXPECT_EQ(Clipboard(), "????  c.example");
+  Action("copyAll")->trigger();
+  EXPECT_EQ(Clipboard(), "0007  a.example\n12000  b.example\n????  c.example\n");
 }
 
 }  // namespace

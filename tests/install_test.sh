@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the program into a scratch prefix and checks the files a desktop
+# needs: the program, a valid desktop entry that starts it from the home
+# folder, and the icon the entry names.
+#   install_test.sh BUILD_DIR
+set -euo pipefail
+build="$1"
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+entry="$prefix/share/applications/brevantor.desktop"
+[ -x "$prefix/bin/brevantor" ] || fail "no program in bin"
+[ -f "$entry" ] || fail "no desktop entry"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/brevantor.svg" ] || fail "no icon"
+desktop-file-validate "$entry" || fail "desktop entry is not valid"
+grep -qx 'Icon=brevantor' "$entry" || fail "entry names another icon"
+grep -qx "Exec=sh -c \"cd && exec '$prefix/bin/brevantor'\"" "$entry" \
+  || fail "entry starts: $(grep ^Exec= "$entry")"
+
+# The entry's command, run as a launcher would, starts the program in $HOME.
+home="$(mktemp -d)"
+trap 'rm -rf "$prefix" "$home"' EXIT
+cat >"$prefix/bin/brevantor" <<'FAKE'
+#!/bin/sh
+pwd > "$HOME/started-in"
+FAKE
+command="$(sed -n 's/^Exec=sh -c "\(.*\)"$/\1/p' "$entry")"
+(cd / && HOME="$home" sh -c "$command")
+[ "$(cat "$home/started-in")" = "$home" ] || fail "started in $(cat "$home/started-in")"
+echo "1 passed, 0 failed"
