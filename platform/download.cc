@@ -157,6 +157,8 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
 
   const CURLcode code = curl_easy_perform(curl);
+  long status = 0;  // 0 until a status line arrived
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   long connects = 0;
   curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
   lastNewConnections_ = connects;
@@ -169,7 +171,7 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
         if (what.rfind("Connection timed out", 0) == 0 ||
             what.find("Timeout was reached") != std::string::npos)
           *err = "no connection within " + Seconds(limits_.connectTimeout);
-        else if (transfer.written == 0)
+        else if (status == 0)
           *err = "no answer within " +
                  Seconds(stalled ? std::chrono::milliseconds(limits_.stallTime)
                                  : limits_.totalTimeout);
@@ -209,8 +211,6 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
     }
     return false;
   }
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400) {
     *err = "the engine answered HTTP " + std::to_string(status);
     return false;

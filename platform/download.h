@@ -45,6 +45,8 @@ class Downloader {
   long LastNewConnections() const { return lastNewConnections_; }
 
   const DownloadLimits& limits() const { return limits_; }
+  // Not while a download is under way.
+  void SetLimits(const DownloadLimits& limits) { limits_ = limits; }
 
  private:
   struct Transfer;

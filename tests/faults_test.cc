@@ -1,0 +1,135 @@
+// A run over names whose searches the engine answers badly in every way we
+// know of: each such name gets "????" within the download limits, the run
+// goes on, later names get their right counts, and nothing is left behind.
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/form1.h"
+#include "batch/result_order.h"
+#include "platform/download.h"
+#include "tests/stand_in_engine.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using Kind = EngineAnswer::Kind;
+
+struct Fault {
+  std::string name;
+  EngineAnswer answer;
+  std::string why;
+};
+
+TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
+  ScopedWorkDir dir;
+  StandInEngine engine;
+  const int closedPort = [] {
+    StandInEngine gone;
+    return gone.port();
+  }();
+  const std::string other = "http://localhost:" + std::to_string(engine.port());
+  const std::vector<Fault> faults = {
+      {"s500", {Kind::kRaw, "", 500, "error"}, "HTTP 500"},
+      {"s503", {Kind::kRaw, "", 503, "unavailable"}, "HTTP 503"},
+      {"s429", {Kind::kRaw, "", 429, "slow down"}, "HTTP 429"},
+      {"sorry", {Kind::kRedirect, "", 302, "", "/sorry/index"}, "HTTP 429"},
+      {"unusual",
+       {Kind::kRaw, "", 200,
+        "<html><body>Our systems have detected unusual traffic from your computer "
+        "network.</body></html>"},
+       "no result count"},
+      {"javascript",
+       {Kind::kRaw, "", 200, "<html><noscript>Please turn on JavaScript</noscript></html>"},
+       "no result count"},
+      {"consent", {Kind::kRedirect, "", 302, "", other + "/consent"}, "no result count"},
+      {"refused",
+       {Kind::kRedirect, "", 302, "", "http://127.0.0.1:" + std::to_string(closedPort) + "/"},
+       "refused"},
+      {"silent", {Kind::kStall}, "no answer within 1 s"},
+      {"drip", {Kind::kDrip}, "stalled"},
+      {"huge", {Kind::kHuge}, "larger than 16 MB"},
+      {"loop", {Kind::kRedirect, "", 302, "", "/loop"}, "too many redirects"},
+      {"junk", {Kind::kJunk}, "no result count"},
+      {"nolessthan", {Kind::kRaw, "", 200, "Results 1 - 10 of about 2,340,000"},
+       "no result count"},
+      {"empty", {Kind::kRaw, "", 200, ""}, "empty page"},
+  };
+  std::string pasted;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    engine.Answer(faults[i].name, faults[i].answer);
+    const std::string good = "good" + std::to_string(i);
+    engine.AnswerPage(good, std::to_string(10000 + i));
+    pasted += faults[i].name + "\n" + good + "\n";
+    expected.push_back(std::to_string(10000 + i) + "  " + good);
+  }
+  for (const Fault& f : faults) expected.push_back("????  " + f.name);
+  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+    return ResultLineLess(a, b);
+  });
+
+  DownloadLimits limits;
+  limits.connectTimeout = std::chrono::milliseconds(1000);
+  limits.stallTime = std::chrono::seconds(1);
+  limits.totalTimeout = std::chrono::milliseconds(3000);
+  const DownloadLimits shipped = TheDownloader().limits();
+  TheDownloader().SetLimits(limits);
+
+  FakeBrowser browser;
+  ScopedLookupSetup setup(engine.Address(), &browser);
+  Form1 form;
+  form.show();
+  form.findChild<QPlainTextEdit*>("Text1")->setPlainText(QString::fromStdString(pasted));
+  const auto start = std::chrono::steady_clock::now();
+  QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+  const auto took = std::chrono::steady_clock::now() - start;
+  TheDownloader().SetLimits(shipped);
+
+  QListWidget* list = form.findChild<QListWidget*>("List2");
+  std::vector<std::string> lines;
+  std::map<std::string, std::string> why;
+  for (int i = 0; i < list->count(); ++i) {
+    lines.push_back(list->item(i)->text().toStdString());
+    why[lines.back()] = list->item(i)->toolTip().toStdString();
+  }
+  EXPECT_EQ(lines, expected);
+  for (const Fault& f : faults)
+    EXPECT_THAT(why["????  " + f.name], testing::HasSubstr(f.why)) << f.name;
+  // Three slow faults of about a second or two each, the rest at once.
+  EXPECT_LT(took, std::chrono::seconds(15));
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowInput, TenMegabytePasteGivesItsNamesAndNothingElse) {
+  ScopedWorkDir dir;
+  StandInEngine engine;
+  FakeBrowser browser;
+  ScopedLookupSetup setup(engine.Address(), &browser);
+  Form1 form;
+  form.show();
+  std::string filler;
+  for (int i = 0; i < 3500; ++i) filler += std::string(1000, ' ') + "\n";
+  const std::string pasted = "1. a.example\n" + filler + "b\xc3\xbc" "cher.de, x&y.example\n" +
+                             filler + "12. 01/14/03 - c.example (PR 3)" + filler;
+  ASSERT_GT(pasted.size(), 10u << 20);
+  form.findChild<QPlainTextEdit*>("Text1")->setPlainText(QString::fromStdString(pasted));
+  QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+  const std::vector<std::string> names = {"a.example", "b\xc3\xbc" "cher.de", "x&y.example",
+                                          "c.example"};
+  EXPECT_EQ(engine.Requests(), names);
+  EXPECT_EQ(form.findChild<QListWidget*>("List1")->count(), 4);
+  EXPECT_EQ(form.findChild<QListWidget*>("List2")->count(), 4);
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+}  // namespace
