@@ -1,0 +1,27 @@
+// Reads arbitrary bytes item by item: every read must move forward, stay
+// inside the text, and yield no unquoted separator.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/item_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::size_t pos = 0;
+  std::string item;
+  std::size_t reads = 0;
+  do {
+    const std::size_t before = pos;
+    const bool quoted = text.find_first_not_of(' ', before) != std::string_view::npos &&
+                        text[text.find_first_not_of(' ', before)] == '"';
+    ReadNextItem(text, &pos, &item);
+    if (pos > size || (pos == before && before < size)) std::abort();
+    if (item.size() > size) std::abort();
+    if (!quoted && item.find_first_of(",\r\n") != std::string::npos) std::abort();
+    if (!quoted && !item.empty() && (item.front() == ' ' || item.back() == ' ')) std::abort();
+    if (++reads > size + 1) std::abort();
+  } while (pos < size);
+  return 0;
+}
