@@ -5,12 +5,14 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringListModel>
 #include <QStyle>
 #include <functional>
 #include <cmath>
@@ -116,7 +118,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   Command1 = Place<QPushButton>(this, "Command1", Twips(55, 0, 2415, 315));
   Command1->setText("Enter domain list and click here");
 
-  List1 = Place<QListWidget>(this, "List1", Twips(120, 3600, 4215, 255));
+  List1 = Place<QListView>(this, "List1", Twips(120, 3600, 4215, 255));
+  names_ = new QStringListModel(List1);
+  List1->setModel(names_);
   List1->hide();
 
   List2 = Place<QListWidget>(this, "List2", Twips(0, 360, 4575, 2205));
@@ -212,7 +216,7 @@ void Form1::Command1_Click() {
 }
 
 void Form1::Command2_Click() {
-  List1->clear();
+  names_->setStringList({});
   List2->clear();
   Text1->setPlainText(QString());
   List2->hide();
@@ -293,13 +297,18 @@ void Form1::ShowInputFace() {
   Command2->hide();
 }
 
-void Form1::AppendName(const std::string& name) {
-  List1->addItem(QString::fromStdString(name));
+void Form1::AppendNames(const std::vector<std::string>& names) {
+  QStringList all = names_->stringList();
+  all.reserve(all.size() + static_cast<qsizetype>(names.size()));
+  for (const std::string& name : names) all.append(QString::fromStdString(name));
+  names_->setStringList(all);
 }
 
-int Form1::NameCount() { return List1->count(); }
+int Form1::NameCount() { return names_->rowCount(); }
 
-std::string Form1::NameAt(int index) { return List1->item(index)->text().toStdString(); }
+std::string Form1::NameAt(int index) {
+  return names_->stringList().at(index).toStdString();
+}
 
 void Form1::ClearResults() { List2->clear(); }
 

@@ -6,14 +6,16 @@
 #include "batch/batch_run.h"
 
 class QLabel;
+class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QStringListModel;
 
 // The program's only window. Two faces share one space: the input face (the
 // paste box and the start button) and the result face (the sorted result list
 // and the clear button, laid over the former).
-class Form1 : public QWidget, private BatchView {
+class Form1 : public QWidget, public BatchView {
   Q_OBJECT
 
  public:
@@ -38,12 +40,12 @@ class Form1 : public QWidget, private BatchView {
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
- private:
+ public:
   // BatchView: the run works on these controls.
   std::string InputText() override;
   void ShowResultFace() override;
   void ShowInputFace() override;
-  void AppendName(const std::string& name) override;
+  void AppendNames(const std::vector<std::string>& names) override;
   int NameCount() override;
   std::string NameAt(int index) override;
   void ClearResults() override;
@@ -52,6 +54,7 @@ class Form1 : public QWidget, private BatchView {
   bool StopRequested() override;
   void ShowError(const std::string& message) override;
 
+ private:
   // Copy the selected result line as shown, or every line in list order,
   // each ended by a line end, to the clipboard.
   void CopySelectedLine();
@@ -64,7 +67,10 @@ class Form1 : public QWidget, private BatchView {
   QPushButton* Command2;
   QPushButton* Command3;
   QPushButton* Command4;
-  QListWidget* List1;
+  // The hidden names list is never shown: a plain list of strings behind a
+  // list view holds a long paste far more cheaply than list items.
+  QListView* List1;
+  QStringListModel* names_;
   QListWidget* List2;
   QPlainTextEdit* Text1;
   QLabel* Label1;

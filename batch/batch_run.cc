@@ -43,32 +43,42 @@ bool ReadNames(BatchView& view, std::string* err) {
     return false;
   }
   if (!files.OpenForInput(number, kDomainsFile, err)) return false;
-  std::string item;
+  std::vector<std::string> names;
+  std::string_view item;
   do {
     files.ReadItem(number, &item);
-    if (!item.empty()) view.AppendName(CleanItem(item));
+    if (!item.empty()) names.push_back(CleanItem(item));
   } while (!files.AtEnd(number));
   files.CloseAll();
+  // In one go: a long paste then costs the list one insertion, not one a name.
+  view.AppendNames(names);
   return true;
 }
 
 }  // namespace
+
+bool LoadNames(BatchView& view, std::string* err) {
+  if (!SaveTextFile(kDomainsFile, view.InputText(), err)) {
+    *err = "Cannot write " + std::string(kDomainsFile) + " in " + WorkingFolder() + ":\n" +
+           *err + ".";
+    return false;
+  }
+  if (!ReadNames(view, err)) {
+    *err = "Cannot read " + std::string(kDomainsFile) + " in " + WorkingFolder() + ":\n" +
+           *err + ".";
+    return false;
+  }
+  return true;
+}
 
 void RunBatch(BatchView& view) {
   view.ShowResultFace();
   ScratchCleanup cleanup(view);
 
   std::string err;
-  if (!SaveTextFile(kDomainsFile, view.InputText(), &err)) {
+  if (!LoadNames(view, &err)) {
     view.ShowInputFace();
-    view.ShowError("Cannot write " + std::string(kDomainsFile) + " in " + WorkingFolder() +
-                   ":\n" + err + ".\nNothing was looked up.");
-    return;
-  }
-  if (!ReadNames(view, &err)) {
-    view.ShowInputFace();
-    view.ShowError("Cannot read " + std::string(kDomainsFile) + " in " + WorkingFolder() +
-                   ":\n" + err + ".\nNothing was looked up.");
+    view.ShowError(err + "\nNothing was looked up.");
     return;
   }
 

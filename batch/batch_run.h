@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Scratch file the pasted text goes through on its way to the names list.
 inline constexpr char kDomainsFile[] = "domains.dat";
@@ -13,7 +14,7 @@ class BatchView {
   virtual void ShowResultFace() = 0;
   virtual void ShowInputFace() = 0;
   // The names list: appended to by the run, emptied only by the clear command.
-  virtual void AppendName(const std::string& name) = 0;
+  virtual void AppendNames(const std::vector<std::string>& names) = 0;
   virtual int NameCount() = 0;
   virtual std::string NameAt(int index) = 0;
   // The result list, which keeps its own order.
@@ -27,6 +28,11 @@ class BatchView {
   virtual bool StopRequested() = 0;
   virtual void ShowError(const std::string& message) = 0;
 };
+
+// Saves the pasted text to kDomainsFile, reads it back item by item and
+// appends each non-empty item, cleaned, to the names list. False, with the
+// reason, when the file cannot be written or read.
+bool LoadNames(BatchView& view, std::string* err);
 
 // The main run: saves the pasted text to kDomainsFile, reads it back item by
 // item, appends each non-empty item, cleaned, to the names list, empties the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Removes blanks (the space character only) from both ends of `text`.
 void TrimBlanks(std::string& text);
@@ -11,4 +12,4 @@ void TrimBlanks(std::string& text);
 // blanks at both ends. '1. 01/14/03 - example.com (PR 0)' gives 'example.com'.
 // When no blank follows the text after "- ", that text is the name
 // ('3 - example.com' gives 'example.com'). The result may be empty.
-std::string CleanItem(const std::string& item);
+std::string CleanItem(std::string_view item);

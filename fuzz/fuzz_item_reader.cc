@@ -10,16 +10,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::size_t pos = 0;
-  std::string item;
   std::size_t reads = 0;
   do {
     const std::size_t before = pos;
     const bool quoted = text.find_first_not_of(' ', before) != std::string_view::npos &&
                         text[text.find_first_not_of(' ', before)] == '"';
-    ReadNextItem(text, &pos, &item);
+    const std::string_view item = ReadNextItem(text, &pos);
     if (pos > size || (pos == before && before < size)) std::abort();
-    if (item.size() > size) std::abort();
-    if (!quoted && item.find_first_of(",\r\n") != std::string::npos) std::abort();
+    if (item.data() < text.data() || item.data() + item.size() > text.data() + size) std::abort();
+    if (!quoted && item.find_first_of(",\r\n") != std::string_view::npos) std::abort();
     if (!quoted && !item.empty() && (item.front() == ' ' || item.back() == ' ')) std::abort();
     if (++reads > size + 1) std::abort();
   } while (pos < size);

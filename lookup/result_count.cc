@@ -1,5 +1,9 @@
 #include "lookup/result_count.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 #include "lookup/search_address.h"
 #include "platform/open_url.h"
 #include "platform/text_files.h"
@@ -24,6 +28,14 @@ std::string_view After(std::string_view text, std::string_view marker) {
   return p == std::string_view::npos ? text : text.substr(p + marker.size());
 }
 
+// Position of `needle` in `text`, or npos. Pages run to hundreds of
+// kilobytes and the markers are near the top or absent: the C library's
+// memmem is several times quicker than std::string::find over such a page.
+std::size_t Find(std::string_view text, std::string_view needle) {
+  const void* at = ::memmem(text.data(), text.size(), needle.data(), needle.size());
+  return at ? static_cast<const char*>(at) - text.data() : std::string_view::npos;
+}
+
 }  // namespace
 
 void SetLookupEngine(const std::string& engine) { Engine() = engine; }
@@ -34,11 +46,11 @@ WebOperations& LookupWebOperations() {
 }
 
 bool ExtractResultCount(const std::string& page, std::string* count) {
-  if (page.find("did not match any documents") != std::string::npos) {
+  if (Find(page, "did not match any documents") != std::string::npos) {
     *count = "0";
     return true;
   }
-  const std::size_t results = page.find("Results");
+  const std::size_t results = Find(page, "Results");
   if (results == std::string::npos) return false;
   std::string_view text = std::string_view(page).substr(results);
   for (int i = 0; i < 3; ++i) text = After(text, ">");

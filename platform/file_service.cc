@@ -55,9 +55,14 @@ bool FileService::OpenForInput(int number, const std::string& path, std::string*
     SetError(err, Reason(errno));
     return false;
   }
+  // One read of the size the file has, then more for whatever grew meanwhile.
   std::string content;
+  struct stat st;
+  if (::fstat(::fileno(f.get()), &st) == 0 && st.st_size > 0)
+    content.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = std::fread(content.data(), 1, content.size(), f.get());
+  content.resize(got);
   char buffer[1 << 16];
-  std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) content.append(buffer, got);
   if (std::ferror(f.get())) {
     SetError(err, Reason(errno));
@@ -84,10 +89,17 @@ bool FileService::WriteLine(int number, const std::string& text, std::string* er
   return true;
 }
 
-bool FileService::ReadItem(int number, std::string* item) {
+bool FileService::ReadItem(int number, std::string_view* item) {
   auto it = files_.find(number);
   if (it == files_.end() || it->second.out) return false;
-  ReadNextItem(it->second.in, &it->second.pos, item);
+  *item = ReadNextItem(it->second.in, &it->second.pos);
+  return true;
+}
+
+bool FileService::ReadItem(int number, std::string* item) {
+  std::string_view view;
+  if (!ReadItem(number, &view)) return false;
+  item->assign(view);
   return true;
 }
 
@@ -95,6 +107,11 @@ bool FileService::AtEnd(int number) const {
   auto it = files_.find(number);
   if (it == files_.end() || it->second.out) return true;
   return it->second.pos >= it->second.in.size();
+}
+
+std::string_view FileService::Content(int number) const {
+  auto it = files_.find(number);
+  return it == files_.end() || it->second.out ? std::string_view() : it->second.in;
 }
 
 bool FileService::Close(int number, std::string* err) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Numbered sequential text files in the working directory: a number is taken
 // with FreeFile(), a file is opened under it, used, and the number is given
@@ -31,8 +32,10 @@ class FileService {
   bool WriteLine(int number, const std::string& text, std::string* err);
 
   // Reads the next item (see item_reader.h) of a file open for input. False
-  // only when `number` is not open for input.
+  // only when `number` is not open for input. The view form points into the
+  // file's content and is valid until the file is closed.
   bool ReadItem(int number, std::string* item);
+  bool ReadItem(int number, std::string_view* item);
 
   // True once every byte of the file under `number` has been consumed, and
   // for a number that is not open for input (so that read loops end).
@@ -43,6 +46,9 @@ class FileService {
   bool Close(int number, std::string* err = nullptr);
   void CloseAll();
   int OpenCount() const { return static_cast<int>(files_.size()); }
+  // The whole content of the file open for input under `number` (empty for
+  // any other), valid until it is closed.
+  std::string_view Content(int number) const;
 
   static bool Exists(const std::string& path);
   // Deletes `path`; a file that is already gone is not an error.

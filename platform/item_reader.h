@@ -17,6 +17,7 @@
 // - a blank line, or nothing between two commas, is an empty item.
 // Blank means the space character only: tabs and other white space are text.
 //
-// Reads the item that starts at *pos, stores it in *item and moves *pos past
-// its separator. At the end of the text it yields the empty item.
-void ReadNextItem(std::string_view text, std::size_t* pos, std::string* item);
+// Reads the item that starts at *pos and moves *pos past its separator. The
+// item is a part of `text` (quotes and blanks excluded). At the end of the
+// text it is the empty item.
+std::string_view ReadNextItem(std::string_view text, std::size_t* pos);

@@ -1,6 +1,7 @@
 #include "platform/text_files.h"
 
 #include "platform/file_service.h"
+#include "platform/item_reader.h"
 
 bool SaveTextFile(const std::string& path, const std::string& value, std::string* err) {
   FileService& files = Files();
@@ -21,10 +22,13 @@ void ReadFileItems(const std::string& path, std::string& result) {
   result.clear();
   const int number = files.FreeFile();
   if (number == 0 || !files.OpenForInput(number, path, nullptr)) return;
-  std::string item;
+  // The item loop runs over the file's content directly: a page has tens of
+  // thousands of items, and this is the same reading ReadItem does.
+  const std::string_view content = files.Content(number);
+  result.reserve(content.size());
+  std::size_t pos = 0;
   do {
-    files.ReadItem(number, &item);
-    result += item;
-  } while (!files.AtEnd(number));
+    result += ReadNextItem(content, &pos);
+  } while (pos < content.size());
   files.Close(number);
 }

@@ -22,7 +22,9 @@ class FakeView : public BatchView {
   std::string InputText() override { return input; }
   void ShowResultFace() override { resultFace = true; }
   void ShowInputFace() override { resultFace = false; }
-  void AppendName(const std::string& name) override { names.push_back(name); }
+  void AppendNames(const std::vector<std::string>& more) override {
+    names.insert(names.end(), more.begin(), more.end());
+  }
   int NameCount() override { return static_cast<int>(names.size()); }
   std::string NameAt(int index) override { return names.at(index); }
   void ClearResults() override { results.clear(); }

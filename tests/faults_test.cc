@@ -1,6 +1,7 @@
 // A run over names whose searches the engine answers badly in every way we
 // know of: each such name gets "????" within the download limits, the run
 // goes on, later names get their right counts, and nothing is left behind.
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -127,7 +128,7 @@ TEST(WindowInput, TenMegabytePasteGivesItsNamesAndNothingElse) {
   const std::vector<std::string> names = {"a.example", "b\xc3\xbc" "cher.de", "x&y.example",
                                           "c.example"};
   EXPECT_EQ(engine.Requests(), names);
-  EXPECT_EQ(form.findChild<QListWidget*>("List1")->count(), 4);
+  EXPECT_EQ(form.findChild<QListView*>("List1")->model()->rowCount(), 4);
   EXPECT_EQ(form.findChild<QListWidget*>("List2")->count(), 4);
   EXPECT_TRUE(dir.Files().empty());
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -75,6 +76,14 @@ class Form1Test : public testing::Test {
   QPushButton* Button(const char* name) { return Get<QPushButton>(name); }
   QListWidget* List(const char* name) { return Get<QListWidget>(name); }
   QPlainTextEdit* Text1() { return Get<QPlainTextEdit>("Text1"); }
+  // The hidden names list, in order.
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    QAbstractItemModel* model = Get<QListView>("List1")->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+      names.push_back(model->index(i, 0).data().toString().toStdString());
+    return names;
+  }
 
   void Run(const QString& pasted) {
     Text1()->setPlainText(pasted);
@@ -124,7 +133,6 @@ TEST_F(Form1Test, ControlsSitWhereTheTableSaysInStackingAndTabOrder) {
   EXPECT_EQ(Get<QLabel>("Label1")->text(),
             "Copy and paste a page of domaind from ExpiredDomains.net or enter your own list");
   EXPECT_TRUE(List("List2")->isSortingEnabled());
-  EXPECT_FALSE(List("List1")->isSortingEnabled());
 
   // The focus cycle among what can take focus, from the paste box on.
   std::vector<std::string> cycle;
@@ -171,11 +179,11 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
       "example.org, nothing.example\n"
       "   \n"
       "3 - broken.example\n");
-  EXPECT_THAT(Lines(List("List1")),
+  EXPECT_THAT(Names(),
               ElementsAre("Deleted domains", "page 1", "example.com", "example.net",
                           "example.org", "nothing.example", "broken.example"));
   // One search per name, in list order.
-  EXPECT_THAT(engine_.Requests(), ElementsAreArray(Lines(List("List1"))));
+  EXPECT_THAT(engine_.Requests(), ElementsAreArray(Names()));
   EXPECT_THAT(Lines(List("List2")),
               ElementsAre("0000  example.org", "0000  nothing.example", "0007  example.com",
                           "0056  page 1", "12345  Deleted domains", "2340000  example.net",
@@ -193,19 +201,19 @@ TEST_F(Form1Test, SecondRunLooksUpEarlierNamesAgainUntilCleared) {
   form_.show();
   Run("a.example");
   Run("b.example");
-  EXPECT_THAT(Lines(List("List1")), ElementsAre("a.example", "b.example"));
+  EXPECT_THAT(Names(), ElementsAre("a.example", "b.example"));
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "a.example", "b.example"));
   EXPECT_EQ(List("List2")->count(), 2);
 
   QTest::mouseClick(Button("Command2"), Qt::LeftButton);
-  EXPECT_EQ(List("List1")->count(), 0);
+  EXPECT_TRUE(Names().empty());
   EXPECT_EQ(List("List2")->count(), 0);
   EXPECT_EQ(Text1()->toPlainText(), "");
   EXPECT_FALSE(List("List2")->isVisible());
   EXPECT_FALSE(Button("Command2")->isVisible());
   EXPECT_TRUE(Button("Command1")->isVisible());
   Run("c.example");
-  EXPECT_THAT(Lines(List("List1")), ElementsAre("c.example"));
+  EXPECT_THAT(Names(), ElementsAre("c.example"));
 }
 
 TEST_F(Form1Test, CoveredStartButtonStillRunsFromTheKeyboard) {
@@ -319,7 +327,7 @@ TEST_F(Form1Test, UnwritableWorkingFolderIsReportedAndNothingIsLookedUp) {
   EXPECT_THAT(messages.texts()[0], testing::StartsWith("Cannot write domains.dat in "));
   EXPECT_THAT(messages.texts()[0], testing::HasSubstr("No such file or directory"));
   EXPECT_TRUE(engine_.Requests().empty());
-  EXPECT_EQ(List("List1")->count(), 0);
+  EXPECT_TRUE(Names().empty());
   EXPECT_FALSE(List("List2")->isVisible());  // back to the input face
   EXPECT_EQ(Text1()->toPlainText(), "example.com\nexample.net");
   EXPECT_TRUE(dir_.Files().empty());

@@ -9,10 +9,8 @@ namespace {
 std::vector<std::string> Items(std::string_view text) {
   std::vector<std::string> items;
   std::size_t pos = 0;
-  std::string item;
   do {
-    ReadNextItem(text, &pos, &item);
-    items.push_back(item);
+    items.emplace_back(ReadNextItem(text, &pos));
   } while (pos < text.size());
   return items;
 }
@@ -54,10 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ItemReader, EveryReadMovesForwardToTheEnd) {
   const std::string text = "a,\"b\r\n  ,\r\r\n\"\" ,";
   std::size_t pos = 0;
-  std::string item;
   for (int reads = 0; pos < text.size(); ++reads) {
     const std::size_t before = pos;
-    ReadNextItem(text, &pos, &item);
+    ReadNextItem(text, &pos);
     ASSERT_GT(pos, before);
     ASSERT_LE(pos, text.size());
     ASSERT_LT(reads, 100);

@@ -1,0 +1,424 @@
+// Measures the program against plain baselines in the same run and prints
+// one table of ratios. Run through ./scripts/bench.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/form1.h"
+#include "app/result_item.h"
+#include "batch/batch_run.h"
+#include "batch/clean_item.h"
+#include "batch/result_order.h"
+#include "lookup/result_count.h"
+#include "lookup/search_address.h"
+#include "platform/download.h"
+#include "platform/text_files.h"
+#include "tests/stand_in_engine.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBatchNames = 1000;
+constexpr std::size_t kPageBytes = 30 * 1024;
+
+std::string Listing(int lines) {
+  std::string text;
+  for (int i = 1; i <= lines; ++i)
+    text += std::to_string(i) + ". 01/14/03 - name" + std::to_string(i) + ".com (PR " +
+            std::to_string(i % 7) + ")\n";
+  return text;
+}
+
+std::string Names(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "name" + std::to_string(i) + ".com\n";
+  return text;
+}
+
+// ---- batch overhead -------------------------------------------------------
+
+struct Engine {
+  StandInEngine engine;
+  Engine() { engine.SetPageSize(kPageBytes); }
+};
+
+Engine& TheEngine() {
+  static Engine e;
+  return e;
+}
+
+void BatchThroughWindow(benchmark::State& state, int delayMs) {
+  StandInEngine& engine = TheEngine().engine;
+  engine.SetDelay(std::chrono::milliseconds(delayMs));
+  ScopedWorkDir dir;
+  SetLookupEngine(engine.Address());
+  Form1 form;
+  form.show();
+  const QString names = QString::fromStdString(Names(kBatchNames));
+  for (auto _ : state) {
+    form.Command2_Click();
+    form.findChild<QPlainTextEdit*>("Text1")->setPlainText(names);
+    form.Command1_Click();
+    if (form.findChild<QListWidget*>("List2")->count() != kBatchNames)
+      state.SkipWithError("the run did not list every name");
+  }
+  TheDownloader().Disconnect();
+}
+
+std::size_t ToString(char* data, std::size_t size, std::size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+void BatchPlainCurl(benchmark::State& state, int delayMs) {
+  StandInEngine& engine = TheEngine().engine;
+  engine.SetDelay(std::chrono::milliseconds(delayMs));
+  std::vector<std::string> addresses;
+  for (int i = 0; i < kBatchNames; ++i)
+    addresses.push_back(SearchAddress(engine.Address(), "name" + std::to_string(i) + ".com"));
+  CURL* curl = curl_easy_init();
+  std::string body;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &ToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  for (auto _ : state) {
+    for (const std::string& a : addresses) {
+      body.clear();
+      curl_easy_setopt(curl, CURLOPT_URL, a.c_str());
+      if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("download failed");
+    }
+  }
+  curl_easy_cleanup(curl);
+}
+
+// ---- paste to names -------------------------------------------------------
+
+// The window's names list, with the pasted text already taken out of the
+// paste box: the baseline starts from text in memory too.
+class PastedView : public BatchView {
+ public:
+  PastedView(Form1& form, std::string text) : form_(form), text_(std::move(text)) {}
+  std::string InputText() override { return text_; }
+  void ShowResultFace() override {}
+  void ShowInputFace() override {}
+  void AppendNames(const std::vector<std::string>& names) override { form_.AppendNames(names); }
+  int NameCount() override { return form_.NameCount(); }
+  std::string NameAt(int i) override { return form_.NameAt(i); }
+  void ClearResults() override {}
+  void AddResult(const std::string&, const std::string&) override {}
+  void ShowProgress(int, int) override {}
+  bool StopRequested() override { return false; }
+  void ShowError(const std::string&) override {}
+
+ private:
+  Form1& form_;
+  std::string text_;
+};
+
+void PasteToNames(benchmark::State& state) {
+  ScopedWorkDir dir;
+  Form1 form;
+  PastedView view(form, Listing(100000));
+  std::string err;
+  for (auto _ : state) {
+    state.PauseTiming();
+    form.Command2_Click();
+    state.ResumeTiming();
+    if (!LoadNames(view, &err)) state.SkipWithError(err.c_str());
+  }
+  if (form.NameCount() != 100000) state.SkipWithError("wrong number of names");
+}
+
+void PasteToNamesBaseline(benchmark::State& state) {
+  const std::string text = Listing(100000);
+  for (auto _ : state) {
+    std::vector<std::string> names;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::size_t p = line.find(". ");
+      if (p != std::string::npos) line.erase(0, p + 2);
+      p = line.find("- ");
+      if (p != std::string::npos) line.erase(0, p + 2);
+      p = line.find(' ');
+      if (p != std::string::npos) line.erase(p);
+      names.push_back(line);
+    }
+    benchmark::DoNotOptimize(names.data());
+  }
+}
+
+// ---- reading a page ---------------------------------------------------------
+
+void ReadPage(benchmark::State& state) {
+  ScopedWorkDir dir;
+  WriteWholeFile("google.html", StandInEngine::ResultPage("example.com", "2,340,000", 1 << 20));
+  std::string page, count;
+  for (auto _ : state) {
+    ReadFileItems("google.html", page);
+    if (!ExtractResultCount(page, &count) || count != "2340000") state.SkipWithError("no count");
+  }
+}
+
+void ReadPageBaseline(benchmark::State& state) {
+  ScopedWorkDir dir;
+  WriteWholeFile("google.html", StandInEngine::ResultPage("example.com", "2,340,000", 1 << 20));
+  for (auto _ : state) {
+    // The quickest plain way: one read of the file's size into a string.
+    FILE* f = std::fopen("google.html", "rb");
+    struct stat st;
+    fstat(fileno(f), &st);
+    std::string page(static_cast<std::size_t>(st.st_size), '\0');
+    if (std::fread(page.data(), 1, page.size(), f) != page.size()) state.SkipWithError("short");
+    std::fclose(f);
+    benchmark::DoNotOptimize(page.data());
+  }
+}
+
+// ---- sorted results ---------------------------------------------------------
+
+std::vector<std::string> ShuffledLines(int n) {
+  std::vector<std::string> lines;
+  std::mt19937 random(7);
+  for (int i = 0; i < n; ++i) {
+    const unsigned count = random() % 5000000;
+    lines.push_back(ResultLine(i % 50 == 0 ? "????" : std::to_string(count),
+                               "name" + std::to_string(i) + ".com"));
+  }
+  return lines;
+}
+
+template <bool kOurs>
+void SortedResults(benchmark::State& state) {
+  const std::vector<std::string> lines = ShuffledLines(100000);
+  QListWidget list;
+  list.setSortingEnabled(true);
+  list.setUniformItemSizes(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    list.clear();
+    state.ResumeTiming();
+    for (const std::string& line : lines) {
+      if constexpr (kOurs)
+        list.addItem(new ResultItem(line, ""));
+      else
+        list.addItem(QString::fromStdString(line));
+    }
+  }
+}
+
+// The first paint of a long result list, against that of a short one.
+template <int kLines>
+void FirstRepaint(benchmark::State& state) {
+  const std::vector<std::string> lines = ShuffledLines(kLines);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* list = new QListWidget;
+    list->resize(305, 147);
+    list->setSortingEnabled(true);
+    list->setUniformItemSizes(true);
+    for (const std::string& line : lines) list->addItem(new ResultItem(line, ""));
+    list->show();
+    state.ResumeTiming();
+    QPixmap shot = list->grab();
+    benchmark::DoNotOptimize(shot.cacheKey());
+    state.PauseTiming();
+    delete list;
+    state.ResumeTiming();
+  }
+}
+
+// ---- table ------------------------------------------------------------------
+
+class Collect : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        seconds[run.run_name.function_name] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+// Runs this program again in `mode` and returns what it printed as a number.
+double Child(const char* self, const char* mode) {
+  std::string command = std::string("'") + self + "' " + mode;
+  FILE* p = popen(command.c_str(), "r");
+  double value = -1;
+  if (p) {
+    if (std::fscanf(p, "%lf", &value) != 1) value = -1;
+    pclose(p);
+  }
+  return value;
+}
+
+long PeakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Seconds from just before exec of `program` until it reports its window
+// shown, median of `runs`.
+double StartupSeconds(const std::string& program, int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::string command =
+        "'" + program + "' " + std::to_string(now.tv_sec * 1000000000LL + now.tv_nsec);
+    FILE* p = popen(("exec " + command + " 2>/dev/null").c_str(), "r");
+    long long ns = -1;
+    if (p) {
+      if (std::fscanf(p, "%lld", &ns) != 1) ns = -1;
+      pclose(p);
+    }
+    if (ns > 0) times.push_back(ns / 1e9);
+  }
+  if (times.empty()) return -1;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+struct Row {
+  std::string name, ours, baseline, figure, target;
+  bool met;
+};
+
+std::string Fmt(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+int MemoryMode(const std::string& mode) {
+  ScopedWorkDir dir;
+  StandInEngine engine;
+  SetLookupEngine(engine.Address());
+  Form1 form;
+  form.show();
+  QTest::qWaitForWindowExposed(&form);
+  if (mode == "--memory-run") {
+    form.findChild<QPlainTextEdit*>("Text1")->setPlainText(QString::fromStdString(Names(10000)));
+    form.Command1_Click();
+  }
+  std::printf("%ld\n", PeakRssKb());
+  TheDownloader().Disconnect();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  if (argc > 1 && std::string(argv[1]).rfind("--memory", 0) == 0) return MemoryMode(argv[1]);
+  TheDownloader();
+
+  const int reps = 5;
+  benchmark::RegisterBenchmark("batch_window", BatchThroughWindow, 0)
+      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("batch_curl", BatchPlainCurl, 0)
+      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("batch_window_delay", BatchThroughWindow, 20)
+      ->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("batch_curl_delay", BatchPlainCurl, 20)
+      ->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("paste", PasteToNames)
+      ->Iterations(3)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("paste_baseline", PasteToNamesBaseline)
+      ->Iterations(3)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("page", ReadPage)
+      ->Iterations(20)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("page_baseline", ReadPageBaseline)
+      ->Iterations(20)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("sorted", SortedResults<true>)
+      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("sorted_baseline", SortedResults<false>)
+      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("repaint", FirstRepaint<100000>)
+      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("repaint_baseline", FirstRepaint<100>)
+      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+
+  benchmark::Initialize(&argc, argv);
+  Collect collect;
+  benchmark::RunSpecifiedBenchmarks(&collect);
+  std::map<std::string, double>& s = collect.seconds;
+
+  const double idleKb = Child(argv[0], "--memory-idle");
+  const double runKb = Child(argv[0], "--memory-run");
+  const std::string dir = std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1);
+  double startOurs = 0, startBase = 0;
+  for (int round = 0; round < 3; ++round) {  // alternate, against drift
+    startOurs += StartupSeconds(dir + "startup_form1", 5);
+    startBase += StartupSeconds(dir + "startup_minimal", 5);
+  }
+
+  std::vector<Row> rows;
+  const auto has = [&](const char* a, const char* b) { return s.count(a) && s.count(b); };
+  if (has("batch_window", "batch_curl")) {
+    const double perLookupUs = (s["batch_window"] - s["batch_curl"]) / kBatchNames * 1e6;
+    rows.push_back({"batch overhead, 1000 names, no delay (per lookup)",
+                    Fmt("%.3f s", s["batch_window"]), Fmt("%.3f s", s["batch_curl"]),
+                    Fmt("%.0f us", perLookupUs), "<= 300 us", perLookupUs <= 300});
+  }
+  if (has("batch_window_delay", "batch_curl_delay")) {
+    const double r = s["batch_window_delay"] / s["batch_curl_delay"];
+    rows.push_back({"batch, 1000 names, 20 ms server delay (wall)",
+                    Fmt("%.2f s", s["batch_window_delay"]), Fmt("%.2f s", s["batch_curl_delay"]),
+                    Fmt("%.3fx", r), "<= 1.02x", r <= 1.02});
+  }
+  const auto ratioRow = [&](const char* name, const char* ours, const char* base, double target,
+                            const char* unitFmt, double scale) {
+    if (!has(ours, base)) return;
+    const double r = s[ours] / s[base];
+    rows.push_back({name, Fmt(unitFmt, s[ours] * scale), Fmt(unitFmt, s[base] * scale),
+                    Fmt("%.2fx", r), Fmt("<= %.1fx", target), r <= target});
+  };
+  ratioRow("paste to names, 100,000 lines", "paste", "paste_baseline", 2.0, "%.1f ms", 1e3);
+  ratioRow("reading a 1 MB page", "page", "page_baseline", 3.0, "%.2f ms", 1e3);
+  ratioRow("100,000 result lines into the list", "sorted", "sorted_baseline", 1.5, "%.0f ms", 1e3);
+  if (has("repaint", "repaint_baseline")) {
+    const double ms = s["repaint"] * 1e3;
+    rows.push_back({"first repaint of 100,000 lines (vs 100 lines)", Fmt("%.1f ms", ms),
+                    Fmt("%.1f ms", s["repaint_baseline"] * 1e3),
+                    Fmt("%.2fx", s["repaint"] / s["repaint_baseline"]), "< 50 ms", ms < 50});
+  }
+  const double extraMb = (runKb - idleKb) / 1024.0;
+  rows.push_back({"peak memory of a 10,000-name run over the idle window",
+                  Fmt("%.1f MB", runKb / 1024.0), Fmt("%.1f MB", idleKb / 1024.0),
+                  Fmt("+%.1f MB", extraMb), "<= 20 MB", idleKb > 0 && runKb > 0 && extraMb <= 20});
+  const double startRatio = startOurs / startBase;
+  rows.push_back({"start-up to the window shown (vs minimal Qt program)",
+                  Fmt("%.1f ms", startOurs / 3 * 1e3), Fmt("%.1f ms", startBase / 3 * 1e3),
+                  Fmt("%.2fx", startRatio), "<= 1.2x", startRatio <= 1.2});
+
+  std::printf("\n| measure | ours | baseline | figure | target | met |\n");
+  std::printf("| --- | --- | --- | --- | --- | --- |\n");
+  for (const Row& r : rows)
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", r.name.c_str(), r.ours.c_str(),
+                r.baseline.c_str(), r.figure.c_str(), r.target.c_str(), r.met ? "yes" : "NO");
+  return 0;
+}
