@@ -49,7 +49,13 @@ class PartFile {
   bool CommitTo(const std::string& target) {
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!closed || std::rename(path_.c_str(), target.c_str()) != 0) return false;
+    if (!closed) return false;
+    // Remove the old file first: ext4 (and others) write a file's data out at
+    // once when a rename replaces an existing file, which costs more than the
+    // whole rest of a lookup. The page is a scratch file; nobody else reads
+    // it in between.
+    ::unlink(target.c_str());
+    if (std::rename(path_.c_str(), target.c_str()) != 0) return false;
     path_.clear();
     return true;
   }

@@ -356,6 +356,25 @@ TEST_F(Form1Test, RunKeepsPaintingShowsProgressAndTakesNoInput) {
   EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
 }
 
+TEST_F(Form1Test, ARunOfQuickLookupsStillRepaintsEveryFewFrames) {
+  engine_.SetDelay(std::chrono::milliseconds(3));
+  form_.show();
+  QString names;
+  for (int i = 0; i < 100; ++i) names += QString("n%1.example\n").arg(i);
+  int ticks = 0;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
+  probe.start(5);
+  const auto start = std::chrono::steady_clock::now();
+  Run(names);
+  const auto took = std::chrono::steady_clock::now() - start;
+  probe.stop();
+  ASSERT_GT(took, std::chrono::milliseconds(300));
+  // The event loop ran at least every 40 ms frame or so.
+  EXPECT_GE(ticks, took / std::chrono::milliseconds(40) / 2);
+  EXPECT_EQ(List("List2")->count(), 100);
+}
+
 TEST_F(Form1Test, ClosingDuringARunStopsItAndCleansUp) {
   engine_.Answer("stall.example", {Kind::kStall});
   form_.show();
