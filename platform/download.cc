@@ -138,29 +138,36 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
   char errorBuffer[CURL_ERROR_SIZE] = "";
 
   curl_easy_reset(curl);  // keeps the connection pool, drops the last options
-  bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
-  if (!ok) {
+  CURLcode setup = CURLE_OK;
+  const auto set = [&](CURLoption option, auto value) {
+    if (setup == CURLE_OK) setup = curl_easy_setopt(curl, option, value);
+  };
+  set(CURLOPT_URL, url.c_str());
+  if (setup != CURLE_OK) {
     *err = "the address is not valid";
     return false;
   }
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits_.maxRedirects);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(limits_.connectTimeout.count()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.totalTimeout.count()));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits_.stallBytesPerSecond);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stallTime.count()));
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Downloader::OnData);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Downloader::OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  set(CURLOPT_ERRORBUFFER, errorBuffer);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, limits_.maxRedirects);
+  set(CURLOPT_USERAGENT, kUserAgent);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connectTimeout.count()));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.totalTimeout.count()));
+  set(CURLOPT_LOW_SPEED_LIMIT, limits_.stallBytesPerSecond);
+  set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.stallTime.count()));
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBytes));
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_WRITEFUNCTION, &Downloader::OnData);
+  set(CURLOPT_WRITEDATA, &transfer);
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &Downloader::OnProgress);
+  set(CURLOPT_XFERINFODATA, this);
+  if (setup != CURLE_OK) {
+    *err = std::string("could not set up the download: ") + curl_easy_strerror(setup);
+    return false;
+  }
 
   const CURLcode code = curl_easy_perform(curl);
   long status = 0;  // 0 until a status line arrived
