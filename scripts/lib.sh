@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev qt6-base-dev xdg-utils)
 # And what the tests need on top.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xdotool x11-utils
-               desktop-file-utils clang libclang-rt-14-dev util-linux iproute2 imagemagick openbox wmctrl xclip)
+               desktop-file-utils clang libclang-rt-14-dev util-linux iproute2 openbox wmctrl xclip)
 
 # install_packages PKG...: installs those that are missing, with sudo when not root.
 install_packages() {

@@ -3,7 +3,7 @@
 # private user, mount and network namespaces where www.google.com is the
 # stand-in engine on 127.0.0.1:80 and xdg-open only writes down what it was
 # asked to open: nothing can leave the machine.
-#   e2e_window.sh BUILD_DIR [SCREENSHOT.png]
+#   e2e_window.sh BUILD_DIR [SCREENSHOT.png]   (a screenshot needs ImageMagick)
 set -euo pipefail
 
 build="$(cd "$1" && pwd)"
