@@ -14,9 +14,10 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QStyle>
-#include <functional>
 #include <cmath>
+#include <functional>
 
+#include "app/input_blocker.h"
 #include "app/responsive_web.h"
 #include "app/result_item.h"
 #include "lookup/result_count.h"
@@ -27,7 +28,9 @@ namespace {
 
 // The window's measures are given in twips, 15 to a pixel at 96 dots per inch.
 constexpr int kTwipsPerPixel = 15;
-int Px(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
+int Px(int twips) {
+  return static_cast<int>(std::lround(twips / double(kTwipsPerPixel)));
+}
 QRect Twips(int left, int top, int width, int height) {
   return QRect(Px(left), Px(top), Px(width), Px(height));
 }
@@ -69,7 +72,8 @@ class Form1::BusyScope {
     SetLookupWebOperations(&web_);
   }
   ~BusyScope() {
-    SetLookupWebOperations(&previousWeb_ == &RealWebOperations() ? nullptr : &previousWeb_);
+    SetLookupWebOperations(&previousWeb_ == &RealWebOperations() ? nullptr
+                                                                 : &previousWeb_);
     QApplication::restoreOverrideCursor();
     TheDownloader().ClearAbort();
     form_.busy_ = nullptr;
@@ -151,7 +155,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
   Command4 = Place<QPushButton>(this, "Command4", Twips(4320, 0, 255, 315));
   Command4->setText("?");
 
-  for (QPushButton* b : {Command1, Command2, Command3, Command4}) b->setAutoDefault(false);
+  for (QPushButton* b : {Command1, Command2, Command3, Command4})
+    b->setAutoDefault(false);
   FitFonts();
 
   // Keyboard focus cycle, starting at the paste box.
@@ -175,28 +180,30 @@ Form1::~Form1() = default;
 // width, so take the largest size at which every caption and hint still shows
 // whole in its control.
 void Form1::FitFonts() {
-  const auto largestFitting = [this](const std::function<bool(const QFontMetrics&)>& fits) {
-    QFont f = font();
-    for (int px = kLargestFontPixels; px > kSmallestFontPixels; --px) {
-      f.setPixelSize(px);
-      if (fits(QFontMetrics(f))) return f;
-    }
-    f.setPixelSize(kSmallestFontPixels);
-    return f;
-  };
+  const auto largestFitting =
+      [this](const std::function<bool(const QFontMetrics&)>& fits) {
+        QFont f = font();
+        for (int px = kLargestFontPixels; px > kSmallestFontPixels; --px) {
+          f.setPixelSize(px);
+          if (fits(QFontMetrics(f))) return f;
+        }
+        f.setPixelSize(kSmallestFontPixels);
+        return f;
+      };
   const int buttonMargin = style()->pixelMetric(QStyle::PM_ButtonMargin) +
                            2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
   const QFont buttonFont = largestFitting([&](const QFontMetrics& fm) {
     for (QPushButton* b : {Command1, Command2, Command3, Command4})
-      if (fm.horizontalAdvance(b->text()) + (b == Command4 ? 0 : buttonMargin) > b->width())
+      if (fm.horizontalAdvance(b->text()) + (b == Command4 ? 0 : buttonMargin) >
+          b->width())
         return false;
     return true;
   });
   setFont(buttonFont);
   const QFont labelFont = largestFitting([&](const QFontMetrics& fm) {
     for (QLabel* l : {Label1, Label2})
-      if (fm.boundingRect(QRect(0, 0, l->width(), 10000), Qt::AlignCenter | Qt::TextWordWrap,
-                          l->text())
+      if (fm.boundingRect(QRect(0, 0, l->width(), 10000),
+                          Qt::AlignCenter | Qt::TextWordWrap, l->text())
               .height() > l->height())
         return false;
     return true;
@@ -257,7 +264,8 @@ void Form1::List2_DblClick() {
 
 void Form1::CopySelectedLine() {
   const QList<QListWidgetItem*> selected = List2->selectedItems();
-  if (!selected.isEmpty()) QGuiApplication::clipboard()->setText(selected.first()->text());
+  if (!selected.isEmpty())
+    QGuiApplication::clipboard()->setText(selected.first()->text());
 }
 
 void Form1::CopyAllLines() {

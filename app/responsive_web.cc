@@ -1,7 +1,5 @@
 #include "app/responsive_web.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <condition_variable>
@@ -41,8 +39,8 @@ void ResponsiveWeb::Work() {
   }
 }
 
-bool ResponsiveWeb::DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                                      std::string* err) {
+bool ResponsiveWeb::DownloadUrlToFile(const std::string& url,
+                                      const std::string& localFile, std::string* err) {
   if (!worker_.joinable()) worker_ = std::thread(&ResponsiveWeb::Work, this);
   bool ok = false;
   std::string reason;
@@ -75,32 +73,4 @@ bool ResponsiveWeb::OpenUrl(const std::string& target, std::int16_t showCommand,
   if (!ok && onBrowserError_) onBrowserError_(reason);
   if (err) *err = reason;
   return ok;
-}
-
-InputBlocker::InputBlocker() { qApp->installEventFilter(this); }
-
-InputBlocker::~InputBlocker() { qApp->removeEventFilter(this); }
-
-bool InputBlocker::eventFilter(QObject*, QEvent* event) {
-  if (paused_) return false;
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::ShortcutOverride:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::Drop:
-      return true;
-    default:
-      return false;
-  }
 }

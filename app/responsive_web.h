@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QObject>
-
-class QEventLoop;
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -11,23 +8,26 @@ class QEventLoop;
 
 #include "platform/web_operations.h"
 
+class QEventLoop;
+
 // Web operations that keep the window painting: each download runs on a
 // worker thread while the caller waits, in a local event loop whenever the
 // window was last painted a frame ago or more. The handler that started it
 // still runs to its end in order, but the window repaints and the desktop
 // does not take it for hung. User input is held back meanwhile by the caller
-// (see InputBlocker).
+// (see input_blocker.h).
 class ResponsiveWeb : public WebOperations {
  public:
   // `inner` does the real work; `onBrowserError` hears why a browser view
   // could not be started.
-  ResponsiveWeb(WebOperations& inner, std::function<void(const std::string&)> onBrowserError);
+  ResponsiveWeb(WebOperations& inner,
+                std::function<void(const std::string&)> onBrowserError);
   ~ResponsiveWeb() override;
 
   bool DownloadUrlToFile(const std::string& url, const std::string& localFile,
                          std::string* err) override;
-  bool OpenUrl(const std::string& target, std::int16_t showCommand, std::int32_t ownerWindow,
-               std::string* err) override;
+  bool OpenUrl(const std::string& target, std::int16_t showCommand,
+               std::int32_t ownerWindow, std::string* err) override;
 
  private:
   static constexpr std::chrono::milliseconds kFrame{40};
@@ -44,23 +44,4 @@ class ResponsiveWeb : public WebOperations {
   bool stopping_ = false;
   QEventLoop* loop_ = nullptr;  // set while the caller waits in it
   std::thread worker_;
-};
-
-// Eats the user's mouse and keyboard input to every window of the
-// application while it lives; window-system events such as a close request
-// still arrive.
-class InputBlocker : public QObject {
- public:
-  InputBlocker();
-  ~InputBlocker() override;
-
-  // While paused, input passes: a message shown in the middle of a run must
-  // still be answerable.
-  void setPaused(bool paused) { paused_ = paused; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  bool paused_ = false;
 };

@@ -59,8 +59,8 @@ bool ReadNames(BatchView& view, std::string* err) {
 
 bool LoadNames(BatchView& view, std::string* err) {
   if (!SaveTextFile(kDomainsFile, view.InputText(), err)) {
-    *err = "Cannot write " + std::string(kDomainsFile) + " in " + WorkingFolder() + ":\n" +
-           *err + ".";
+    *err = "Cannot write " + std::string(kDomainsFile) + " in " + WorkingFolder() +
+           ":\n" + *err + ".";
     return false;
   }
   if (!ReadNames(view, err)) {

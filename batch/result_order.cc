@@ -20,7 +20,8 @@ bool CountKey(std::string_view line, std::string_view* digits) {
   return true;
 }
 
-int CompareCountKeys(bool numericA, std::string_view a, bool numericB, std::string_view b) {
+int CompareCountKeys(bool numericA, std::string_view a, bool numericB,
+                     std::string_view b) {
   if (numericA != numericB) return numericA ? -1 : 1;
   if (!numericA) return 0;
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;

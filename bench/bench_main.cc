@@ -2,23 +2,22 @@
 // one table of ratios. Run through ./scripts/bench.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
-#include <ctime>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/form1.h"
 #include "app/result_item.h"
@@ -93,7 +92,8 @@ void BatchPlainCurl(benchmark::State& state, int delayMs) {
   engine.SetDelay(std::chrono::milliseconds(delayMs));
   std::vector<std::string> addresses;
   for (int i = 0; i < kBatchNames; ++i)
-    addresses.push_back(SearchAddress(engine.Address(), "name" + std::to_string(i) + ".com"));
+    addresses.push_back(
+        SearchAddress(engine.Address(), "name" + std::to_string(i) + ".com"));
   CURL* curl = curl_easy_init();
   std::string body;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &ToString);
@@ -118,7 +118,9 @@ class PastedView : public BatchView {
   std::string InputText() override { return text_; }
   void ShowResultFace() override {}
   void ShowInputFace() override {}
-  void AppendNames(const std::vector<std::string>& names) override { form_.AppendNames(names); }
+  void AppendNames(const std::vector<std::string>& names) override {
+    form_.AppendNames(names);
+  }
   int NameCount() override { return form_.NameCount(); }
   std::string NameAt(int i) override { return form_.NameAt(i); }
   void ClearResults() override {}
@@ -169,24 +171,28 @@ void PasteToNamesBaseline(benchmark::State& state) {
 
 void ReadPage(benchmark::State& state) {
   ScopedWorkDir dir;
-  WriteWholeFile("google.html", StandInEngine::ResultPage("example.com", "2,340,000", 1 << 20));
+  WriteWholeFile("google.html",
+                 StandInEngine::ResultPage("example.com", "2,340,000", 1 << 20));
   std::string page, count;
   for (auto _ : state) {
     ReadFileItems("google.html", page);
-    if (!ExtractResultCount(page, &count) || count != "2340000") state.SkipWithError("no count");
+    if (!ExtractResultCount(page, &count) || count != "2340000")
+      state.SkipWithError("no count");
   }
 }
 
 void ReadPageBaseline(benchmark::State& state) {
   ScopedWorkDir dir;
-  WriteWholeFile("google.html", StandInEngine::ResultPage("example.com", "2,340,000", 1 << 20));
+  WriteWholeFile("google.html",
+                 StandInEngine::ResultPage("example.com", "2,340,000", 1 << 20));
   for (auto _ : state) {
     // The quickest plain way: one read of the file's size into a string.
     FILE* f = std::fopen("google.html", "rb");
     struct stat st;
     fstat(fileno(f), &st);
     std::string page(static_cast<std::size_t>(st.st_size), '\0');
-    if (std::fread(page.data(), 1, page.size(), f) != page.size()) state.SkipWithError("short");
+    if (std::fread(page.data(), 1, page.size(), f) != page.size())
+      state.SkipWithError("short");
     std::fclose(f);
     benchmark::DoNotOptimize(page.data());
   }
@@ -320,7 +326,8 @@ int MemoryMode(const std::string& mode) {
   form.show();
   QTest::qWaitForWindowExposed(&form);
   if (mode == "--memory-run") {
-    form.findChild<QPlainTextEdit*>("Text1")->setPlainText(QString::fromStdString(Names(10000)));
+    form.findChild<QPlainTextEdit*>("Text1")->setPlainText(
+        QString::fromStdString(Names(10000)));
     form.Command1_Click();
   }
   std::printf("%ld\n", PeakRssKb());
@@ -333,34 +340,71 @@ int MemoryMode(const std::string& mode) {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  if (argc > 1 && std::string(argv[1]).rfind("--memory", 0) == 0) return MemoryMode(argv[1]);
+  if (argc > 1 && std::string(argv[1]).rfind("--memory", 0) == 0)
+    return MemoryMode(argv[1]);
   TheDownloader();
 
   const int reps = 5;
   benchmark::RegisterBenchmark("batch_window", BatchThroughWindow, 0)
-      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(1)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("batch_curl", BatchPlainCurl, 0)
-      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(1)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("batch_window_delay", BatchThroughWindow, 20)
-      ->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(1)
+      ->Repetitions(3)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("batch_curl_delay", BatchPlainCurl, 20)
-      ->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(1)
+      ->Repetitions(3)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("paste", PasteToNames)
-      ->Iterations(3)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(3)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("paste_baseline", PasteToNamesBaseline)
-      ->Iterations(3)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(3)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("page", ReadPage)
-      ->Iterations(20)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(20)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("page_baseline", ReadPageBaseline)
-      ->Iterations(20)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(20)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("sorted", SortedResults<true>)
-      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(1)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("sorted_baseline", SortedResults<false>)
-      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(1)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("repaint", FirstRepaint<100000>)
-      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(1)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
   benchmark::RegisterBenchmark("repaint_baseline", FirstRepaint<100>)
-      ->Iterations(1)->Repetitions(reps)->UseRealTime()->ReportAggregatesOnly(true);
+      ->Iterations(1)
+      ->Repetitions(reps)
+      ->UseRealTime()
+      ->ReportAggregatesOnly(true);
 
   benchmark::Initialize(&argc, argv);
   Collect collect;
@@ -369,7 +413,8 @@ int main(int argc, char** argv) {
 
   const double idleKb = Child(argv[0], "--memory-idle");
   const double runKb = Child(argv[0], "--memory-run");
-  const std::string dir = std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1);
+  const std::string dir =
+      std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1);
   double startOurs = 0, startBase = 0;
   for (int round = 0; round < 3; ++round) {  // alternate, against drift
     startOurs += StartupSeconds(dir + "startup_form1", 5);
@@ -387,38 +432,45 @@ int main(int argc, char** argv) {
   if (has("batch_window_delay", "batch_curl_delay")) {
     const double r = s["batch_window_delay"] / s["batch_curl_delay"];
     rows.push_back({"batch, 1000 names, 20 ms server delay (wall)",
-                    Fmt("%.2f s", s["batch_window_delay"]), Fmt("%.2f s", s["batch_curl_delay"]),
-                    Fmt("%.3fx", r), "<= 1.02x", r <= 1.02});
+                    Fmt("%.2f s", s["batch_window_delay"]),
+                    Fmt("%.2f s", s["batch_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
+                    r <= 1.02});
   }
-  const auto ratioRow = [&](const char* name, const char* ours, const char* base, double target,
-                            const char* unitFmt, double scale) {
+  const auto ratioRow = [&](const char* name, const char* ours, const char* base,
+                            double target, const char* unitFmt, double scale) {
     if (!has(ours, base)) return;
     const double r = s[ours] / s[base];
     rows.push_back({name, Fmt(unitFmt, s[ours] * scale), Fmt(unitFmt, s[base] * scale),
                     Fmt("%.2fx", r), Fmt("<= %.1fx", target), r <= target});
   };
-  ratioRow("paste to names, 100,000 lines", "paste", "paste_baseline", 2.0, "%.1f ms", 1e3);
+  ratioRow("paste to names, 100,000 lines", "paste", "paste_baseline", 2.0, "%.1f ms",
+           1e3);
   ratioRow("reading a 1 MB page", "page", "page_baseline", 3.0, "%.2f ms", 1e3);
-  ratioRow("100,000 result lines into the list", "sorted", "sorted_baseline", 1.5, "%.0f ms", 1e3);
+  ratioRow("100,000 result lines into the list", "sorted", "sorted_baseline", 1.5,
+           "%.0f ms", 1e3);
   if (has("repaint", "repaint_baseline")) {
     const double ms = s["repaint"] * 1e3;
     rows.push_back({"first repaint of 100,000 lines (vs 100 lines)", Fmt("%.1f ms", ms),
                     Fmt("%.1f ms", s["repaint_baseline"] * 1e3),
-                    Fmt("%.2fx", s["repaint"] / s["repaint_baseline"]), "< 50 ms", ms < 50});
+                    Fmt("%.2fx", s["repaint"] / s["repaint_baseline"]), "< 50 ms",
+                    ms < 50});
   }
   const double extraMb = (runKb - idleKb) / 1024.0;
   rows.push_back({"peak memory of a 10,000-name run over the idle window",
                   Fmt("%.1f MB", runKb / 1024.0), Fmt("%.1f MB", idleKb / 1024.0),
-                  Fmt("+%.1f MB", extraMb), "<= 20 MB", idleKb > 0 && runKb > 0 && extraMb <= 20});
+                  Fmt("+%.1f MB", extraMb), "<= 20 MB",
+                  idleKb > 0 && runKb > 0 && extraMb <= 20});
   const double startRatio = startOurs / startBase;
   rows.push_back({"start-up to the window shown (vs minimal Qt program)",
-                  Fmt("%.1f ms", startOurs / 3 * 1e3), Fmt("%.1f ms", startBase / 3 * 1e3),
-                  Fmt("%.2fx", startRatio), "<= 1.2x", startRatio <= 1.2});
+                  Fmt("%.1f ms", startOurs / 3 * 1e3),
+                  Fmt("%.1f ms", startBase / 3 * 1e3), Fmt("%.2fx", startRatio),
+                  "<= 1.2x", startRatio <= 1.2});
 
   std::printf("\n| measure | ours | baseline | figure | target | met |\n");
   std::printf("| --- | --- | --- | --- | --- | --- |\n");
   for (const Row& r : rows)
     std::printf("| %s | %s | %s | %s | %s | %s |\n", r.name.c_str(), r.ours.c_str(),
-                r.baseline.c_str(), r.figure.c_str(), r.target.c_str(), r.met ? "yes" : "NO");
+                r.baseline.c_str(), r.figure.c_str(), r.target.c_str(),
+                r.met ? "yes" : "NO");
   return 0;
 }

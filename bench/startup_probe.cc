@@ -3,6 +3,8 @@
 // screen, and ends at once. The window is the program's, or with
 // BREVANTOR_MINIMAL_WINDOW the baseline: Qt's minimal "hello" program, one
 // window with one label.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
 
 #ifndef BREVANTOR_MINIMAL_WINDOW
 #include "app/form1.h"

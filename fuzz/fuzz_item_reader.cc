@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         text[text.find_first_not_of(' ', before)] == '"';
     const std::string_view item = ReadNextItem(text, &pos);
     if (pos > size || (pos == before && before < size)) std::abort();
-    if (item.data() < text.data() || item.data() + item.size() > text.data() + size) std::abort();
+    if (item.data() < text.data() || item.data() + item.size() > text.data() + size)
+      std::abort();
     if (!quoted && item.find_first_of(",\r\n") != std::string_view::npos) std::abort();
-    if (!quoted && !item.empty() && (item.front() == ' ' || item.back() == ' ')) std::abort();
+    if (!quoted && !item.empty() && (item.front() == ' ' || item.back() == ' '))
+      std::abort();
     if (++reads > size + 1) std::abort();
   } while (pos < size);
   return 0;

@@ -56,8 +56,8 @@ bool ExtractResultCount(const std::string& page, std::string* count) {
   for (int i = 0; i < 3; ++i) text = After(text, ">");
   const std::size_t bold = text.find("<b>");
   // Without "<b>" the count starts at the third character.
-  text = text.substr(bold == std::string_view::npos ? std::min<std::size_t>(2, text.size())
-                                                    : bold + 3);
+  text = text.substr(
+      bold == std::string_view::npos ? std::min<std::size_t>(2, text.size()) : bold + 3);
   const std::size_t end = text.find('<');
   if (end == std::string_view::npos) return false;
   count->assign(text.substr(0, end));

@@ -1,10 +1,11 @@
 #include "platform/download.h"
 
+#include <curl/curl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <curl/curl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -189,7 +190,8 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
                  Seconds(stalled ? std::chrono::milliseconds(limits_.stallTime)
                                  : limits_.totalTimeout);
         else if (stalled)
-          *err = "the page stalled for " + Seconds(limits_.stallTime) + " and was abandoned";
+          *err =
+              "the page stalled for " + Seconds(limits_.stallTime) + " and was abandoned";
         else
           *err = "the page took longer than " + Seconds(limits_.totalTimeout);
         break;
@@ -198,7 +200,8 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
         *err = "stopped";
         break;
       case CURLE_FILESIZE_EXCEEDED:
-        *err = "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
+        *err =
+            "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
         break;
       case CURLE_TOO_MANY_REDIRECTS:
         *err = "too many redirects";
@@ -211,7 +214,8 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
         break;
       case CURLE_WRITE_ERROR:
         if (transfer.tooLarge) {
-          *err = "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
+          *err =
+              "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
           break;
         }
         if (transfer.writeFailed) {

@@ -51,7 +51,8 @@ class Downloader {
  private:
   struct Transfer;
   static std::size_t OnData(char* data, std::size_t size, std::size_t n, void* transfer);
-  static int OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
+  static int OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t,
+                        std::int64_t);
 
   DownloadLimits limits_;
   struct Handle;

@@ -1,9 +1,10 @@
 #include "platform/file_service.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/item_reader.h"
 
@@ -63,7 +64,8 @@ bool FileService::OpenForInput(int number, const std::string& path, std::string*
   std::size_t got = std::fread(content.data(), 1, content.size(), f.get());
   content.resize(got);
   char buffer[1 << 16];
-  while ((got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0) content.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, f.get())) > 0)
+    content.append(buffer, got);
   if (std::ferror(f.get())) {
     SetError(err, Reason(errno));
     return false;

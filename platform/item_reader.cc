@@ -15,12 +15,13 @@ std::size_t FindSeparator(std::string_view text, std::size_t p) {
   const std::size_t size = text.size();
 #if defined(__SSE2__)
   // Sixteen bytes at a time: separators are a few per line of a page.
-  const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r');
   while (p + 16 <= size) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, comma),
-                                                   _mm_cmpeq_epi8(chunk, lf)),
-                                      _mm_cmpeq_epi8(chunk, cr));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, comma), _mm_cmpeq_epi8(chunk, lf)),
+        _mm_cmpeq_epi8(chunk, cr));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
     p += 16;

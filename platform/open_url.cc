@@ -1,9 +1,10 @@
 #include "platform/open_url.h"
 
-#include <cerrno>
-#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 extern char** environ;

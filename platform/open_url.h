@@ -9,8 +9,8 @@
 // background so no zombie stays behind. `showCommand` and `ownerWindow` are
 // accepted for the callers' sake and have no meaning on this desktop.
 // False, with the reason in *err, when xdg-open could not be started.
-bool OpenUrl(const std::string& target, std::int16_t showCommand, std::int32_t ownerWindow,
-             std::string* err = nullptr);
+bool OpenUrl(const std::string& target, std::int16_t showCommand,
+             std::int32_t ownerWindow, std::string* err = nullptr);
 
 // Show command every caller passes: let the handler choose how to show it.
 constexpr std::int16_t kShowDefault = 10;

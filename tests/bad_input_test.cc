@@ -62,11 +62,15 @@ TEST_F(BadInputTest, ControlBytesAndInvalidUtf8ReachTheEngineUnchanged) {
 }
 
 TEST_F(BadInputTest, NamesWithQueryCharactersAreSearchedWhole) {
-  Run("a&b.example, c#d.example\ne%f.example\ng+h.example\n1. i j.example\nb\xc3\xbc" "cher.de");
+  Run("a&b.example, c#d.example\ne%f.example\ng+h.example\n1. i j.example\nb\xc3\xbc"
+      "cher.de");
   EXPECT_THAT(view_.names, ElementsAre("a&b.example", "c#d.example", "e%f.example",
-                                       "g+h.example", "i j.example", "b\xc3\xbc" "cher.de"));
+                                       "g+h.example", "i j.example",
+                                       "b\xc3\xbc"
+                                       "cher.de"));
   EXPECT_EQ(engine_.Requests(), view_.names);
-  for (const std::string& line : view_.results) EXPECT_THAT(line, testing::Not(testing::StartsWith("????")));
+  for (const std::string& line : view_.results)
+    EXPECT_THAT(line, testing::Not(testing::StartsWith("????")));
 }
 
 TEST_F(BadInputTest, AMegabyteLineIsOneFailedName) {
@@ -87,7 +91,8 @@ TEST_F(BadInputTest, AHundredThousandBlankLinesAreNoNames) {
 TEST_F(BadInputTest, AnUnclosedQuoteRunsToTheEnd) {
   Run("a.example\n\"b.example, c.example\nd.example");
   // Up to the end of the saved file, whose own line end comes with it.
-  EXPECT_THAT(view_.names, ElementsAre("a.example", "b.example, c.example\nd.example\r\n"));
+  EXPECT_THAT(view_.names,
+              ElementsAre("a.example", "b.example, c.example\nd.example\r\n"));
   EXPECT_EQ(engine_.Requests(), view_.names);
 }
 

@@ -76,14 +76,17 @@ TEST_P(DownloadFailureTest, FailsWithAReasonAndKeepsTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Server, DownloadFailureTest,
-    testing::Values(
-        Failure{"Status500", {Kind::kRaw, "", 500, "oops"}, "HTTP 500"},
-        Failure{"Status404", {Kind::kRaw, "", 404, "gone"}, "HTTP 404"},
-        Failure{"RedirectToSorry429", {Kind::kRedirect, "", 302, "", "/sorry/index"}, "HTTP 429"},
-        Failure{"RedirectLoop", {Kind::kRedirect, "", 302, "", "/loop"}, "too many redirects"},
-        Failure{"Stall", {Kind::kStall}, "no answer within 1 s"},
-        Failure{"Drip", {Kind::kDrip}, "stalled"},
-        Failure{"Huge", {Kind::kHuge}, "larger than 1 MB"}),
+    testing::Values(Failure{"Status500", {Kind::kRaw, "", 500, "oops"}, "HTTP 500"},
+                    Failure{"Status404", {Kind::kRaw, "", 404, "gone"}, "HTTP 404"},
+                    Failure{"RedirectToSorry429",
+                            {Kind::kRedirect, "", 302, "", "/sorry/index"},
+                            "HTTP 429"},
+                    Failure{"RedirectLoop",
+                            {Kind::kRedirect, "", 302, "", "/loop"},
+                            "too many redirects"},
+                    Failure{"Stall", {Kind::kStall}, "no answer within 1 s"},
+                    Failure{"Drip", {Kind::kDrip}, "stalled"},
+                    Failure{"Huge", {Kind::kHuge}, "larger than 1 MB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, RefusedConnection) {
@@ -91,15 +94,16 @@ TEST_F(DownloadTest, RefusedConnection) {
     StandInEngine gone;
     return gone.port();
   }();
-  EXPECT_FALSE(downloader_.Download("http://127.0.0.1:" + std::to_string(closedPort) + "/x",
-                                    "page.html", &err_));
+  EXPECT_FALSE(downloader_.Download(
+      "http://127.0.0.1:" + std::to_string(closedPort) + "/x", "page.html", &err_));
   EXPECT_EQ(err_, "the engine refused the connection");
   EXPECT_TRUE(dir_.Files().empty());
 }
 
 TEST_F(DownloadTest, OnlyWebSchemesAreFetched) {
   WriteWholeFile("secret.txt", "secret");
-  EXPECT_FALSE(downloader_.Download("file://" + dir_.path() + "/secret.txt", "page.html", &err_));
+  EXPECT_FALSE(
+      downloader_.Download("file://" + dir_.path() + "/secret.txt", "page.html", &err_));
   EXPECT_TRUE(dir_.Files() == std::vector<std::string>{"secret.txt"});
 }
 
@@ -124,7 +128,8 @@ TEST_F(DownloadTest, AbortStopsAStalledDownloadAndLaterOnesUntilCleared) {
 }
 
 TEST_F(DownloadTest, UnwritableFolderIsAFailureNotACrash) {
-  EXPECT_FALSE(downloader_.Download(Search("a.example"), "no-such-folder/page.html", &err_));
+  EXPECT_FALSE(
+      downloader_.Download(Search("a.example"), "no-such-folder/page.html", &err_));
   EXPECT_NE(err_.find("could not write the page file"), std::string::npos) << err_;
 }
 

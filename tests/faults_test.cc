@@ -1,14 +1,14 @@
 // A run over names whose searches the engine answers badly in every way we
 // know of: each such name gets "????" within the download limits, the run
 // goes on, later names get their right counts, and nothing is left behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 
 #include "app/form1.h"
@@ -46,18 +46,21 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
         "network.</body></html>"},
        "no result count"},
       {"javascript",
-       {Kind::kRaw, "", 200, "<html><noscript>Please turn on JavaScript</noscript></html>"},
+       {Kind::kRaw, "", 200,
+        "<html><noscript>Please turn on JavaScript</noscript></html>"},
        "no result count"},
       {"consent", {Kind::kRedirect, "", 302, "", other + "/consent"}, "no result count"},
       {"refused",
-       {Kind::kRedirect, "", 302, "", "http://127.0.0.1:" + std::to_string(closedPort) + "/"},
+       {Kind::kRedirect, "", 302, "",
+        "http://127.0.0.1:" + std::to_string(closedPort) + "/"},
        "refused"},
       {"silent", {Kind::kStall}, "no answer within 1 s"},
       {"drip", {Kind::kDrip}, "stalled"},
       {"huge", {Kind::kHuge}, "larger than 16 MB"},
       {"loop", {Kind::kRedirect, "", 302, "", "/loop"}, "too many redirects"},
       {"junk", {Kind::kJunk}, "no result count"},
-      {"nolessthan", {Kind::kRaw, "", 200, "Results 1 - 10 of about 2,340,000"},
+      {"nolessthan",
+       {Kind::kRaw, "", 200, "Results 1 - 10 of about 2,340,000"},
        "no result count"},
       {"empty", {Kind::kRaw, "", 200, ""}, "empty page"},
   };
@@ -71,9 +74,9 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
     expected.push_back(std::to_string(10000 + i) + "  " + good);
   }
   for (const Fault& f : faults) expected.push_back("????  " + f.name);
-  std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
-    return ResultLineLess(a, b);
-  });
+  std::sort(
+      expected.begin(), expected.end(),
+      [](const std::string& a, const std::string& b) { return ResultLineLess(a, b); });
 
   DownloadLimits limits;
   limits.connectTimeout = std::chrono::milliseconds(1000);
@@ -120,13 +123,17 @@ TEST(WindowInput, TenMegabytePasteGivesItsNamesAndNothingElse) {
   form.show();
   std::string filler;
   for (int i = 0; i < 3500; ++i) filler += std::string(1000, ' ') + "\n";
-  const std::string pasted = "1. a.example\n" + filler + "b\xc3\xbc" "cher.de, x&y.example\n" +
+  const std::string pasted = "1. a.example\n" + filler +
+                             "b\xc3\xbc"
+                             "cher.de, x&y.example\n" +
                              filler + "12. 01/14/03 - c.example (PR 3)" + filler;
   ASSERT_GT(pasted.size(), 10u << 20);
   form.findChild<QPlainTextEdit*>("Text1")->setPlainText(QString::fromStdString(pasted));
   QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
-  const std::vector<std::string> names = {"a.example", "b\xc3\xbc" "cher.de", "x&y.example",
-                                          "c.example"};
+  const std::vector<std::string> names = {"a.example",
+                                          "b\xc3\xbc"
+                                          "cher.de",
+                                          "x&y.example", "c.example"};
   EXPECT_EQ(engine.Requests(), names);
   EXPECT_EQ(form.findChild<QListView*>("List1")->model()->rowCount(), 4);
   EXPECT_EQ(form.findChild<QListWidget*>("List2")->count(), 4);

@@ -1,5 +1,9 @@
 #include "app/form1.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -12,12 +16,8 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
-#include <unistd.h>
 
 #include "batch/result_order.h"
 #include "lookup/result_count.h"
@@ -33,7 +33,8 @@ using testing::ElementsAreArray;
 
 std::vector<std::string> Lines(QListWidget* list) {
   std::vector<std::string> lines;
-  for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+  for (int i = 0; i < list->count(); ++i)
+    lines.push_back(list->item(i)->text().toStdString());
   return lines;
 }
 
@@ -89,7 +90,9 @@ class Form1Test : public testing::Test {
     Text1()->setPlainText(pasted);
     QTest::mouseClick(Button("Command1"), Qt::LeftButton);
   }
-  std::string Address(const std::string& name) { return SearchAddress(engine_.Address(), name); }
+  std::string Address(const std::string& name) {
+    return SearchAddress(engine_.Address(), name);
+  }
 
   ScopedWorkDir dir_;
   StandInEngine engine_;
@@ -109,10 +112,10 @@ TEST_F(Form1Test, ControlsSitWhereTheTableSaysInStackingAndTabOrder) {
   };
   // Bottom of the stacking order first.
   const std::vector<Row> table = {
-      {"Label1", {8, 176, 281, 25}, true},   {"Label2", {8, 208, 279, 29}, true},
-      {"Text1", {0, 24, 305, 145}, true},    {"Command1", {4, 0, 161, 21}, true},
-      {"List1", {8, 240, 281, 17}, false},   {"List2", {0, 24, 305, 147}, false},
-      {"Command2", {4, 0, 161, 21}, false},  {"Command3", {171, 0, 113, 21}, true},
+      {"Label1", {8, 176, 281, 25}, true},  {"Label2", {8, 208, 279, 29}, true},
+      {"Text1", {0, 24, 305, 145}, true},   {"Command1", {4, 0, 161, 21}, true},
+      {"List1", {8, 240, 281, 17}, false},  {"List2", {0, 24, 305, 147}, false},
+      {"Command2", {4, 0, 161, 21}, false}, {"Command3", {171, 0, 113, 21}, true},
       {"Command4", {288, 0, 17, 21}, true}};
   std::vector<std::string> stacking;
   for (QObject* child : form_.children())
@@ -130,8 +133,9 @@ TEST_F(Form1Test, ControlsSitWhereTheTableSaysInStackingAndTabOrder) {
   EXPECT_EQ(Button("Command2")->text(), "Click here to clear");
   EXPECT_EQ(Button("Command3")->text(), "ExpiredDomains.net");
   EXPECT_EQ(Button("Command4")->text(), "?");
-  EXPECT_EQ(Get<QLabel>("Label1")->text(),
-            "Copy and paste a page of domaind from ExpiredDomains.net or enter your own list");
+  EXPECT_EQ(
+      Get<QLabel>("Label1")->text(),
+      "Copy and paste a page of domaind from ExpiredDomains.net or enter your own list");
   EXPECT_TRUE(List("List2")->isSortingEnabled());
 
   // The focus cycle among what can take focus, from the paste box on.
@@ -139,8 +143,8 @@ TEST_F(Form1Test, ControlsSitWhereTheTableSaysInStackingAndTabOrder) {
   QWidget* w = Text1();
   for (int i = 0; i < 50 && (i == 0 || w != Text1()); ++i, w = w->nextInFocusChain())
     if (w->focusPolicy() & Qt::TabFocus) cycle.push_back(w->objectName().toStdString());
-  EXPECT_THAT(cycle, ElementsAre("Text1", "Command1", "List1", "List2", "Command2", "Command3",
-                                 "Command4"));
+  EXPECT_THAT(cycle, ElementsAre("Text1", "Command1", "List1", "List2", "Command2",
+                                 "Command3", "Command4"));
   EXPECT_EQ(form_.focusWidget(), Text1());
 }
 
@@ -185,9 +189,9 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
   // One search per name, in list order.
   EXPECT_THAT(engine_.Requests(), ElementsAreArray(Names()));
   EXPECT_THAT(Lines(List("List2")),
-              ElementsAre("0000  example.org", "0000  nothing.example", "0007  example.com",
-                          "0056  page 1", "12345  Deleted domains", "2340000  example.net",
-                          "????  broken.example"));
+              ElementsAre("0000  example.org", "0000  nothing.example",
+                          "0007  example.com", "0056  page 1", "12345  Deleted domains",
+                          "2340000  example.net", "????  broken.example"));
   EXPECT_EQ(List("List2")->item(6)->toolTip(), "the engine answered HTTP 503");
   EXPECT_EQ(List("List2")->item(0)->toolTip(), "");
   EXPECT_TRUE(List("List2")->isVisible());
@@ -235,9 +239,10 @@ TEST_F(Form1Test, ResultOrderIsByCountAsANumberWhateverTheLocale) {
   engine_.Answer("fail.example", {Kind::kRaw, "", 200, "no count here"});
   form_.show();
   Run("fail.example\nseven.example\nSeven.example\nfive.example\nfour.example");
-  EXPECT_THAT(Lines(List("List2")),
-              ElementsAre("9999  four.example", "10000  five.example", "2340000  Seven.example",
-                          "2340000  seven.example", "????  fail.example"));
+  EXPECT_THAT(
+      Lines(List("List2")),
+      ElementsAre("9999  four.example", "10000  five.example", "2340000  Seven.example",
+                  "2340000  seven.example", "????  fail.example"));
   EXPECT_EQ(List("List2")->item(4)->toolTip(), "the page holds no result count");
   QLocale::setDefault(saved);
 }
@@ -259,7 +264,8 @@ struct DblClickCase {
   friend void PrintTo(const DblClickCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class DblClickTest : public Form1Test, public testing::WithParamInterface<DblClickCase> {};
+class DblClickTest : public Form1Test,
+                     public testing::WithParamInterface<DblClickCase> {};
 
 TEST_P(DblClickTest, ViewsTheNameOfTheLine) {
   form_.show();
@@ -281,12 +287,12 @@ TEST_P(DblClickTest, ViewsTheNameOfTheLine) {
   EXPECT_EQ(list->count(), GetParam().line.empty() ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, DblClickTest,
-                         testing::Values(DblClickCase{"ResultLine", "0007  example.com",
-                                                      "example.com"},
-                                         DblClickCase{"NoBlank", "xexample.com", "example.com"},
-                                         DblClickCase{"EmptyList", "", ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DblClickTest,
+    testing::Values(DblClickCase{"ResultLine", "0007  example.com", "example.com"},
+                    DblClickCase{"NoBlank", "xexample.com", "example.com"},
+                    DblClickCase{"EmptyList", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form1Test, QuestionButtonTogglesTheOuterHeight) {
   form_.show();

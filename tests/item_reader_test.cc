@@ -24,14 +24,16 @@ struct Case {
 
 class ItemReaderTest : public testing::TestWithParam<Case> {};
 
-TEST_P(ItemReaderTest, ReadsItems) { EXPECT_EQ(Items(GetParam().text), GetParam().items); }
+TEST_P(ItemReaderTest, ReadsItems) {
+  EXPECT_EQ(Items(GetParam().text), GetParam().items);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ItemReaderTest,
     testing::Values(
-        Case{"EmptyTextIsOneEmptyItem", "", {""}},
-        Case{"SavedEmptyText", "\r\n", {""}},
-        Case{"CommaAndLineEnds", "example.com, example.net\r\nexample.org\r\n",
+        Case{"EmptyTextIsOneEmptyItem", "", {""}}, Case{"SavedEmptyText", "\r\n", {""}},
+        Case{"CommaAndLineEnds",
+             "example.com, example.net\r\nexample.org\r\n",
              {"example.com", "example.net", "example.org"}},
         Case{"LoneLfAndLoneCr", "a\nb\rc", {"a", "b", "c"}},
         Case{"CrLfIsOneSeparator", "a\r\n\r\nb", {"a", "", "b"}},
@@ -43,9 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TextAfterClosingQuoteDropped", "\"a\"junk, b", {"a", "b"}},
         Case{"QuoteInsideUnquotedItemKept", "say \"hi\",x", {"say \"hi\"", "x"}},
         Case{"UnclosedQuoteRunsToEnd", "\"abc, def\r\nghi", {"abc, def\r\nghi"}},
-        Case{"PageLineLosesItsCommas", "of about <b>2,340,000</b>\r\n",
+        Case{"PageLineLosesItsCommas",
+             "of about <b>2,340,000</b>\r\n",
              {"of about <b>2", "340", "000</b>"}},
-        Case{"NulAndControlBytesAreText", std::string("a\0b\x01,c", 6),
+        Case{"NulAndControlBytesAreText",
+             std::string("a\0b\x01,c", 6),
              {std::string("a\0b\x01", 4), "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

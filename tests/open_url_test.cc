@@ -16,9 +16,10 @@ class OpenUrlTest : public testing::Test {
  protected:
   void SetUp() override {
     oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-    WriteWholeFile("xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
-                               "\"$(dirname \"$0\")/args.tmp\"\nmv \"$(dirname \"$0\")/args.tmp\" "
-                               "\"$(dirname \"$0\")/args\"\n");
+    WriteWholeFile("xdg-open",
+                   "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > "
+                   "\"$(dirname \"$0\")/args.tmp\"\nmv \"$(dirname \"$0\")/args.tmp\" "
+                   "\"$(dirname \"$0\")/args\"\n");
     std::filesystem::permissions("xdg-open", std::filesystem::perms::owner_all);
     setenv("PATH", (dir_.path() + ":" + oldPath_).c_str(), 1);
   }

@@ -30,20 +30,22 @@ TEST_P(ExtractResultCountTest, Extracts) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, ExtractResultCountTest,
     testing::Values(
-        ExtractCase{"OfAbout",
-                    "x Results <b>1</b> - <b>10</b> of about <b>2340000</b>. Search took ...",
-                    true, "2340000"},
+        ExtractCase{
+            "OfAbout",
+            "x Results <b>1</b> - <b>10</b> of about <b>2340000</b>. Search took ...",
+            true, "2340000"},
         ExtractCase{"Of", "Results <b>1</b> - <b>3</b> of <b>3</b>.", true, "3"},
         ExtractCase{"NoMatchWinsOverEverything",
-                    "Results <b>1</b> - <b>3</b> of <b>3</b> did not match any documents", true,
-                    "0"},
+                    "Results <b>1</b> - <b>3</b> of <b>3</b> did not match any documents",
+                    true, "0"},
         ExtractCase{"NoMatchIsCaseSensitive",
-                    "Did not match any documents Results <b>1</b> - <b>3</b> of <b>3</b>", true,
-                    "3"},
-        ExtractCase{"LessThanRightAfterBold", "Results <b>1</b> - <b>3</b> of <b><", true, ""},
+                    "Did not match any documents Results <b>1</b> - <b>3</b> of <b>3</b>",
+                    true, "3"},
+        ExtractCase{"LessThanRightAfterBold", "Results <b>1</b> - <b>3</b> of <b><", true,
+                    ""},
         ExtractCase{"NoBoldDropsTwoCharacters", "Results>>>ab123<", true, "123"},
-        ExtractCase{"CountIsNotChecked", "Results <b>1</b> - <b>3</b> of <b> x y </b>", true,
-                    " x y "},
+        ExtractCase{"CountIsNotChecked", "Results <b>1</b> - <b>3</b> of <b> x y </b>",
+                    true, " x y "},
         ExtractCase{"NoResults", "<html>nothing here</html>", false, ""},
         ExtractCase{"ResultsButNoLessThan", "Results 1 - 3 of 3", false, ""},
         ExtractCase{"ResultsAtEnd", "Results", false, ""},
@@ -61,8 +63,8 @@ class SearchAddressTest : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(SearchAddressTest, Builds) {
   EXPECT_EQ(SearchAddress("http://www.google.com", GetParam().domain),
-            "http://www.google.com/search?hl=en&ie=UTF-8&oe=UTF-8&q=\"" + GetParam().query +
-                "\"&btnG=Google+Search");
+            "http://www.google.com/search?hl=en&ie=UTF-8&oe=UTF-8&q=\"" +
+                GetParam().query + "\"&btnG=Google+Search");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,9 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AddressCase{"Plain", "example.com", "example.com"},
                     AddressCase{"Unreserved", "a-b_c~d.Z9", "a-b_c~d.Z9"},
                     AddressCase{"Empty", "", ""},
-                    AddressCase{"Specials", "a b&c#d+e%f\"g", "a%20b%26c%23d%2Be%25f%22g"},
+                    AddressCase{"Specials", "a b&c#d+e%f\"g",
+                                "a%20b%26c%23d%2Be%25f%22g"},
                     AddressCase{"Control", std::string("a\r\n\0b", 5), "a%0D%0A%00b"},
-                    AddressCase{"Utf8", "b\xC3\xBC" "cher.de", "b%C3%BCcher.de"}),
+                    AddressCase{"Utf8",
+                                "b\xC3\xBC"
+                                "cher.de",
+                                "b%C3%BCcher.de"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The lookup against the stand-in engine, with a recorded browser.
@@ -108,7 +114,8 @@ TEST_F(GetResultCountTest, NoMatchIsZero) {
 
 TEST_F(GetResultCountTest, OnlyYesFlagsOpenTheBrowserAndTheCountStillFollows) {
   engine_.AnswerPage("example.com", "7");
-  for (const std::string flag : {"n", "", "yes", "N"}) EXPECT_EQ(Lookup(flag, "example.com"), "7");
+  for (const std::string flag : {"n", "", "yes", "N"})
+    EXPECT_EQ(Lookup(flag, "example.com"), "7");
   EXPECT_TRUE(browser_.opened.empty());
   for (const std::string flag : {"y", "Y"}) EXPECT_EQ(Lookup(flag, "example.com"), "7");
   const std::string address = SearchAddress(engine_.Address(), "example.com");
@@ -146,13 +153,15 @@ TEST_P(GetResultCountFailureTest, NeverReportsACountItDidNotRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, GetResultCountFailureTest,
-    testing::Values(
-        FailureCase{"HttpError", {Kind::kRaw, "", 503, "busy"}, "HTTP 503"},
-        FailureCase{"EmptyPage", {Kind::kRaw, "", 200, ""}, "empty page"},
-        FailureCase{"NoResults", {Kind::kRaw, "", 200, "<html>JavaScript</html>"},
-                    "no result count"},
-        FailureCase{"NoLessThan", {Kind::kRaw, "", 200, "Results 1 of 3"}, "no result count"},
-        FailureCase{"Junk", {Kind::kJunk}, "no result count"}),
+    testing::Values(FailureCase{"HttpError", {Kind::kRaw, "", 503, "busy"}, "HTTP 503"},
+                    FailureCase{"EmptyPage", {Kind::kRaw, "", 200, ""}, "empty page"},
+                    FailureCase{"NoResults",
+                                {Kind::kRaw, "", 200, "<html>JavaScript</html>"},
+                                "no result count"},
+                    FailureCase{"NoLessThan",
+                                {Kind::kRaw, "", 200, "Results 1 of 3"},
+                                "no result count"},
+                    FailureCase{"Junk", {Kind::kJunk}, "no result count"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GetResultCountTest, RefusedConnectionIsAFailure) {

@@ -19,7 +19,8 @@ std::string WithSeparators(long n) {
 }
 
 std::string StripQuotes(std::string q) {
-  if (q.size() >= 2 && q.front() == '"' && q.back() == '"') return q.substr(1, q.size() - 2);
+  if (q.size() >= 2 && q.front() == '"' && q.back() == '"')
+    return q.substr(1, q.size() - 2);
   return q;
 }
 
@@ -47,9 +48,9 @@ StandInEngine::StandInEngine(int port, const std::string& host)
       rawQueries_.push_back(raw);
       ports_.push_back(req.remote_port);
       auto it = answers_.find(name);
-      answer = it != answers_.end()
-                   ? it->second
-                   : EngineAnswer{EngineAnswer::Kind::kPage, WithSeparators(DefaultCount(name))};
+      answer = it != answers_.end() ? it->second
+                                    : EngineAnswer{EngineAnswer::Kind::kPage,
+                                                   WithSeparators(DefaultCount(name))};
       delay = delay_;
       pageSize = pageSize_;
       logPath = logPath_;
@@ -110,7 +111,8 @@ StandInEngine::StandInEngine(int port, const std::string& host)
       case Kind::kJunk: {
         std::string junk(4096, '\0');
         unsigned state = 12345;
-        for (char& c : junk) c = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
+        for (char& c : junk)
+          c = static_cast<char>((state = state * 1103515245 + 12345) >> 16);
         res.set_content(junk, "application/octet-stream");
         break;
       }
@@ -134,10 +136,12 @@ StandInEngine::StandInEngine(int port, const std::string& host)
     res.set_content(ResultPage(req.matches[1], "42"), "text/html");
   });
 
-  port_ = port == 0 ? server_->bind_to_any_port(host_) : (server_->bind_to_port(host_, port) ? port : -1);
+  port_ = port == 0 ? server_->bind_to_any_port(host_)
+                    : (server_->bind_to_port(host_, port) ? port : -1);
   if (port_ <= 0) throw std::runtime_error("stand-in engine: cannot listen on " + host_);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!server_->is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 StandInEngine::~StandInEngine() {
@@ -207,14 +211,18 @@ long StandInEngine::DefaultCount(const std::string& name) {
   return static_cast<long>(h % 100000);
 }
 
-std::string StandInEngine::ResultPage(const std::string& name, const std::string& printedCount,
-                                      std::size_t size) {
+std::string StandInEngine::ResultPage(const std::string& name,
+                                      const std::string& printedCount, std::size_t size) {
   const std::string shown = name.substr(0, 200);
   std::string page =
-      "<html><head><title>\"" + shown + "\" - Google Search</title></head>\n<body>\n"
-      "<table width=100%><tr><td><font size=-1>Searched the web for <b>\"" + shown +
+      "<html><head><title>\"" + shown +
+      "\" - Google Search</title></head>\n<body>\n"
+      "<table width=100%><tr><td><font size=-1>Searched the web for <b>\"" +
+      shown +
       "\"</b>.</font></td><td align=right><font size=-1>Results <b>1</b> - <b>10</b> of "
-      "about <b>" + printedCount + "</b>. Search took <b>0.21</b> seconds.</font></td></tr>"
+      "about <b>" +
+      printedCount +
+      "</b>. Search took <b>0.21</b> seconds.</font></td></tr>"
       "</table>\n";
   int n = 1;
   while (page.size() + 120 < size) {

@@ -16,14 +16,14 @@ class Server;
 // How the stand-in engine answers the search for one name.
 struct EngineAnswer {
   enum class Kind {
-    kPage,          // an old-style result page reporting `count`
-    kNoMatch,       // "did not match any documents"
-    kRaw,           // `body` with `status`, as it stands
-    kRedirect,      // 302 to `location` (a path on this server or an address)
-    kStall,         // accepts and never answers
-    kDrip,          // sends a byte a second
-    kHuge,          // a 50 MB page
-    kJunk,          // binary bytes
+    kPage,      // an old-style result page reporting `count`
+    kNoMatch,   // "did not match any documents"
+    kRaw,       // `body` with `status`, as it stands
+    kRedirect,  // 302 to `location` (a path on this server or an address)
+    kStall,     // accepts and never answers
+    kDrip,      // sends a byte a second
+    kHuge,      // a 50 MB page
+    kJunk,      // binary bytes
   };
   Kind kind = Kind::kPage;
   std::string count;  // kPage: as printed, e.g. "2,340,000"

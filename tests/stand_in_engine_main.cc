@@ -1,10 +1,11 @@
 // Runs the stand-in engine as a program, for tests that drive the real binary
 // from outside: stand_in_engine PORT [REQUEST_LOG] [HOST]
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "tests/stand_in_engine.h"
 

@@ -1,11 +1,12 @@
 #include "tests/test_util.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"

@@ -39,8 +39,8 @@ class FakeBrowser : public WebOperations {
  public:
   bool DownloadUrlToFile(const std::string& url, const std::string& localFile,
                          std::string* err) override;
-  bool OpenUrl(const std::string& target, std::int16_t showCommand, std::int32_t ownerWindow,
-               std::string* err) override;
+  bool OpenUrl(const std::string& target, std::int16_t showCommand,
+               std::int32_t ownerWindow, std::string* err) override;
 
   std::vector<std::string> opened;
   std::vector<std::string> downloaded;
