@@ -302,7 +302,7 @@ TEST_F(Form1Test, QuestionButtonTogglesTheOuterHeight) {
   EXPECT_EQ(outerTwips(), 2985);
   QTest::mouseClick(Button("Command4"), Qt::LeftButton);
   EXPECT_NEAR(outerTwips(), 4000, 15);
-  EXPECT_TRUE(Get<QLabel>("Label1")->visibleRegion().isEmpty() == false);
+  EXPECT_FALSE(Get<QLabel>("Label1")->visibleRegion().isEmpty());  // the hints show
   QTest::mouseClick(Button("Command4"), Qt::LeftButton);
   EXPECT_EQ(outerTwips(), 2985);
   form_.resize(form_.width(), 300);  // the user resized it
