@@ -63,9 +63,8 @@ class Form1::BusyScope {
   explicit BusyScope(Form1& form)
       : form_(form),
         previousWeb_(LookupWebOperations()),
-        web_(previousWeb_, [&form](const std::string& why) {
-          form.ShowError("Cannot open the browser:\n" + why + ".");
-        }) {
+        web_(previousWeb_,
+             [&form](const std::string& why) { form.ShowBrowserError(why); }) {
     form_.busy_ = this;
     form_.stopRequested_ = false;
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -226,14 +225,17 @@ void Form1::Command2_Click() {
   names_->setStringList({});
   List2->clear();
   Text1->setPlainText(QString());
-  List2->hide();
-  Command2->hide();
+  ShowInputFace();
 }
 
 void Form1::Command3_Click() {
   std::string err;
   if (!LookupWebOperations().OpenUrl(kListingSiteAddress, kShowDefault, 0, &err))
-    ShowError("Cannot open the browser:\n" + err + ".");
+    ShowBrowserError(err);
+}
+
+void Form1::ShowBrowserError(const std::string& why) {
+  ShowError("Cannot open the browser:\n" + why + ".");
 }
 
 void Form1::Command4_Click() {

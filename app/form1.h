@@ -62,6 +62,7 @@ class Form1 : public QWidget, public BatchView {
 
   class BusyScope;
   void FitFonts();
+  void ShowBrowserError(const std::string& why);
 
   QPushButton* Command1;
   QPushButton* Command2;

@@ -10,10 +10,12 @@
 
 namespace {
 
-std::string WorkingFolder() {
+// "Cannot VERB FILE in FOLDER:\nREASON." for a scratch file that failed.
+std::string FileProblem(const char* verb, const char* file, const std::string& reason) {
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  return ec ? std::string("the working folder") : cwd.string();
+  return std::string("Cannot ") + verb + " " + file + " in " +
+         (ec ? std::string("the working folder") : cwd.string()) + ":\n" + reason + ".";
 }
 
 // Deletes both scratch files when the run ends, however it ends.
@@ -24,8 +26,7 @@ class ScratchCleanup {
     std::string err;
     for (const char* file : {kPageFile, kDomainsFile}) {
       if (FileService::Exists(file) && !FileService::Delete(file, &err))
-        view_.ShowError("Cannot delete " + std::string(file) + " in " + WorkingFolder() +
-                        ":\n" + err + ".");
+        view_.ShowError(FileProblem("delete", file, err));
     }
   }
 
@@ -59,13 +60,11 @@ bool ReadNames(BatchView& view, std::string* err) {
 
 bool LoadNames(BatchView& view, std::string* err) {
   if (!SaveTextFile(kDomainsFile, view.InputText(), err)) {
-    *err = "Cannot write " + std::string(kDomainsFile) + " in " + WorkingFolder() +
-           ":\n" + *err + ".";
+    *err = FileProblem("write", kDomainsFile, *err);
     return false;
   }
   if (!ReadNames(view, err)) {
-    *err = "Cannot read " + std::string(kDomainsFile) + " in " + WorkingFolder() + ":\n" +
-           *err + ".";
+    *err = FileProblem("read", kDomainsFile, *err);
     return false;
   }
   return true;

@@ -20,7 +20,7 @@ std::string CleanItem(std::string_view text) {
     if (const std::size_t blank = text.find(' '); blank != std::string_view::npos)
       text = text.substr(0, blank + 1);
   }
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::string();
-  return std::string(text.substr(first, text.find_last_not_of(' ') + 1 - first));
+  std::string name(text);
+  TrimBlanks(name);
+  return name;
 }

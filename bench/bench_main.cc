@@ -22,7 +22,6 @@
 #include "app/form1.h"
 #include "app/result_item.h"
 #include "batch/batch_run.h"
-#include "batch/clean_item.h"
 #include "batch/result_order.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
@@ -32,8 +31,6 @@
 #include "tests/test_util.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kBatchNames = 1000;
 constexpr std::size_t kPageBytes = 30 * 1024;
@@ -324,7 +321,7 @@ int MemoryMode(const std::string& mode) {
   SetLookupEngine(engine.Address());
   Form1 form;
   form.show();
-  QTest::qWaitForWindowExposed(&form);
+  if (!QTest::qWaitForWindowExposed(&form)) return 1;
   if (mode == "--memory-run") {
     form.findChild<QPlainTextEdit*>("Text1")->setPlainText(
         QString::fromStdString(Names(10000)));
@@ -344,67 +341,31 @@ int main(int argc, char** argv) {
     return MemoryMode(argv[1]);
   TheDownloader();
 
+  // Each measure: a fixed number of iterations, repeated; the median counts.
+  const auto measure = [](const char* name, auto fn, int iterations, int repetitions) {
+    benchmark::RegisterBenchmark(name, fn)
+        ->Iterations(iterations)
+        ->Repetitions(repetitions)
+        ->UseRealTime()
+        ->ReportAggregatesOnly(true);
+  };
   const int reps = 5;
-  benchmark::RegisterBenchmark("batch_window", BatchThroughWindow, 0)
-      ->Iterations(1)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("batch_curl", BatchPlainCurl, 0)
-      ->Iterations(1)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("batch_window_delay", BatchThroughWindow, 20)
-      ->Iterations(1)
-      ->Repetitions(3)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("batch_curl_delay", BatchPlainCurl, 20)
-      ->Iterations(1)
-      ->Repetitions(3)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("paste", PasteToNames)
-      ->Iterations(3)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("paste_baseline", PasteToNamesBaseline)
-      ->Iterations(3)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("page", ReadPage)
-      ->Iterations(20)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("page_baseline", ReadPageBaseline)
-      ->Iterations(20)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("sorted", SortedResults<true>)
-      ->Iterations(1)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("sorted_baseline", SortedResults<false>)
-      ->Iterations(1)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("repaint", FirstRepaint<100000>)
-      ->Iterations(1)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("repaint_baseline", FirstRepaint<100>)
-      ->Iterations(1)
-      ->Repetitions(reps)
-      ->UseRealTime()
-      ->ReportAggregatesOnly(true);
+  measure(
+      "batch_window", [](benchmark::State& s) { BatchThroughWindow(s, 0); }, 1, reps);
+  measure(
+      "batch_curl", [](benchmark::State& s) { BatchPlainCurl(s, 0); }, 1, reps);
+  measure(
+      "batch_window_delay", [](benchmark::State& s) { BatchThroughWindow(s, 20); }, 1, 3);
+  measure(
+      "batch_curl_delay", [](benchmark::State& s) { BatchPlainCurl(s, 20); }, 1, 3);
+  measure("paste", PasteToNames, 3, reps);
+  measure("paste_baseline", PasteToNamesBaseline, 3, reps);
+  measure("page", ReadPage, 20, reps);
+  measure("page_baseline", ReadPageBaseline, 20, reps);
+  measure("sorted", SortedResults<true>, 1, reps);
+  measure("sorted_baseline", SortedResults<false>, 1, reps);
+  measure("repaint", FirstRepaint<100000>, 1, reps);
+  measure("repaint_baseline", FirstRepaint<100>, 1, reps);
 
   benchmark::Initialize(&argc, argv);
   Collect collect;

@@ -178,6 +178,8 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
   lastNewConnections_ = connects;
 
   if (code != CURLE_OK) {
+    const std::string tooLarge =
+        "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
     switch (code) {
       case CURLE_OPERATION_TIMEDOUT: {
         const std::string what = errorBuffer;
@@ -200,8 +202,7 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
         *err = "stopped";
         break;
       case CURLE_FILESIZE_EXCEEDED:
-        *err =
-            "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
+        *err = tooLarge;
         break;
       case CURLE_TOO_MANY_REDIRECTS:
         *err = "too many redirects";
@@ -214,8 +215,7 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
         break;
       case CURLE_WRITE_ERROR:
         if (transfer.tooLarge) {
-          *err =
-              "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
+          *err = tooLarge;
           break;
         }
         if (transfer.writeFailed) {

@@ -98,13 +98,6 @@ bool FileService::ReadItem(int number, std::string_view* item) {
   return true;
 }
 
-bool FileService::ReadItem(int number, std::string* item) {
-  std::string_view view;
-  if (!ReadItem(number, &view)) return false;
-  item->assign(view);
-  return true;
-}
-
 bool FileService::AtEnd(int number) const {
   auto it = files_.find(number);
   if (it == files_.end() || it->second.out) return true;

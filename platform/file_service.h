@@ -32,9 +32,8 @@ class FileService {
   bool WriteLine(int number, const std::string& text, std::string* err);
 
   // Reads the next item (see item_reader.h) of a file open for input. False
-  // only when `number` is not open for input. The view form points into the
+  // only when `number` is not open for input. The item points into the
   // file's content and is valid until the file is closed.
-  bool ReadItem(int number, std::string* item);
   bool ReadItem(int number, std::string_view* item);
 
   // True once every byte of the file under `number` has been consumed, and

@@ -6,8 +6,6 @@
 
 namespace {
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
 // Index of the first comma, CR or LF at or after `p`, or the text's size.
 // Pages are read through here byte by byte, so this is the reader's hot loop.
 std::size_t FindSeparator(std::string_view text, std::size_t p) {

@@ -90,12 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, RefusedConnection) {
-  const int closedPort = [] {
-    StandInEngine gone;
-    return gone.port();
-  }();
   EXPECT_FALSE(downloader_.Download(
-      "http://127.0.0.1:" + std::to_string(closedPort) + "/x", "page.html", &err_));
+      "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "page.html", &err_));
   EXPECT_EQ(err_, "the engine refused the connection");
   EXPECT_TRUE(dir_.Files().empty());
 }

@@ -30,10 +30,6 @@ struct Fault {
 TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
   ScopedWorkDir dir;
   StandInEngine engine;
-  const int closedPort = [] {
-    StandInEngine gone;
-    return gone.port();
-  }();
   const std::string other = "http://localhost:" + std::to_string(engine.port());
   const std::vector<Fault> faults = {
       {"s500", {Kind::kRaw, "", 500, "error"}, "HTTP 500"},
@@ -52,7 +48,7 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
       {"consent", {Kind::kRedirect, "", 302, "", other + "/consent"}, "no result count"},
       {"refused",
        {Kind::kRedirect, "", 302, "",
-        "http://127.0.0.1:" + std::to_string(closedPort) + "/"},
+        "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"},
        "refused"},
       {"silent", {Kind::kStall}, "no answer within 1 s"},
       {"drip", {Kind::kDrip}, "stalled"},

@@ -165,12 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GetResultCountTest, RefusedConnectionIsAFailure) {
-  int closedPort;
-  {
-    StandInEngine gone;
-    closedPort = gone.port();
-  }
-  SetLookupEngine("http://127.0.0.1:" + std::to_string(closedPort));
+  SetLookupEngine("http://127.0.0.1:" + std::to_string(ClosedPort()));
   EXPECT_EQ(Lookup("n", "example.com"), kFailedCount);
   EXPECT_EQ(why_, "the engine refused the connection");
 }

@@ -11,6 +11,7 @@
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "platform/download.h"
+#include "tests/stand_in_engine.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +37,11 @@ std::vector<std::string> ScopedWorkDir::Files() const {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int ClosedPort() {
+  StandInEngine gone;
+  return gone.port();
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -22,6 +22,9 @@ class ScopedWorkDir {
   std::string previous_;
 };
 
+// A loopback port on which nothing listens: connections to it are refused.
+int ClosedPort();
+
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& content);
 

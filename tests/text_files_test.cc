@@ -24,7 +24,7 @@ TEST_F(TextFilesTest, SavedEmptyTextReadsBackAsOneEmptyItem) {
   FileService& files = Files();
   const int n = files.FreeFile();
   ASSERT_TRUE(files.OpenForInput(n, "domains.dat", nullptr));
-  std::string item = "x";
+  std::string_view item = "x";
   EXPECT_TRUE(files.ReadItem(n, &item));
   EXPECT_EQ(item, "");
   EXPECT_TRUE(files.AtEnd(n));
