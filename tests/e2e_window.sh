@@ -40,16 +40,25 @@ export PATH="$work/bin:$PATH"
 "$build/tests/stand_in_engine" 80 "$work/requests" >"$work/engine.log" 2>&1 &
 pids+=($!)
 
-display=":$((100 + RANDOM % 400))"
-Xvfb "$display" -screen 0 640x480x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to fd 3.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY="$display"
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer"
 # A real window manager, so that the window has a title bar and borders.
-openbox --sm-disable >"$work/wm.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+# Openbox now and then fails to open a display that has only just started:
+# try again a few times, and go no further without it.
+for _ in 1 2 3; do
+  openbox --sm-disable >>"$work/wm.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break 2; sleep 0.1; done
+  kill "$wm" 2>/dev/null || true
+done
+pids+=($wm)
+wmctrl -m >/dev/null 2>&1 || fail "no window manager: $(cat "$work/wm.log")"
 
 # wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
 wait_for() {
