@@ -20,9 +20,10 @@
 #include "app/input_blocker.h"
 #include "app/responsive_web.h"
 #include "app/result_item.h"
-#include "lookup/result_count.h"
-#include "platform/download.h"
+#include "batch/result_line.h"
+#include "lookup/search_address.h"
 #include "platform/open_url.h"
+#include "platform/web_operations.h"
 
 namespace {
 
@@ -55,28 +56,33 @@ W* Place(QWidget* parent, const char* name, QRect where) {
 
 }  // namespace
 
-// Marks the window busy for a run or a view: the user's input is held back,
-// the pointer shows busy, downloads keep the window painting, and the lookup
-// goes through them. Everything is undone when the scope ends.
+// Marks the window busy for a run or a view: the user's input is held back
+// (but Escape stops), the pointer shows busy, and downloads and waits keep
+// the window painting. The lookup it offers goes through them. Everything is
+// undone when the scope ends.
 class Form1::BusyScope {
  public:
   explicit BusyScope(Form1& form)
       : form_(form),
-        previousWeb_(LookupWebOperations()),
-        web_(previousWeb_,
-             [&form](const std::string& why) { form.ShowBrowserError(why); }) {
+        web_(*form.web_, [&form](const std::string& why) { form.ShowBrowserError(why); },
+             [&form](int seconds) {
+               form.waitSeconds_ = seconds;
+               form.ShowCaption();
+             }),
+        lookup_(form.engine_, web_, form.settings_),
+        blocker_([&form] { form.Stop(); }) {
     form_.busy_ = this;
     form_.stopRequested_ = false;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    SetLookupWebOperations(&web_);
   }
   ~BusyScope() {
-    SetLookupWebOperations(&previousWeb_ == &RealWebOperations() ? nullptr
-                                                                 : &previousWeb_);
     QApplication::restoreOverrideCursor();
-    TheDownloader().ClearAbort();
+    web_.Resume();
     form_.busy_ = nullptr;
   }
+
+  const ResultCountLookup& lookup() const { return lookup_; }
+  void Stop() { web_.Stop(); }
 
   // Lets the user answer a message in the middle of a run.
   void Pause(bool paused) {
@@ -89,12 +95,26 @@ class Form1::BusyScope {
 
  private:
   Form1& form_;
-  WebOperations& previousWeb_;
   ResponsiveWeb web_;
+  ResultCountLookup lookup_;
   InputBlocker blocker_;
 };
 
-Form1::Form1(QWidget* parent) : QWidget(parent) {
+Form1::Form1(QWidget* parent)
+    : QWidget(parent),
+      ownWeb_(std::make_unique<SystemWebOperations>()),
+      web_(ownWeb_.get()),
+      engine_(kGoogleEngine) {
+  Build();
+}
+
+Form1::Form1(std::string engine, WebOperations& web, LookupSettings settings,
+             QWidget* parent)
+    : QWidget(parent), web_(&web), engine_(std::move(engine)), settings_(std::move(settings)) {
+  Build();
+}
+
+void Form1::Build() {
   setObjectName("Form1");
   setWindowTitle(kCaption);
   resize(Px(kClientWidth), Px(kClientHeight));
@@ -215,9 +235,10 @@ void Form1::Command1_Click() {
   if (busy_) return;
   {
     BusyScope busy(*this);
-    RunBatch(*this);
+    RunBatch(*this, busy.lookup());
   }
-  setWindowTitle(kCaption);
+  current_ = total_ = waitSeconds_ = 0;
+  ShowCaption();
   if (closeAfterRun_) close();
 }
 
@@ -230,7 +251,7 @@ void Form1::Command2_Click() {
 
 void Form1::Command3_Click() {
   std::string err;
-  if (!LookupWebOperations().OpenUrl(kListingSiteAddress, kShowDefault, 0, &err))
+  if (!web_->OpenUrl(kListingSiteAddress, kShowDefault, 0, &err))
     ShowBrowserError(err);
 }
 
@@ -249,17 +270,12 @@ void Form1::Command4_Click() {
 void Form1::List2_DblClick() {
   if (busy_) return;
   QListWidgetItem* selected = List2->currentItem();
-  const std::string line =
-      selected && selected->isSelected() ? selected->text().toStdString() : std::string();
-  // The name starts two characters after the first blank; with no blank,
-  // at the second character.
-  const std::size_t blank = line.find(' ');
-  const std::size_t start = blank == std::string::npos ? 1 : blank + 2;
-  const std::string name = start < line.size() ? line.substr(start) : std::string();
+  const std::string name = NameOfResultLine(
+      selected && selected->isSelected() ? selected->text().toStdString() : std::string());
   std::string count;
   {
     BusyScope busy(*this);
-    GetResultCount("y", name, count);
+    busy.lookup().GetResultCount("y", name, count);
   }
   if (closeAfterRun_) close();
 }
@@ -282,10 +298,26 @@ void Form1::closeEvent(QCloseEvent* event) {
     return;
   }
   // Stop the run at once, let the handler clean up, then close.
-  stopRequested_ = true;
   closeAfterRun_ = true;
-  TheDownloader().Abort();
+  Stop();
   event->ignore();
+}
+
+void Form1::Stop() {
+  stopRequested_ = true;
+  if (busy_) busy_->Stop();
+}
+
+void Form1::ShowCaption() {
+  if (total_ == 0) {
+    setWindowTitle(kCaption);
+    return;
+  }
+  // Progress first: a narrow window's title bar cuts the end off.
+  QString caption = QString("%1 of %2 - ").arg(current_).arg(total_);
+  if (waitSeconds_ > 0)
+    caption += QString("waiting %1 s for the engine - ").arg(waitSeconds_);
+  setWindowTitle(caption + "Esc to stop - " + kCaption);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -327,7 +359,9 @@ void Form1::AddResult(const std::string& line, const std::string& whyFailed) {
 }
 
 void Form1::ShowProgress(int current, int total) {
-  setWindowTitle(QString("%1 - %2 of %3").arg(kCaption).arg(current).arg(total));
+  current_ = current;
+  total_ = total;
+  ShowCaption();
 }
 
 bool Form1::StopRequested() { return stopRequested_; }

@@ -4,6 +4,10 @@
 #include <memory>
 
 #include "batch/batch_run.h"
+#include "lookup/result_count.h"
+
+class SystemWebOperations;
+class WebOperations;
 
 class QLabel;
 class QListView;
@@ -19,7 +23,11 @@ class Form1 : public QWidget, public BatchView {
   Q_OBJECT
 
  public:
+  // Asks the real engine over the network.
   explicit Form1(QWidget* parent = nullptr);
+  // Asks `engine` through `web`, with `settings`; `web` must outlive the window.
+  Form1(std::string engine, WebOperations& web, LookupSettings settings = {},
+        QWidget* parent = nullptr);
   ~Form1() override;
 
   static constexpr char kCaption[] = "Google Brevantor";
@@ -61,7 +69,12 @@ class Form1 : public QWidget, public BatchView {
   void CopyAllLines();
 
   class BusyScope;
+  void Build();
   void FitFonts();
+  // Stops the run or view under way: the download or wait in progress ends
+  // at once, and the run adds no further line.
+  void Stop();
+  void ShowCaption();
   void ShowBrowserError(const std::string& why);
 
   QPushButton* Command1;
@@ -77,7 +90,16 @@ class Form1 : public QWidget, public BatchView {
   QLabel* Label1;
   QLabel* Label2;
 
+  // What the lookups go through: the real operations unless a caller
+  // passed its own.
+  std::unique_ptr<SystemWebOperations> ownWeb_;
+  WebOperations* web_;
+  std::string engine_;
+  LookupSettings settings_;
+
   BusyScope* busy_ = nullptr;  // set while a run or a view is under way
   bool stopRequested_ = false;
   bool closeAfterRun_ = false;
+  int current_ = 0, total_ = 0;  // the run's progress, for the caption
+  int waitSeconds_ = 0;          // the engine is being waited for
 };

@@ -2,13 +2,23 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 
-InputBlocker::InputBlocker() { qApp->installEventFilter(this); }
+InputBlocker::InputBlocker(std::function<void()> onEscape)
+    : onEscape_(std::move(onEscape)) {
+  qApp->installEventFilter(this);
+}
 
 InputBlocker::~InputBlocker() { qApp->removeEventFilter(this); }
 
 bool InputBlocker::eventFilter(QObject*, QEvent* event) {
   if (paused_) return false;
+  if (event->type() == QEvent::KeyPress && onEscape_ &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+    onEscape_();
+    return true;
+  }
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

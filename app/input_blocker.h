@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 // Eats the user's mouse and keyboard input to every window of the
 // application while it lives; window-system events such as a close request
-// still arrive.
+// still arrive. Escape is not passed on either: it calls `onEscape`, the
+// user's way to stop what holds the window busy.
 class InputBlocker : public QObject {
  public:
-  InputBlocker();
+  explicit InputBlocker(std::function<void()> onEscape = {});
   ~InputBlocker() override;
 
   // While paused, input passes: a message shown in the middle of a run must
@@ -18,5 +20,6 @@ class InputBlocker : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  std::function<void()> onEscape_;
   bool paused_ = false;
 };

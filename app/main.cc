@@ -4,10 +4,9 @@
 #include "platform/download.h"
 
 int main(int argc, char** argv) {
+  const HttpClientSetup http;
   QApplication app(argc, argv);
   QApplication::setApplicationName("brevantor");
-  // Sets up the HTTP client before any worker thread uses it.
-  TheDownloader();
   Form1 window;
   window.show();
   return app.exec();

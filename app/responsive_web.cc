@@ -1,14 +1,15 @@
 #include "app/responsive_web.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QMetaObject>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <QTimer>
 
 ResponsiveWeb::ResponsiveWeb(WebOperations& inner,
-                             std::function<void(const std::string&)> onBrowserError)
-    : inner_(inner), onBrowserError_(std::move(onBrowserError)) {}
+                             std::function<void(const std::string&)> onBrowserError,
+                             std::function<void(int)> onWaiting)
+    : inner_(inner),
+      onBrowserError_(std::move(onBrowserError)),
+      onWaiting_(std::move(onWaiting)) {}
 
 ResponsiveWeb::~ResponsiveWeb() {
   if (!worker_.joinable()) return;
@@ -33,37 +34,30 @@ void ResponsiveWeb::Work() {
     job();
     lock.lock();
     done_ = true;
-    // Queued, so it is seen even if the loop has not started yet.
-    if (loop_) QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
     changed_.notify_all();
   }
 }
 
-bool ResponsiveWeb::DownloadUrlToFile(const std::string& url,
-                                      const std::string& localFile, std::string* err) {
+DownloadOutcome ResponsiveWeb::DownloadUrlToFile(const std::string& url,
+                                                 const std::string& localFile) {
   if (!worker_.joinable()) worker_ = std::thread(&ResponsiveWeb::Work, this);
-  bool ok = false;
-  std::string reason;
+  DownloadOutcome outcome;
   std::unique_lock<std::mutex> lock(mutex_);
   done_ = false;
-  job_ = [&] { ok = inner_.DownloadUrlToFile(url, localFile, &reason); };
+  job_ = [&] { outcome = inner_.DownloadUrlToFile(url, localFile); };
   changed_.notify_all();
-  // A quick download ends without a trip through the event loop, as long as
-  // the window was painted less than a frame ago: a long run of quick
-  // lookups then costs no repaint per name, and the window still repaints
-  // and hears a close request at least once a frame.
-  changed_.wait_until(lock, lastPump_ + kFrame, [this] { return done_; });
-  if (!done_) {
-    QEventLoop loop;
-    loop_ = &loop;
+  // The window's pending events (a repaint, the line just added, a close
+  // request) are handled while the download is in flight, never after it
+  // ended: the caller is woken the moment the worker is done, with no trip
+  // through an event loop, so a run costs no more than its downloads.
+  // A run of quick downloads hands them a turn once a frame, not once a name.
+  while (!changed_.wait_until(lock, lastTurn_ + kFrame, [this] { return done_; })) {
     lock.unlock();
-    loop.exec();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     lock.lock();
-    loop_ = nullptr;
-    lastPump_ = std::chrono::steady_clock::now();
+    lastTurn_ = std::chrono::steady_clock::now();
   }
-  if (err) *err = reason;
-  return ok;
+  return outcome;
 }
 
 bool ResponsiveWeb::OpenUrl(const std::string& target, std::int16_t showCommand,
@@ -73,4 +67,40 @@ bool ResponsiveWeb::OpenUrl(const std::string& target, std::int16_t showCommand,
   if (!ok && onBrowserError_) onBrowserError_(reason);
   if (err) *err = reason;
   return ok;
+}
+
+bool ResponsiveWeb::Wait(std::chrono::milliseconds delay) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + delay;
+  QEventLoop loop;
+  QTimer tick;
+  int shown = -1;
+  const auto check = [&] {
+    const auto left = end - Clock::now();
+    if (stopped_ || left <= Clock::duration::zero()) {
+      loop.quit();
+      return;
+    }
+    const int seconds = static_cast<int>(
+        std::chrono::ceil<std::chrono::seconds>(left).count());
+    if (seconds != shown && onWaiting_) onWaiting_(shown = seconds);
+  };
+  // A short tick: the countdown moves on each second, and a stop (which
+  // quits nothing by itself) is seen within a tenth of one.
+  QObject::connect(&tick, &QTimer::timeout, &loop, check);
+  tick.start(std::min<std::chrono::milliseconds>(delay, std::chrono::milliseconds(100)));
+  check();
+  if (!stopped_ && Clock::now() < end) loop.exec();
+  if (onWaiting_) onWaiting_(0);
+  return !stopped_;
+}
+
+void ResponsiveWeb::Stop() {
+  stopped_ = true;
+  inner_.Stop();
+}
+
+void ResponsiveWeb::Resume() {
+  stopped_ = false;
+  inner_.Resume();
 }

@@ -8,26 +8,31 @@
 
 #include "platform/web_operations.h"
 
-class QEventLoop;
-
 // Web operations that keep the window painting: each download runs on a
-// worker thread while the caller waits, in a local event loop whenever the
-// window was last painted a frame ago or more. The handler that started it
-// still runs to its end in order, but the window repaints and the desktop
-// does not take it for hung. User input is held back meanwhile by the caller
-// (see input_blocker.h).
+// worker thread while the caller waits, handing the window's pending events
+// their turn at least once a frame; a wait before the engine is asked again
+// runs the event loop and counts down through `onWaiting`. The handler that
+// started it still runs to its end in order, but the window repaints and the
+// desktop does not take it for hung. User input is held back meanwhile by
+// the caller (see input_blocker.h).
 class ResponsiveWeb : public WebOperations {
  public:
   // `inner` does the real work; `onBrowserError` hears why a browser view
-  // could not be started.
+  // could not be started; `onWaiting` hears the whole seconds left of a wait
+  // as they change, and 0 when it ends.
   ResponsiveWeb(WebOperations& inner,
-                std::function<void(const std::string&)> onBrowserError);
+                std::function<void(const std::string&)> onBrowserError,
+                std::function<void(int)> onWaiting);
   ~ResponsiveWeb() override;
 
-  bool DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                         std::string* err) override;
+  DownloadOutcome DownloadUrlToFile(const std::string& url,
+                                    const std::string& localFile) override;
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
+  bool Wait(std::chrono::milliseconds delay) override;
+  // Only from the window's thread.
+  void Stop() override;
+  void Resume() override;
 
  private:
   static constexpr std::chrono::milliseconds kFrame{40};
@@ -35,13 +40,15 @@ class ResponsiveWeb : public WebOperations {
 
   WebOperations& inner_;
   std::function<void(const std::string&)> onBrowserError_;
-  std::chrono::steady_clock::time_point lastPump_{};
+  std::function<void(int)> onWaiting_;
+  bool stopped_ = false;
+  // When the window's events last had their turn during a download.
+  std::chrono::steady_clock::time_point lastTurn_{};
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::function<void()> job_;  // the next download, until the worker takes it
   bool done_ = false;          // the last download has ended
-  bool stopping_ = false;
-  QEventLoop* loop_ = nullptr;  // set while the caller waits in it
+  bool stopping_ = false;      // the worker is to end
   std::thread worker_;
 };

@@ -3,17 +3,16 @@
 #include <QListWidgetItem>
 #include <string>
 
-// A line of the result list. The list keeps its lines fewest results first:
-// by the count as a whole number, lines without a number last, equal counts
-// by the line's text in UTF-16 code-unit order. No locale takes part.
+#include "batch/result_line.h"
+
+// A line of the result list, kept in the result lines' own order (fewest
+// results first, see result_line.h), with the reason for a failed count as
+// its tooltip.
 class ResultItem : public QListWidgetItem {
  public:
   ResultItem(const std::string& line, const std::string& whyFailed);
   bool operator<(const QListWidgetItem& other) const override;
 
  private:
-  // The count's digits without leading zeros, kept so that sorting a long
-  // list compares small strings and never re-parses the lines.
-  std::string digits_;
-  bool numeric_;
+  SortableResultLine line_;
 };

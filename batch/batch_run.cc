@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "batch/clean_item.h"
-#include "batch/result_order.h"
+#include "batch/result_line.h"
 #include "lookup/result_count.h"
 #include "platform/file_service.h"
 #include "platform/text_files.h"
@@ -70,7 +70,7 @@ bool LoadNames(BatchView& view, std::string* err) {
   return true;
 }
 
-void RunBatch(BatchView& view) {
+void RunBatch(BatchView& view, const ResultCountLookup& lookup) {
   view.ShowResultFace();
   ScratchCleanup cleanup(view);
 
@@ -83,12 +83,24 @@ void RunBatch(BatchView& view) {
 
   view.ClearResults();
   const int total = view.NameCount();
-  std::string countText, whyFailed;
+  std::string countText;
+  LookupFailure failure;
+  int blockedInARow = 0;
   for (int i = 0; i < total && !view.StopRequested(); ++i) {
     const std::string name = view.NameAt(i);
     view.ShowProgress(i + 1, total);
-    GetResultCount("n", name, countText, &whyFailed);
-    if (view.StopRequested()) break;  // the window is closing: the count is moot
-    view.AddResult(ResultLine(countText, name), whyFailed);
+    lookup.GetResultCount("n", name, countText, &failure);
+    if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
+    view.AddResult(ResultLine(countText, name), Describe(failure));
+    blockedInARow = BlocksLaterNames(failure) ? blockedInARow + 1 : 0;
+    if (blockedInARow == kWallAfter && i + 1 < total) {
+      // Asking on only costs the user time (a dead network waits out every
+      // connect limit) or prolongs the engine's block.
+      const std::string why = "not looked up: " + Describe(failure);
+      for (int j = i + 1; j < total; ++j)
+        view.AddResult(ResultLine(kFailedCount, view.NameAt(j)), why);
+      view.ShowError(WallMessage(failure, kWallAfter, total - i - 1));
+      break;
+    }
   }
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class ResultCountLookup;
+
 // Scratch file the pasted text goes through on its way to the names list.
 inline constexpr char kDomainsFile[] = "domains.dat";
 
@@ -19,12 +21,13 @@ class BatchView {
   virtual std::string NameAt(int index) = 0;
   // The result list, which keeps its own order.
   virtual void ClearResults() = 0;
-  // `whyFailed` is empty unless the count is kFailedCount.
+  // `whyFailed` is empty unless the count is kFailedCount; then it says why
+  // in plain words.
   virtual void AddResult(const std::string& line, const std::string& whyFailed) = 0;
   // Called before the lookup of name `current` (from 1) of `total`.
   virtual void ShowProgress(int current, int total) = 0;
-  // True once the user asked to stop (closed the window); checked between
-  // lookups.
+  // True once the user asked to stop (Escape, or closing the window);
+  // checked after every lookup.
   virtual bool StopRequested() = 0;
   virtual void ShowError(const std::string& message) = 0;
 };
@@ -34,10 +37,17 @@ class BatchView {
 // reason, when the file cannot be written or read.
 bool LoadNames(BatchView& view, std::string* err);
 
+// After this many names in a row that failed in a way the next name would
+// meet too (see BlocksLaterNames), a run stops asking the engine.
+inline constexpr int kWallAfter = 3;
+
 // The main run: saves the pasted text to kDomainsFile, reads it back item by
 // item, appends each non-empty item, cleaned, to the names list, empties the
 // result list and adds one result line per name, in list order, looking each
-// up with GetResultCount. Both scratch files are deleted however the run
-// ends. When the pasted text cannot be saved or read back, the run tells the
-// user, looks nothing up and returns to the input face.
-void RunBatch(BatchView& view);
+// up with `lookup`. Both scratch files are deleted however the run ends.
+// When the pasted text cannot be saved or read back, the run tells the user,
+// looks nothing up and returns to the input face. When the engine cannot be
+// had for kWallAfter names in a row, the names left get "????" lines that say
+// they were not looked up, and the user is told once. When the user stops the
+// run, the lines found so far stay and the names left get none.
+void RunBatch(BatchView& view, const ResultCountLookup& lookup);

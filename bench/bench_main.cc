@@ -22,11 +22,12 @@
 #include "app/form1.h"
 #include "app/result_item.h"
 #include "batch/batch_run.h"
-#include "batch/result_order.h"
+#include "batch/result_line.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "platform/download.h"
 #include "platform/text_files.h"
+#include "platform/web_operations.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
 
@@ -65,8 +66,8 @@ void BatchThroughWindow(benchmark::State& state, int delayMs) {
   StandInEngine& engine = TheEngine().engine;
   engine.SetDelay(std::chrono::milliseconds(delayMs));
   ScopedWorkDir dir;
-  SetLookupEngine(engine.Address());
-  Form1 form;
+  SystemWebOperations web;
+  Form1 form(engine.Address(), web);
   form.show();
   const QString names = QString::fromStdString(Names(kBatchNames));
   for (auto _ : state) {
@@ -76,7 +77,6 @@ void BatchThroughWindow(benchmark::State& state, int delayMs) {
     if (form.findChild<QListWidget*>("List2")->count() != kBatchNames)
       state.SkipWithError("the run did not list every name");
   }
-  TheDownloader().Disconnect();
 }
 
 std::size_t ToString(char* data, std::size_t size, std::size_t n, void* out) {
@@ -318,8 +318,8 @@ std::string Fmt(const char* format, double v) {
 int MemoryMode(const std::string& mode) {
   ScopedWorkDir dir;
   StandInEngine engine;
-  SetLookupEngine(engine.Address());
-  Form1 form;
+  SystemWebOperations web;
+  Form1 form(engine.Address(), web);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   if (mode == "--memory-run") {
@@ -328,18 +328,17 @@ int MemoryMode(const std::string& mode) {
     form.Command1_Click();
   }
   std::printf("%ld\n", PeakRssKb());
-  TheDownloader().Disconnect();
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const HttpClientSetup http;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   if (argc > 1 && std::string(argv[1]).rfind("--memory", 0) == 0)
     return MemoryMode(argv[1]);
-  TheDownloader();
 
   // Each measure: a fixed number of iterations, repeated; the median counts.
   const auto measure = [](const char* name, auto fn, int iterations, int repetitions) {

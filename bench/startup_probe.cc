@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   window.resize(306, 172);
   QLabel hello("Hello", &window);
 #else
-  TheDownloader();
+  const HttpClientSetup http;
   Form1 window;
 #endif
   window.show();

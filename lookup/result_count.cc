@@ -11,16 +11,6 @@
 
 namespace {
 
-std::string& Engine() {
-  static std::string engine = kGoogleEngine;
-  return engine;
-}
-
-WebOperations*& WebOverride() {
-  static WebOperations* web = nullptr;
-  return web;
-}
-
 // The text from just after the first `marker` on, or the whole text when the
 // marker does not occur.
 std::string_view After(std::string_view text, std::string_view marker) {
@@ -37,13 +27,6 @@ std::size_t Find(std::string_view text, std::string_view needle) {
 }
 
 }  // namespace
-
-void SetLookupEngine(const std::string& engine) { Engine() = engine; }
-const std::string& LookupEngine() { return Engine(); }
-void SetLookupWebOperations(WebOperations* web) { WebOverride() = web; }
-WebOperations& LookupWebOperations() {
-  return WebOverride() ? *WebOverride() : RealWebOperations();
-}
 
 bool ExtractResultCount(const std::string& page, std::string* count) {
   if (Find(page, "did not match any documents") != std::string::npos) {
@@ -64,28 +47,78 @@ bool ExtractResultCount(const std::string& page, std::string* count) {
   return true;
 }
 
-void GetResultCount(const std::string& viewFlag, const std::string& domain,
-                    std::string& countText, std::string* whyFailed) {
-  std::string reason;
-  const std::string address = SearchAddress(Engine(), domain);
-  WebOperations& web = LookupWebOperations();
-  if (viewFlag == "y" || viewFlag == "Y") {
+LookupFailure::Kind WhyNoCount(const std::string& page, const std::string& finalUrl) {
+  using Kind = LookupFailure::Kind;
+  // Engines send these instead of results to clients they will not serve.
+  if (Find(page, "unusual traffic") != std::string::npos) return Kind::kUnusualTraffic;
+  const std::size_t host = finalUrl.find("://");
+  const std::string_view rest =
+      host == std::string::npos ? std::string_view() : std::string_view(finalUrl).substr(host + 3);
+  if (rest.rfind("consent.", 0) == 0 ||
+      rest.find("/consent") != std::string_view::npos ||
+      Find(page, "Before you continue") != std::string::npos)
+    return Kind::kConsent;
+  for (const char* ask : {"enable JavaScript", "turn on JavaScript", "JavaScript is disabled",
+                          "requires JavaScript", "enablejs"})
+    if (Find(page, ask) != std::string::npos) return Kind::kJavaScript;
+  return Kind::kNoCount;
+}
+
+ResultCountLookup::ResultCountLookup(std::string engine, WebOperations& web,
+                                     LookupSettings settings)
+    : engine_(std::move(engine)), web_(web), settings_(std::move(settings)) {}
+
+std::chrono::milliseconds ResultCountLookup::WaitAfter(
+    int tries, const DownloadOutcome& refusal) const {
+  if (refusal.retryAfter)
+    return std::min<std::chrono::milliseconds>(*refusal.retryAfter, settings_.longestWait);
+  if (settings_.backoff.empty()) return std::chrono::milliseconds(0);
+  const std::size_t step =
+      std::min<std::size_t>(static_cast<std::size_t>(tries - 1), settings_.backoff.size() - 1);
+  return settings_.backoff[step];
+}
+
+void ResultCountLookup::GetResultCount(const std::string& viewFlag,
+                                       const std::string& domain, std::string& countText,
+                                       LookupFailure* whyFailed) const {
+  LookupFailure failure;
+  const std::string address = SearchAddress(engine_, domain);
+  const bool view = viewFlag == "y" || viewFlag == "Y";
+  if (view) {
     std::string ignored;  // the count is still looked up if no browser starts
-    web.OpenUrl(address, kShowDefault, 0, &ignored);
+    web_.OpenUrl(address, kShowDefault, 0, &ignored);
   }
-  std::string page;
-  bool failed = true;
-  if (!web.DownloadUrlToFile(address, kPageFile, &reason)) {
-    // The page file may still hold an earlier name's page: never read it.
-  } else {
+  const int maxTries = view ? 1 : std::max(1, settings_.maxTries);
+  for (;;) {
+    ++failure.tries;
+    failure.download = web_.DownloadUrlToFile(address, kPageFile);
+    const long status = failure.download.status;
+    const bool refused = failure.download.kind == DownloadOutcome::Kind::kHttpStatus &&
+                         (status == 429 || status == 503);
+    if (!refused) break;
+    // Asking again at once only prolongs the engine's block: wait as asked.
+    if (failure.tries >= maxTries) {
+      failure.kind = LookupFailure::Kind::kRateLimited;
+      break;
+    }
+    if (!web_.Wait(WaitAfter(failure.tries, failure.download))) {
+      failure.download = {};
+      failure.download.kind = DownloadOutcome::Kind::kStopped;
+      break;
+    }
+  }
+  if (failure.download.ok()) {
+    // The page file may still hold an earlier name's page unless this
+    // download succeeded: only then is it read.
+    std::string page;
     ReadFileItems(kPageFile, page);
     if (page.empty())
-      reason = "the engine sent an empty page";
+      failure.kind = LookupFailure::Kind::kEmptyPage;
     else if (!ExtractResultCount(page, &countText))
-      reason = "the page holds no result count";
-    else
-      failed = false;
+      failure.kind = WhyNoCount(page, failure.download.finalUrl);
+  } else if (!failure) {
+    failure.kind = LookupFailure::Kind::kDownload;
   }
-  if (failed) countText = kFailedCount;
-  if (whyFailed) *whyFailed = failed ? reason : std::string();
+  if (failure) countText = kFailedCount;
+  if (whyFailed) *whyFailed = failure;
 }

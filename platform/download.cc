@@ -7,22 +7,11 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/retry_after.h"
+
 namespace {
 
 constexpr char kUserAgent[] = "Brevantor/1.0";
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string Seconds(std::chrono::milliseconds ms) {
-  const long long whole = ms.count() / 1000;
-  if (ms.count() % 1000 == 0) return std::to_string(whole) + " s";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f s", ms.count() / 1000.0);
-  return buf;
-}
 
 // A scratch file beside the target, renamed over it only when the download
 // succeeded, so a failed download never leaves half a page under that name.
@@ -83,9 +72,10 @@ struct Downloader::Transfer {
   bool writeFailed = false;
 };
 
-Downloader::Downloader(DownloadLimits limits) : limits_(limits), handle_(new Handle) {
-  InitCurlOnce();
-}
+Downloader::Downloader(DownloadLimits limits) : limits_(limits), handle_(new Handle) {}
+
+HttpClientSetup::HttpClientSetup() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+HttpClientSetup::~HttpClientSetup() { curl_global_cleanup(); }
 
 Downloader::~Downloader() = default;
 
@@ -114,27 +104,35 @@ int Downloader::OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t,
   return static_cast<Downloader*>(self)->aborted_ ? 1 : 0;
 }
 
-bool Downloader::Download(const std::string& url, const std::string& localFile,
-                          std::string* err) {
-  std::string ignored;
-  if (!err) err = &ignored;
-  lastNewConnections_ = 0;
-  if (aborted_) {
-    *err = "stopped";
-    return false;
+void Downloader::Abort() {
+  {
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    aborted_ = true;
   }
+  waitCv_.notify_all();
+}
+
+bool Downloader::Wait(std::chrono::milliseconds delay) {
+  std::unique_lock<std::mutex> lock(waitMutex_);
+  return !waitCv_.wait_for(lock, delay, [this] { return aborted_.load(); });
+}
+
+DownloadOutcome Downloader::Download(const std::string& url, const std::string& localFile) {
+  using Kind = DownloadOutcome::Kind;
+  DownloadOutcome out;
+  const auto fail = [&out](Kind kind, std::string detail = {}) {
+    out.kind = kind;
+    out.detail = std::move(detail);
+    return out;
+  };
+  lastNewConnections_ = 0;
+  if (aborted_) return fail(Kind::kStopped);
   if (!handle_->curl) handle_->curl = curl_easy_init();
   CURL* curl = handle_->curl;
-  if (!curl) {
-    *err = "could not start the HTTP client";
-    return false;
-  }
+  if (!curl) return fail(Kind::kClientFailed, "could not start the HTTP client");
 
   PartFile part(localFile);
-  if (!part.get()) {
-    *err = "could not write the page file beside " + localFile;
-    return false;
-  }
+  if (!part.get()) return fail(Kind::kWriteFailed, localFile);
   Transfer transfer{part.get(), 0, limits_.maxBytes};
   char errorBuffer[CURL_ERROR_SIZE] = "";
 
@@ -144,10 +142,7 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
     if (setup == CURLE_OK) setup = curl_easy_setopt(curl, option, value);
   };
   set(CURLOPT_URL, url.c_str());
-  if (setup != CURLE_OK) {
-    *err = "the address is not valid";
-    return false;
-  }
+  if (setup != CURLE_OK) return fail(Kind::kBadAddress);
   set(CURLOPT_ERRORBUFFER, errorBuffer);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -165,86 +160,64 @@ bool Downloader::Download(const std::string& url, const std::string& localFile,
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, &Downloader::OnProgress);
   set(CURLOPT_XFERINFODATA, this);
-  if (setup != CURLE_OK) {
-    *err = std::string("could not set up the download: ") + curl_easy_strerror(setup);
-    return false;
-  }
+  if (setup != CURLE_OK)
+    return fail(Kind::kClientFailed,
+                std::string("could not set up the download: ") + curl_easy_strerror(setup));
 
   const CURLcode code = curl_easy_perform(curl);
-  long status = 0;  // 0 until a status line arrived
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);  // 0: no status line
   long connects = 0;
   curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
   lastNewConnections_ = connects;
+  const char* finalUrl = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &finalUrl) == CURLE_OK && finalUrl)
+    out.finalUrl = finalUrl;
 
   if (code != CURLE_OK) {
-    const std::string tooLarge =
-        "the page is larger than " + std::to_string(limits_.maxBytes >> 20) + " MB";
     switch (code) {
       case CURLE_OPERATION_TIMEDOUT: {
         const std::string what = errorBuffer;
         const bool stalled = what.rfind("Operation too slow", 0) == 0;
         if (what.rfind("Connection timed out", 0) == 0 ||
-            what.find("Timeout was reached") != std::string::npos)
-          *err = "no connection within " + Seconds(limits_.connectTimeout);
-        else if (status == 0)
-          *err = "no answer within " +
-                 Seconds(stalled ? std::chrono::milliseconds(limits_.stallTime)
-                                 : limits_.totalTimeout);
-        else if (stalled)
-          *err =
-              "the page stalled for " + Seconds(limits_.stallTime) + " and was abandoned";
-        else
-          *err = "the page took longer than " + Seconds(limits_.totalTimeout);
-        break;
+            what.find("Timeout was reached") != std::string::npos) {
+          out.limit = limits_.connectTimeout;
+          return fail(Kind::kConnectTimeout);
+        }
+        out.limit = stalled ? std::chrono::milliseconds(limits_.stallTime)
+                            : limits_.totalTimeout;
+        if (out.status == 0) return fail(Kind::kNoAnswer);
+        return fail(stalled ? Kind::kStalled : Kind::kTooSlow);
       }
       case CURLE_ABORTED_BY_CALLBACK:
-        *err = "stopped";
-        break;
+        return fail(Kind::kStopped);
       case CURLE_FILESIZE_EXCEEDED:
-        *err = tooLarge;
-        break;
+        out.maxBytes = limits_.maxBytes;
+        return fail(Kind::kTooLarge);
       case CURLE_TOO_MANY_REDIRECTS:
-        *err = "too many redirects";
-        break;
+        return fail(Kind::kTooManyRedirects);
       case CURLE_COULDNT_CONNECT:
-        *err = "the engine refused the connection";
-        break;
+        return fail(Kind::kRefused);
       case CURLE_COULDNT_RESOLVE_HOST:
-        *err = "the engine's host name is unknown";
-        break;
+        return fail(Kind::kUnknownHost);
       case CURLE_WRITE_ERROR:
         if (transfer.tooLarge) {
-          *err = tooLarge;
-          break;
+          out.maxBytes = limits_.maxBytes;
+          return fail(Kind::kTooLarge);
         }
-        if (transfer.writeFailed) {
-          *err = "could not write the page file beside " + localFile;
-          break;
-        }
+        if (transfer.writeFailed) return fail(Kind::kWriteFailed, localFile);
         [[fallthrough]];
       default:
-        *err = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+        return fail(Kind::kOther, errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
     }
-    return false;
   }
-  if (status >= 400) {
-    *err = "the engine answered HTTP " + std::to_string(status);
-    return false;
+  if (out.status >= 400) {
+    // Only the last response's header: the one that carries the refusal.
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &header) ==
+        CURLHE_OK)
+      out.retryAfter = ParseRetryAfter(header->value, std::chrono::system_clock::now());
+    return fail(Kind::kHttpStatus);
   }
-  if (!part.CommitTo(localFile)) {
-    *err = "could not write the page file " + localFile;
-    return false;
-  }
-  return true;
-}
-
-Downloader& TheDownloader() {
-  static Downloader downloader;
-  return downloader;
-}
-
-bool DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                       std::string* err) {
-  return TheDownloader().Download(url, localFile, err);
+  if (!part.CommitTo(localFile)) return fail(Kind::kWriteFailed, localFile);
+  return out;
 }

@@ -4,7 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+
+#include "platform/download_outcome.h"
 
 // Bounds that keep a dead, stalled or hostile server from hanging the program
 // or filling the disk.
@@ -18,6 +22,17 @@ struct DownloadLimits {
   std::int64_t maxBytes = 16 * 1024 * 1024;
 };
 
+// libcurl's process-wide set-up for the life of the object. Made first thing
+// in main, before any thread: the set-up is not safe to race with. (Where no
+// one makes one, as in tests, libcurl sets itself up on first use.)
+class HttpClientSetup {
+ public:
+  HttpClientSetup();
+  ~HttpClientSetup();
+  HttpClientSetup(const HttpClientSetup&) = delete;
+  HttpClientSetup& operator=(const HttpClientSetup&) = delete;
+};
+
 // Fetches HTTP(S) URLs into local files over one libcurl easy handle, so that
 // consecutive downloads from the same host reuse one connection. One download
 // at a time; Abort() may be called from any thread.
@@ -28,14 +43,17 @@ class Downloader {
   Downloader(const Downloader&) = delete;
   Downloader& operator=(const Downloader&) = delete;
 
-  // Downloads `url` into `localFile`. True only for a complete transfer with
-  // an HTTP status below 400; then `localFile` holds exactly the body. On
-  // failure `localFile` is left as it was and *err says why in plain words.
-  bool Download(const std::string& url, const std::string& localFile, std::string* err);
+  // Downloads `url` into `localFile`. Ok only for a complete transfer with an
+  // HTTP status below 400; then `localFile` holds exactly the body. On
+  // failure `localFile` is left as it was and the outcome says why.
+  DownloadOutcome Download(const std::string& url, const std::string& localFile);
 
-  // Makes the download in progress, and every later one, fail at once until
-  // ClearAbort() is called.
-  void Abort() { aborted_ = true; }
+  // Waits `delay`, or less when Abort() is called meanwhile; false then.
+  bool Wait(std::chrono::milliseconds delay);
+
+  // Makes the download or wait in progress, and every later one, end at once
+  // until ClearAbort() is called.
+  void Abort();
   void ClearAbort() { aborted_ = false; }
 
   // Closes the kept-alive connection, if any.
@@ -58,13 +76,7 @@ class Downloader {
   struct Handle;
   std::unique_ptr<Handle> handle_;
   std::atomic<bool> aborted_{false};
+  std::mutex waitMutex_;
+  std::condition_variable waitCv_;
   long lastNewConnections_ = 0;
 };
-
-// Downloads `url` into `localFile` with the process's downloader; true only on
-// complete success, and then `localFile` is replaced by the content.
-bool DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                       std::string* err = nullptr);
-
-// The process's downloader, created on first use.
-Downloader& TheDownloader();

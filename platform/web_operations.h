@@ -1,21 +1,49 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
-// The two operations that leave the machine, behind one seam so that the
-// lookup can be pointed at something else (a test server, a fake browser, a
-// downloader that keeps the window painting).
+#include "platform/download.h"
+#include "platform/download_outcome.h"
+
+// The operations that leave the machine, and the wait between two questions
+// to the same server, behind one seam: the lookup is handed the set it uses
+// (the real one, one that keeps the window painting, a test's recorder).
 class WebOperations {
  public:
   virtual ~WebOperations() = default;
-  // See DownloadUrlToFile in download.h.
-  virtual bool DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                                 std::string* err) = 0;
+  // Fetches `url` into `localFile`; see Downloader::Download.
+  virtual DownloadOutcome DownloadUrlToFile(const std::string& url,
+                                            const std::string& localFile) = 0;
   // See OpenUrl in open_url.h.
   virtual bool OpenUrl(const std::string& target, std::int16_t showCommand,
                        std::int32_t ownerWindow, std::string* err) = 0;
+  // Waits `delay` before the server is asked again; false when Stop() cut
+  // the wait short.
+  virtual bool Wait(std::chrono::milliseconds delay) = 0;
+  // Ends the download or wait in progress, and makes every later one end at
+  // once, until Resume(). May be called from any thread.
+  virtual void Stop() = 0;
+  virtual void Resume() = 0;
 };
 
-// The real operations: the process's downloader and xdg-open.
-WebOperations& RealWebOperations();
+// The real operations: downloads over one kept-alive connection, the browser
+// through xdg-open.
+class SystemWebOperations : public WebOperations {
+ public:
+  explicit SystemWebOperations(DownloadLimits limits = {}) : downloader_(limits) {}
+
+  DownloadOutcome DownloadUrlToFile(const std::string& url,
+                                    const std::string& localFile) override;
+  bool OpenUrl(const std::string& target, std::int16_t showCommand,
+               std::int32_t ownerWindow, std::string* err) override;
+  bool Wait(std::chrono::milliseconds delay) override;
+  void Stop() override { downloader_.Abort(); }
+  void Resume() override { downloader_.ClearAbort(); }
+
+  Downloader& downloader() { return downloader_; }
+
+ private:
+  Downloader downloader_;
+};

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "lookup/lookup_failure.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
 
@@ -13,7 +14,8 @@ namespace {
 using Kind = EngineAnswer::Kind;
 using Clock = std::chrono::steady_clock;
 
-DownloadLimits ShortLimits() {
+// Short limits, and a 1 MB page at most.
+DownloadLimits TightLimits() {
   DownloadLimits limits;
   limits.connectTimeout = std::chrono::milliseconds(2000);
   limits.stallTime = std::chrono::seconds(1);
@@ -30,15 +32,20 @@ class DownloadTest : public testing::Test {
   }
   ScopedWorkDir dir_;
   StandInEngine engine_;
-  Downloader downloader_{ShortLimits()};
+  Downloader downloader_{TightLimits()};
+  // True for a complete download; otherwise err_ says why, as the user reads it.
+  bool Ok(const DownloadOutcome& outcome) {
+    err_ = Describe(outcome);
+    return outcome.ok();
+  }
   std::string err_;
 };
 
 TEST_F(DownloadTest, WritesThePageAndReusesTheConnection) {
   engine_.AnswerPage("a.example", "7");
-  ASSERT_TRUE(downloader_.Download(Search("a.example"), "page.html", &err_)) << err_;
+  ASSERT_TRUE(Ok(downloader_.Download(Search("a.example"), "page.html"))) << err_;
   EXPECT_EQ(ReadWholeFile("page.html"), StandInEngine::ResultPage("a.example", "7"));
-  ASSERT_TRUE(downloader_.Download(Search("b.example"), "page.html", &err_)) << err_;
+  ASSERT_TRUE(Ok(downloader_.Download(Search("b.example"), "page.html"))) << err_;
   EXPECT_EQ(downloader_.LastNewConnections(), 0);
   const auto ports = engine_.RequestPorts();
   ASSERT_EQ(ports.size(), 2u);
@@ -48,7 +55,7 @@ TEST_F(DownloadTest, WritesThePageAndReusesTheConnection) {
 
 TEST_F(DownloadTest, FollowsARedirect) {
   engine_.Answer("moved.example", {Kind::kRedirect, "", 302, "", "/page/moved"});
-  ASSERT_TRUE(downloader_.Download(Search("moved.example"), "page.html", &err_)) << err_;
+  ASSERT_TRUE(Ok(downloader_.Download(Search("moved.example"), "page.html"))) << err_;
   EXPECT_EQ(ReadWholeFile("page.html"), StandInEngine::ResultPage("moved", "42"));
 }
 
@@ -67,7 +74,7 @@ TEST_P(DownloadFailureTest, FailsWithAReasonAndKeepsTheOldFile) {
   WriteWholeFile("page.html", "earlier page");
   engine_.Answer("bad.example", GetParam().answer);
   const auto start = Clock::now();
-  EXPECT_FALSE(downloader_.Download(Search("bad.example"), "page.html", &err_));
+  EXPECT_FALSE(Ok(downloader_.Download(Search("bad.example"), "page.html")));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
   EXPECT_NE(err_.find(GetParam().reason), std::string::npos) << err_;
   EXPECT_EQ(ReadWholeFile("page.html"), "earlier page");
@@ -89,9 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Failure{"Huge", {Kind::kHuge}, "larger than 1 MB"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DownloadTest, ARefusalCarriesItsStatusAndRetryAfter) {
+  engine_.Answer("busy.example", {Kind::kRaw, "", 429, "later", "", {{"Retry-After", "7"}}});
+  const DownloadOutcome outcome = downloader_.Download(Search("busy.example"), "page.html");
+  EXPECT_EQ(outcome.kind, DownloadOutcome::Kind::kHttpStatus);
+  EXPECT_EQ(outcome.status, 429);
+  EXPECT_EQ(outcome.retryAfter, std::chrono::seconds(7));
+  engine_.Answer("busy.example", {Kind::kRaw, "", 503, "later"});
+  EXPECT_EQ(downloader_.Download(Search("busy.example"), "page.html").retryAfter,
+            std::nullopt);
+}
+
 TEST_F(DownloadTest, RefusedConnection) {
-  EXPECT_FALSE(downloader_.Download(
-      "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "page.html", &err_));
+  EXPECT_FALSE(Ok(downloader_.Download(
+      "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "page.html")));
   EXPECT_EQ(err_, "the engine refused the connection");
   EXPECT_TRUE(dir_.Files().empty());
 }
@@ -99,13 +117,13 @@ TEST_F(DownloadTest, RefusedConnection) {
 TEST_F(DownloadTest, OnlyWebSchemesAreFetched) {
   WriteWholeFile("secret.txt", "secret");
   EXPECT_FALSE(
-      downloader_.Download("file://" + dir_.path() + "/secret.txt", "page.html", &err_));
+      Ok(downloader_.Download("file://" + dir_.path() + "/secret.txt", "page.html")));
   EXPECT_TRUE(dir_.Files() == std::vector<std::string>{"secret.txt"});
 }
 
 TEST_F(DownloadTest, AbortStopsAStalledDownloadAndLaterOnesUntilCleared) {
   engine_.Answer("slow.example", {Kind::kStall});
-  DownloadLimits patient = ShortLimits();
+  DownloadLimits patient = TightLimits();
   patient.stallTime = std::chrono::seconds(30);
   patient.totalTimeout = std::chrono::milliseconds(30000);
   Downloader downloader(patient);
@@ -114,18 +132,22 @@ TEST_F(DownloadTest, AbortStopsAStalledDownloadAndLaterOnesUntilCleared) {
     downloader.Abort();
   });
   const auto start = Clock::now();
-  EXPECT_FALSE(downloader.Download(Search("slow.example"), "page.html", &err_));
+  EXPECT_FALSE(Ok(downloader.Download(Search("slow.example"), "page.html")));
   stopper.join();
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
   EXPECT_EQ(err_, "stopped");
-  EXPECT_FALSE(downloader.Download(Search("a.example"), "page.html", &err_));
+  EXPECT_FALSE(Ok(downloader.Download(Search("a.example"), "page.html")));
+  const auto waited = Clock::now();
+  EXPECT_FALSE(downloader.Wait(std::chrono::seconds(10)));  // a wait ends too
+  EXPECT_LT(Clock::now() - waited, std::chrono::milliseconds(100));
   downloader.ClearAbort();
-  EXPECT_TRUE(downloader.Download(Search("a.example"), "page.html", &err_)) << err_;
+  EXPECT_TRUE(downloader.Wait(std::chrono::milliseconds(1)));
+  EXPECT_TRUE(Ok(downloader.Download(Search("a.example"), "page.html"))) << err_;
 }
 
 TEST_F(DownloadTest, UnwritableFolderIsAFailureNotACrash) {
   EXPECT_FALSE(
-      downloader_.Download(Search("a.example"), "no-such-folder/page.html", &err_));
+      Ok(downloader_.Download(Search("a.example"), "no-such-folder/page.html")));
   EXPECT_NE(err_.find("could not write the page file"), std::string::npos) << err_;
 }
 

@@ -19,7 +19,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "batch/result_order.h"
+#include "batch/result_line.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "tests/stand_in_engine.h"
@@ -94,11 +94,18 @@ class Form1Test : public testing::Test {
     return SearchAddress(engine_.Address(), name);
   }
 
+  // Refusals are waited out briefly: the tests that are about waiting ask
+  // for their own delays through Retry-After.
+  static LookupSettings QuickRetries() {
+    LookupSettings settings;
+    settings.backoff = {std::chrono::milliseconds(20)};
+    return settings;
+  }
+
   ScopedWorkDir dir_;
   StandInEngine engine_;
-  FakeBrowser browser_;
-  ScopedLookupSetup setup_{engine_.Address(), &browser_};
-  Form1 form_;
+  FakeBrowser browser_{ShortLimits()};
+  Form1 form_{engine_.Address(), browser_, QuickRetries()};
 };
 
 TEST_F(Form1Test, ControlsSitWhereTheTableSaysInStackingAndTabOrder) {
@@ -174,7 +181,7 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
   engine_.AnswerPage("example.net", "2,340,000");
   engine_.AnswerPage("example.org", "0");
   engine_.Answer("nothing.example", {Kind::kNoMatch});
-  engine_.Answer("broken.example", {Kind::kRaw, "", 503, "busy"});
+  engine_.Answer("broken.example", {Kind::kRaw, "", 500, "broken"});
   form_.show();
   Run("Deleted domains, page 1\n"
       "1. 01/14/03 - example.com (PR 0)\n"
@@ -192,7 +199,7 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
               ElementsAre("0000  example.org", "0000  nothing.example",
                           "0007  example.com", "0056  page 1", "12345  Deleted domains",
                           "2340000  example.net", "????  broken.example"));
-  EXPECT_EQ(List("List2")->item(6)->toolTip(), "the engine answered HTTP 503");
+  EXPECT_EQ(List("List2")->item(6)->toolTip(), "the engine answered HTTP 500");
   EXPECT_EQ(List("List2")->item(0)->toolTip(), "");
   EXPECT_TRUE(List("List2")->isVisible());
   EXPECT_TRUE(Button("Command2")->isVisible());
@@ -355,7 +362,7 @@ TEST_F(Form1Test, RunKeepsPaintingShowsProgressAndTakesNoInput) {
   probe.start(100);
   Run("a.example\nb.example\nc.example");
   probe.stop();
-  EXPECT_THAT(captions, testing::Contains("Google Brevantor - 2 of 3"));
+  EXPECT_THAT(captions, testing::Contains("2 of 3 - Esc to stop - Google Brevantor"));
   EXPECT_THAT(linesSeen, testing::Contains(1));  // lines show as they come
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "b.example", "c.example"));
   EXPECT_EQ(List("List2")->count(), 3);
@@ -393,6 +400,91 @@ TEST_F(Form1Test, ClosingDuringARunStopsItAndCleansUp) {
   EXPECT_THAT(Lines(List("List2")), testing::SizeIs(1));
   EXPECT_TRUE(dir_.Files().empty());
   EXPECT_FALSE(form_.busy());
+}
+
+// Presses Escape, as the user would, on whatever has the focus.
+void PressEscape(QWidget& window) {
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+  QTest::keyClick(target, Qt::Key_Escape);
+}
+
+TEST_F(Form1Test, EscapeStopsARunAndKeepsTheLinesFound) {
+  engine_.Answer("stall.example", {Kind::kStall});
+  engine_.AnswerPage("a.example", "7");
+  form_.show();
+  const auto start = std::chrono::steady_clock::now();
+  QTimer::singleShot(300, &form_, [&] { PressEscape(form_); });
+  Run("a.example\nstall.example\nc.example\nd.example");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_THAT(Lines(List("List2")), ElementsAre("0007  a.example"));
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "stall.example"));
+  EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
+  EXPECT_TRUE(form_.isVisible());
+  EXPECT_FALSE(form_.busy());
+  EXPECT_TRUE(dir_.Files().empty());
+  // The names stay: the next run asks for all of them again.
+  Run("");
+  EXPECT_EQ(List("List2")->count(), 4);
+}
+
+// An engine that asks for 30 s of quiet: the caption counts down, and both
+// Escape and closing end the wait within a second.
+class WaitTest : public Form1Test, public testing::WithParamInterface<bool> {};
+
+TEST_P(WaitTest, TheWaitShowsInTheCaptionAndEndsOnStop) {
+  const bool byClosing = GetParam();
+  engine_.Answer("busy.example",
+                 {Kind::kRaw, "", 429, "later", "", {{"Retry-After", "30"}}});
+  form_.show();
+  std::vector<std::string> captions;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout,
+                   [&] { captions.push_back(form_.windowTitle().toStdString()); });
+  probe.start(200);
+  std::chrono::steady_clock::time_point asked;
+  QTimer::singleShot(1500, &form_, [&] {
+    asked = std::chrono::steady_clock::now();
+    if (byClosing)
+      form_.close();
+    else
+      PressEscape(form_);
+  });
+  Run("a.example\nbusy.example\nc.example");
+  const auto stopped = std::chrono::steady_clock::now();
+  probe.stop();
+  EXPECT_LT(stopped - asked, std::chrono::seconds(1));
+  EXPECT_THAT(captions,
+              testing::Contains("2 of 3 - waiting 30 s for the engine - Esc to stop - "
+                                "Google Brevantor"));
+  EXPECT_THAT(captions,
+              testing::Contains("2 of 3 - waiting 29 s for the engine - Esc to stop - "
+                                "Google Brevantor"));
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "busy.example"));
+  EXPECT_THAT(Lines(List("List2")), testing::SizeIs(1));
+  EXPECT_TRUE(dir_.Files().empty());
+  EXPECT_EQ(form_.isVisible(), !byClosing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, WaitTest, testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "Close" : "Escape");
+                         });
+
+TEST_F(Form1Test, AWallOfRefusalsStopsTheRunWithOneMessage) {
+  for (const char* name : {"a.example", "b.example", "c.example", "d.example"})
+    engine_.Answer(name, {Kind::kRaw, "", 200, "<p>Please turn on JavaScript</p>"});
+  MessageCatcher messages;
+  form_.show();
+  Run("a.example\nb.example\nc.example\nd.example\ne.example");
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "b.example", "c.example"));
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_EQ(messages.unanswerable(), 0);
+  EXPECT_THAT(messages.texts()[0], testing::HasSubstr("2 names were not looked up"));
+  ASSERT_EQ(List("List2")->count(), 5);
+  EXPECT_EQ(List("List2")->item(4)->toolTip(),
+            "not looked up: the engine asked for JavaScript, which this program does "
+            "not run");
+  EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "lookup/search_address.h"
+#include <chrono>
+#include <thread>
+
 #include "platform/download.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
@@ -86,14 +89,24 @@ class GetResultCountTest : public testing::Test {
  protected:
   std::string Lookup(const std::string& flag, const std::string& domain) {
     std::string count;
-    GetResultCount(flag, domain, count, &why_);
+    LookupFailure failure;
+    lookup_.GetResultCount(flag, domain, count, &failure);
+    why_ = Describe(failure);
+    failure_ = failure;
     return count;
   }
   ScopedWorkDir dir_;
   StandInEngine engine_;
-  FakeBrowser browser_;
-  ScopedLookupSetup setup_{engine_.Address(), &browser_};
+  FakeBrowser browser_{ShortLimits()};
+  ResultCountLookup lookup_{engine_.Address(), browser_, QuickRetries()};
   std::string why_;
+  LookupFailure failure_;
+
+  static LookupSettings QuickRetries() {
+    LookupSettings settings;
+    settings.backoff = {std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
+    return settings;
+  }
 };
 
 TEST_F(GetResultCountTest, ReadsTheCountOfTheQuotedName) {
@@ -165,9 +178,135 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GetResultCountTest, RefusedConnectionIsAFailure) {
-  SetLookupEngine("http://127.0.0.1:" + std::to_string(ClosedPort()));
-  EXPECT_EQ(Lookup("n", "example.com"), kFailedCount);
-  EXPECT_EQ(why_, "the engine refused the connection");
+  const ResultCountLookup closed("http://127.0.0.1:" + std::to_string(ClosedPort()),
+                                 browser_);
+  std::string count;
+  LookupFailure failure;
+  closed.GetResultCount("n", "example.com", count, &failure);
+  EXPECT_EQ(count, kFailedCount);
+  EXPECT_EQ(Describe(failure), "the engine refused the connection");
+  EXPECT_TRUE(BlocksLaterNames(failure));
 }
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+EngineAnswer Refusal(int status, const char* retryAfter = nullptr) {
+  EngineAnswer answer{Kind::kRaw, "", status, "slow down"};
+  if (retryAfter) answer.headers = {{"Retry-After", retryAfter}};
+  return answer;
+}
+
+class RateLimitTest : public GetResultCountTest,
+                      public testing::WithParamInterface<int> {};
+
+// The engine asks to come back in 2 s: the lookup waits that long, asks
+// again, and reads the count.
+TEST_P(RateLimitTest, WaitsWhatRetryAfterSaysAndAsksAgain) {
+  engine_.AnswerInTurn("a.example", {Refusal(GetParam(), "2"), {Kind::kPage, "1,234"}});
+  EXPECT_EQ(Lookup("n", "a.example"), "1234");
+  EXPECT_EQ(why_, "");
+  const auto times = engine_.RequestTimes();
+  ASSERT_EQ(times.size(), 2u);
+  EXPECT_GE(times[1] - times[0], milliseconds(1950));
+  EXPECT_LT(times[1] - times[0], milliseconds(3000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, RateLimitTest, testing::Values(429, 503));
+
+TEST_F(GetResultCountTest, AnEngineThatKeepsRefusingGetsThreeTriesWithBackOff) {
+  engine_.Answer("a.example", Refusal(429));
+  EXPECT_EQ(Lookup("n", "a.example"), kFailedCount);
+  EXPECT_EQ(why_, "the engine answered HTTP 429 to all 3 tries");
+  EXPECT_TRUE(BlocksLaterNames(failure_));
+  const auto times = engine_.RequestTimes();
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_GE(times[1] - times[0], milliseconds(50));
+  EXPECT_GE(times[2] - times[1], milliseconds(100));
+}
+
+TEST_F(GetResultCountTest, ARedirectToTheBlockPageCountsAsARefusal) {
+  engine_.AnswerInTurn("a.example",
+                       {{Kind::kRedirect, "", 302, "", "/sorry/index"}, {Kind::kPage, "9"}});
+  EXPECT_EQ(Lookup("n", "a.example"), "9");
+  EXPECT_EQ(engine_.Requests().size(), 2u);
+}
+
+TEST_F(GetResultCountTest, ALongRetryAfterIsCutToTheLongestWait) {
+  LookupSettings settings;
+  settings.longestWait = milliseconds(300);
+  const ResultCountLookup lookup(engine_.Address(), browser_, settings);
+  engine_.AnswerInTurn("a.example", {Refusal(429, "3600"), {Kind::kPage, "5"}});
+  std::string count;
+  const auto start = Clock::now();
+  lookup.GetResultCount("n", "a.example", count);
+  EXPECT_EQ(count, "5");
+  EXPECT_GE(Clock::now() - start, milliseconds(300));
+  EXPECT_LT(Clock::now() - start, milliseconds(2000));
+}
+
+TEST_F(GetResultCountTest, TheBrowserViewAsksOnce) {
+  engine_.Answer("a.example", Refusal(429, "1"));
+  EXPECT_EQ(Lookup("y", "a.example"), kFailedCount);
+  EXPECT_EQ(why_, "the engine answered HTTP 429");
+  EXPECT_EQ(engine_.Requests().size(), 1u);
+}
+
+TEST_F(GetResultCountTest, StoppingEndsAWaitAtOnce) {
+  engine_.Answer("a.example", Refusal(503, "30"));
+  std::thread stopper([this] {
+    std::this_thread::sleep_for(milliseconds(300));
+    browser_.Stop();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(Lookup("n", "a.example"), kFailedCount);
+  stopper.join();
+  EXPECT_LT(Clock::now() - start, milliseconds(2000));
+  EXPECT_EQ(why_, "stopped");
+  EXPECT_FALSE(BlocksLaterNames(failure_));
+  EXPECT_EQ(engine_.Requests().size(), 1u);
+}
+
+struct RefusalPageCase {
+  const char* name;
+  EngineAnswer answer;
+  const char* why;
+  friend void PrintTo(const RefusalPageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusalPageTest : public GetResultCountTest,
+                        public testing::WithParamInterface<RefusalPageCase> {};
+
+// Pages that explain why the engine gives no results say so, and are not
+// asked for again: the answer would be the same.
+TEST_P(RefusalPageTest, SaysWhyAndAsksOnce) {
+  EngineAnswer answer = GetParam().answer;
+  if (answer.location == "CONSENT")
+    answer.location = "http://localhost:" + std::to_string(engine_.port()) + "/consent";
+  engine_.Answer("a.example", answer);
+  EXPECT_EQ(Lookup("n", "a.example"), kFailedCount);
+  EXPECT_EQ(why_, GetParam().why);
+  EXPECT_TRUE(BlocksLaterNames(failure_));
+  EXPECT_EQ(engine_.Requests().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RefusalPageTest,
+    testing::Values(
+        RefusalPageCase{"JavaScript",
+                        {Kind::kRaw, "", 200,
+                         "<html><noscript>Please turn on JavaScript to continue"
+                         "</noscript></html>"},
+                        "the engine asked for JavaScript, which this program does not run"},
+        RefusalPageCase{"ConsentRedirect",
+                        {Kind::kRedirect, "", 302, "", "CONSENT"},
+                        "the engine asked to accept its cookies first"},
+        RefusalPageCase{"UnusualTraffic",
+                        {Kind::kRaw, "", 200,
+                         "<html><body>Our systems have detected unusual traffic from "
+                         "your computer network.</body></html>"},
+                        "the engine saw unusual traffic from this network and refused "
+                        "to answer"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -47,10 +47,14 @@ StandInEngine::StandInEngine(int port, const std::string& host)
       requests_.push_back(name);
       rawQueries_.push_back(raw);
       ports_.push_back(req.remote_port);
+      times_.push_back(std::chrono::steady_clock::now());
       auto it = answers_.find(name);
-      answer = it != answers_.end() ? it->second
-                                    : EngineAnswer{EngineAnswer::Kind::kPage,
-                                                   WithSeparators(DefaultCount(name))};
+      if (it == answers_.end()) {
+        answer = {EngineAnswer::Kind::kPage, WithSeparators(DefaultCount(name))};
+      } else {
+        answer = it->second.front();
+        if (it->second.size() > 1) it->second.pop_front();
+      }
       delay = delay_;
       pageSize = pageSize_;
       logPath = logPath_;
@@ -61,6 +65,7 @@ StandInEngine::StandInEngine(int port, const std::string& host)
     }
     if (delay.count() > 0 && WaitForStop(delay)) return;
 
+    for (const auto& [field, value] : answer.headers) res.set_header(field, value);
     using Kind = EngineAnswer::Kind;
     switch (answer.kind) {
       case Kind::kPage:
@@ -164,8 +169,18 @@ std::string StandInEngine::Address() const {
 }
 
 void StandInEngine::Answer(const std::string& name, EngineAnswer answer) {
+  AnswerInTurn(name, {std::move(answer)});
+}
+
+void StandInEngine::AnswerInTurn(const std::string& name,
+                                 std::vector<EngineAnswer> answers) {
   std::lock_guard<std::mutex> lock(mutex_);
-  answers_[name] = std::move(answer);
+  answers_[name] = std::deque<EngineAnswer>(answers.begin(), answers.end());
+}
+
+std::vector<std::chrono::steady_clock::time_point> StandInEngine::RequestTimes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return times_;
 }
 
 void StandInEngine::SetDelay(std::chrono::milliseconds delay) {
@@ -203,6 +218,7 @@ void StandInEngine::ClearRequests() {
   requests_.clear();
   rawQueries_.clear();
   ports_.clear();
+  times_.clear();
 }
 
 long StandInEngine::DefaultCount(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@ struct EngineAnswer {
   int status = 200;
   std::string body;
   std::string location;
+  // Extra response headers, e.g. {"Retry-After", "2"}.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // A search engine of our own on loopback that answers the search address with
@@ -45,6 +48,9 @@ class StandInEngine {
   int port() const { return port_; }
 
   void Answer(const std::string& name, EngineAnswer answer);
+  // Answers the searches for `name` in turn with `answers`; the last one
+  // stays for every later search.
+  void AnswerInTurn(const std::string& name, std::vector<EngineAnswer> answers);
   void AnswerPage(const std::string& name, const std::string& printedCount) {
     Answer(name, {EngineAnswer::Kind::kPage, printedCount});
   }
@@ -58,6 +64,8 @@ class StandInEngine {
   // The names searched so far (the q value without its quotes), in order, and
   // the client port of each request (equal ports: one kept-alive connection).
   std::vector<std::string> Requests() const;
+  // When each search arrived, in order.
+  std::vector<std::chrono::steady_clock::time_point> RequestTimes() const;
   std::vector<int> RequestPorts() const;
   std::vector<std::string> RawQueries() const;  // q values as they arrived
   void ClearRequests();
@@ -81,11 +89,12 @@ class StandInEngine {
   mutable std::mutex mutex_;
   std::condition_variable stopCv_;
   bool stopping_ = false;
-  std::map<std::string, EngineAnswer> answers_;
+  std::map<std::string, std::deque<EngineAnswer>> answers_;
   std::chrono::milliseconds delay_{0};
   std::size_t pageSize_ = 0;
   std::string logPath_;
   std::vector<std::string> requests_;
   std::vector<std::string> rawQueries_;
   std::vector<int> ports_;
+  std::vector<std::chrono::steady_clock::time_point> times_;
 };

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   StandInEngine engine(std::atoi(argv[1]), argc > 3 ? argv[3] : "127.0.0.1");
   if (argc > 2) engine.SetRequestLog(argv[2]);
   engine.Answer("nothing.example", {EngineAnswer::Kind::kNoMatch});
-  engine.Answer("broken.example", {EngineAnswer::Kind::kRaw, "", 503, "unavailable"});
+  engine.Answer("broken.example", {EngineAnswer::Kind::kRaw, "", 500, "broken"});
   std::printf("listening on %s\n", engine.Address().c_str());
   std::fflush(stdout);
   int sig = 0;

@@ -1,5 +1,8 @@
 #include "tests/test_util.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,10 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
-#include "lookup/result_count.h"
-#include "lookup/search_address.h"
-#include "platform/download.h"
 #include "tests/stand_in_engine.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +45,32 @@ int ClosedPort() {
   return gone.port();
 }
 
+DroppingPort::DroppingPort() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+      ::listen(listener_, 0) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("dropping port: cannot listen");
+  port_ = ntohs(addr.sin_port);
+  // A queue of length 0 still takes one connection; with it taken, the
+  // kernel drops every further SYN. Never accepted.
+  for (int i = 0; i < 2; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    queued_.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+DroppingPort::~DroppingPort() {
+  for (int fd : queued_) ::close(fd);
+  ::close(listener_);
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -56,10 +83,11 @@ void WriteWholeFile(const std::string& path, const std::string& content) {
   out << content;
 }
 
-bool FakeBrowser::DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                                    std::string* err) {
+DownloadOutcome FakeBrowser::DownloadUrlToFile(const std::string& url,
+                                               const std::string& localFile) {
   downloaded.push_back(url);
-  return ::DownloadUrlToFile(url, localFile, err);
+  if (failWith) return *failWith;
+  return SystemWebOperations::DownloadUrlToFile(url, localFile);
 }
 
 bool FakeBrowser::OpenUrl(const std::string& target, std::int16_t showCommand,
@@ -69,13 +97,11 @@ bool FakeBrowser::OpenUrl(const std::string& target, std::int16_t showCommand,
   return true;
 }
 
-ScopedLookupSetup::ScopedLookupSetup(const std::string& engine, WebOperations* web) {
-  SetLookupEngine(engine);
-  SetLookupWebOperations(web);
-}
-
-ScopedLookupSetup::~ScopedLookupSetup() {
-  SetLookupWebOperations(nullptr);
-  SetLookupEngine(kGoogleEngine);
-  TheDownloader().Disconnect();
+DownloadLimits ShortLimits() {
+  DownloadLimits limits;
+  limits.connectTimeout = std::chrono::milliseconds(1000);
+  limits.stallTime = std::chrono::seconds(1);
+  limits.stallBytesPerSecond = 64;
+  limits.totalTimeout = std::chrono::milliseconds(3000);
+  return limits;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,27 +26,42 @@ class ScopedWorkDir {
 // A loopback port on which nothing listens: connections to it are refused.
 int ClosedPort();
 
+// A loopback port that silently drops new connections, as a dead network
+// does: its listening queue is kept full, so a connect waits out its limit.
+class DroppingPort {
+ public:
+  DroppingPort();
+  ~DroppingPort();
+  DroppingPort(const DroppingPort&) = delete;
+  DroppingPort& operator=(const DroppingPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  std::vector<int> queued_;
+  int port_ = 0;
+};
+
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& content);
 
-// Points the lookup at `engine` (scheme, host and port) and `web` for the
-// life of the object; afterwards the real ones again, with the kept-alive
-// connection to the test engine closed so that it can shut down at once.
-class ScopedLookupSetup {
+// Real downloads and waits (unless told to fail), recorded browser hand-offs.
+class FakeBrowser : public SystemWebOperations {
  public:
-  ScopedLookupSetup(const std::string& engine, WebOperations* web);
-  ~ScopedLookupSetup();
-};
-
-// Real downloads, recorded browser hand-offs.
-class FakeBrowser : public WebOperations {
- public:
-  bool DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                         std::string* err) override;
+  using SystemWebOperations::SystemWebOperations;
+  DownloadOutcome DownloadUrlToFile(const std::string& url,
+                                    const std::string& localFile) override;
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
 
   std::vector<std::string> opened;
   std::vector<std::string> downloaded;
   std::vector<int> showCommands;
+  // When set, every download ends so, with no request made: for failures
+  // that cannot be staged on loopback, such as a host name that is unknown.
+  std::optional<DownloadOutcome> failWith;
 };
+
+// Download limits short enough for a test to meet each of them in a second
+// or two.
+DownloadLimits ShortLimits();

@@ -12,8 +12,7 @@
 #include <chrono>
 
 #include "app/form1.h"
-#include "batch/result_order.h"
-#include "platform/download.h"
+#include "batch/result_line.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
 
@@ -40,12 +39,14 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
        {Kind::kRaw, "", 200,
         "<html><body>Our systems have detected unusual traffic from your computer "
         "network.</body></html>"},
-       "no result count"},
+       "unusual traffic from this network"},
       {"javascript",
        {Kind::kRaw, "", 200,
         "<html><noscript>Please turn on JavaScript</noscript></html>"},
-       "no result count"},
-      {"consent", {Kind::kRedirect, "", 302, "", other + "/consent"}, "no result count"},
+       "asked for JavaScript"},
+      {"consent",
+       {Kind::kRedirect, "", 302, "", other + "/consent"},
+       "asked to accept its cookies"},
       {"refused",
        {Kind::kRedirect, "", 302, "",
         "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"},
@@ -74,22 +75,15 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
       expected.begin(), expected.end(),
       [](const std::string& a, const std::string& b) { return ResultLineLess(a, b); });
 
-  DownloadLimits limits;
-  limits.connectTimeout = std::chrono::milliseconds(1000);
-  limits.stallTime = std::chrono::seconds(1);
-  limits.totalTimeout = std::chrono::milliseconds(3000);
-  const DownloadLimits shipped = TheDownloader().limits();
-  TheDownloader().SetLimits(limits);
-
-  FakeBrowser browser;
-  ScopedLookupSetup setup(engine.Address(), &browser);
-  Form1 form;
+  FakeBrowser browser(ShortLimits());
+  LookupSettings quick;
+  quick.backoff = {std::chrono::milliseconds(20)};
+  Form1 form(engine.Address(), browser, quick);
   form.show();
   form.findChild<QPlainTextEdit*>("Text1")->setPlainText(QString::fromStdString(pasted));
   const auto start = std::chrono::steady_clock::now();
   QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
   const auto took = std::chrono::steady_clock::now() - start;
-  TheDownloader().SetLimits(shipped);
 
   QListWidget* list = form.findChild<QListWidget*>("List2");
   std::vector<std::string> lines;
@@ -114,8 +108,7 @@ TEST(WindowInput, TenMegabytePasteGivesItsNamesAndNothingElse) {
   ScopedWorkDir dir;
   StandInEngine engine;
   FakeBrowser browser;
-  ScopedLookupSetup setup(engine.Address(), &browser);
-  Form1 form;
+  Form1 form(engine.Address(), browser);
   form.show();
   std::string filler;
   for (int i = 0; i < 3500; ++i) filler += std::string(1000, ' ') + "\n";

@@ -1,0 +1,120 @@
+#include "lookup/lookup_failure.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string Seconds(std::chrono::milliseconds ms) {
+  if (ms.count() % 1000 == 0) return std::to_string(ms.count() / 1000) + " s";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f s", ms.count() / 1000.0);
+  return buf;
+}
+
+std::string Plural(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string Describe(const DownloadOutcome& d) {
+  using Kind = DownloadOutcome::Kind;
+  switch (d.kind) {
+    case Kind::kOk:
+      return {};
+    case Kind::kStopped:
+      return "stopped";
+    case Kind::kBadAddress:
+      return "the address is not valid";
+    case Kind::kClientFailed:
+      return d.detail;
+    case Kind::kConnectTimeout:
+      return "no connection within " + Seconds(d.limit);
+    case Kind::kNoAnswer:
+      return "no answer within " + Seconds(d.limit);
+    case Kind::kStalled:
+      return "the page stalled for " + Seconds(d.limit) + " and was abandoned";
+    case Kind::kTooSlow:
+      return "the page took longer than " + Seconds(d.limit);
+    case Kind::kTooLarge:
+      return "the page is larger than " + std::to_string(d.maxBytes >> 20) + " MB";
+    case Kind::kTooManyRedirects:
+      return "too many redirects";
+    case Kind::kRefused:
+      return "the engine refused the connection";
+    case Kind::kUnknownHost:
+      return "the engine's host name is unknown";
+    case Kind::kHttpStatus:
+      return "the engine answered HTTP " + std::to_string(d.status);
+    case Kind::kWriteFailed:
+      return "could not write the page file " + d.detail;
+    case Kind::kOther:
+      return d.detail;
+  }
+  return d.detail;
+}
+
+std::string Describe(const LookupFailure& f) {
+  using Kind = LookupFailure::Kind;
+  switch (f.kind) {
+    case Kind::kNone:
+      return {};
+    case Kind::kDownload:
+      return Describe(f.download);
+    case Kind::kRateLimited:
+      return f.tries > 1 ? Describe(f.download) + " to all " +
+                               std::to_string(f.tries) + " tries"
+                         : Describe(f.download);
+    case Kind::kEmptyPage:
+      return "the engine sent an empty page";
+    case Kind::kNoCount:
+      return "the page holds no result count";
+    case Kind::kJavaScript:
+      return "the engine asked for JavaScript, which this program does not run";
+    case Kind::kConsent:
+      return "the engine asked to accept its cookies first";
+    case Kind::kUnusualTraffic:
+      return "the engine saw unusual traffic from this network and refused to answer";
+  }
+  return {};
+}
+
+bool BlocksLaterNames(const LookupFailure& f) {
+  using Kind = LookupFailure::Kind;
+  using Download = DownloadOutcome::Kind;
+  switch (f.kind) {
+    case Kind::kRateLimited:
+    case Kind::kJavaScript:
+    case Kind::kConsent:
+    case Kind::kUnusualTraffic:
+      return true;
+    case Kind::kDownload:
+      return f.download.kind == Download::kUnknownHost ||
+             f.download.kind == Download::kRefused ||
+             f.download.kind == Download::kConnectTimeout;
+    default:
+      return false;
+  }
+}
+
+std::string WallMessage(const LookupFailure& f, int inARow, int notLookedUp) {
+  using Download = DownloadOutcome::Kind;
+  const std::string names = Plural(inARow, "name", "names");
+  std::string what;
+  if (f.kind == LookupFailure::Kind::kDownload &&
+      f.download.kind == Download::kUnknownHost)
+    what = "This computer seems to be offline: the search engine's host name could not "
+           "be looked up.";
+  else if (f.kind == LookupFailure::Kind::kRateLimited)
+    what = "The search engine kept refusing to answer (HTTP " +
+           std::to_string(f.download.status) + "), even after waiting, for the last " +
+           names + ".";
+  else if (f.kind == LookupFailure::Kind::kDownload)
+    what = "The search engine could not be reached for the last " + names + ": " +
+           Describe(f.download) + ".";
+  else
+    what = "The search engine gave no results for the last " + names + ": " +
+           Describe(f) + ".";
+  return what + "\n\n" + Plural(notLookedUp, "name was", "names were") +
+         " not looked up; they are listed with ????. A new run asks for them again.";
+}

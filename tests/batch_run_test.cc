@@ -1,0 +1,192 @@
+// The batch run on a view in memory: pasted text of every awkward kind comes
+// out as the right names and searches, an engine that cannot be had stops the
+// run, and nothing is left behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "batch/batch_run.h"
+#include <chrono>
+
+#include "lookup/result_count.h"
+#include "tests/stand_in_engine.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+// The window's lists, in memory.
+class FakeView : public BatchView {
+ public:
+  std::string input;
+  std::vector<std::string> names, results, reasons, errors;
+  bool resultFace = false;
+
+  std::string InputText() override { return input; }
+  void ShowResultFace() override { resultFace = true; }
+  void ShowInputFace() override { resultFace = false; }
+  void AppendNames(const std::vector<std::string>& more) override {
+    names.insert(names.end(), more.begin(), more.end());
+  }
+  int NameCount() override { return static_cast<int>(names.size()); }
+  std::string NameAt(int index) override { return names.at(index); }
+  void ClearResults() override { results.clear(); }
+  void AddResult(const std::string& line, const std::string& why) override {
+    results.push_back(line);
+    reasons.push_back(why);
+  }
+  void ShowProgress(int, int) override {}
+  bool StopRequested() override { return false; }
+  void ShowError(const std::string& message) override { errors.push_back(message); }
+};
+
+class BadInputTest : public testing::Test {
+ protected:
+  void Run(const std::string& input) {
+    view_.input = input;
+    RunBatch(view_, lookup_);
+    EXPECT_TRUE(view_.errors.empty());
+    EXPECT_TRUE(dir_.Files().empty());
+  }
+  ScopedWorkDir dir_;
+  StandInEngine engine_;
+  FakeBrowser browser_{ShortLimits()};
+  ResultCountLookup lookup_{engine_.Address(), browser_};
+  FakeView view_;
+};
+
+TEST_F(BadInputTest, ControlBytesAndInvalidUtf8ReachTheEngineUnchanged) {
+  const std::string nul("a\0b.example\x01\x7f", 13);
+  const std::string invalid = "\xff\xfe.example";
+  const std::string cut = "b\xc3";
+  Run(nul + "\n" + invalid + "\r" + cut + "\n");
+  EXPECT_THAT(view_.names, ElementsAre(nul, invalid, cut));
+  EXPECT_EQ(engine_.Requests(), view_.names);
+  EXPECT_EQ(view_.results.size(), 3u);
+}
+
+TEST_F(BadInputTest, NamesWithQueryCharactersAreSearchedWhole) {
+  Run("a&b.example, c#d.example\ne%f.example\ng+h.example\n1. i j.example\nb\xc3\xbc"
+      "cher.de");
+  EXPECT_THAT(view_.names, ElementsAre("a&b.example", "c#d.example", "e%f.example",
+                                       "g+h.example", "i j.example",
+                                       "b\xc3\xbc"
+                                       "cher.de"));
+  EXPECT_EQ(engine_.Requests(), view_.names);
+  for (const std::string& line : view_.results)
+    EXPECT_THAT(line, testing::Not(testing::StartsWith("????")));
+}
+
+TEST_F(BadInputTest, AMegabyteLineIsOneFailedName) {
+  const std::string huge(1 << 20, 'x');
+  Run("a.example\n" + huge + "\nb.example");
+  ASSERT_EQ(view_.names.size(), 3u);
+  EXPECT_EQ(view_.names[1], huge);
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "b.example"));
+  EXPECT_THAT(view_.results, testing::Contains("????  " + huge));
+}
+
+TEST_F(BadInputTest, AHundredThousandBlankLinesAreNoNames) {
+  Run(std::string(100000, '\n') + "a.example" + std::string(100000, '\n'));
+  EXPECT_THAT(view_.names, ElementsAre("a.example"));
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example"));
+}
+
+TEST_F(BadInputTest, AnUnclosedQuoteRunsToTheEnd) {
+  Run("a.example\n\"b.example, c.example\nd.example");
+  // Up to the end of the saved file, whose own line end comes with it.
+  EXPECT_THAT(view_.names,
+              ElementsAre("a.example", "b.example, c.example\nd.example\r\n"));
+  EXPECT_EQ(engine_.Requests(), view_.names);
+}
+
+}  // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Pasted(int names) {
+  std::string text;
+  for (int i = 1; i <= names; ++i) text += "n" + std::to_string(i) + ".example\n";
+  return text;
+}
+
+class WallTest : public testing::Test {
+ protected:
+  // Runs over `names` names against `engine`, and checks what every run
+  // that meets a wall gives: three lines that say why, the rest "????" and
+  // not looked up, one message, and nothing left behind.
+  void RunAgainst(const std::string& engine, int names) {
+    LookupSettings quick;
+    quick.backoff = {std::chrono::milliseconds(20)};
+    const ResultCountLookup lookup(engine, browser_, quick);
+    view_.input = Pasted(names);
+    const auto start = Clock::now();
+    RunBatch(view_, lookup);
+    took_ = Clock::now() - start;
+    ASSERT_EQ(view_.results.size(), static_cast<std::size_t>(names));
+    for (const std::string& line : view_.results)
+      EXPECT_THAT(line, testing::StartsWith("????  n"));
+    for (int i = 3; i < names; ++i)
+      EXPECT_EQ(view_.reasons[i], "not looked up: " + view_.reasons[2]);
+    ASSERT_EQ(view_.errors.size(), 1u);
+    EXPECT_THAT(view_.errors[0],
+                testing::HasSubstr(std::to_string(names - 3) +
+                                   " names were not looked up; they are listed with "
+                                   "????. A new run asks for them again."));
+    EXPECT_TRUE(dir_.Files().empty());
+  }
+  ScopedWorkDir dir_;
+  StandInEngine engine_;
+  FakeBrowser browser_{ShortLimits()};
+  FakeView view_;
+  Clock::duration took_{};
+};
+
+TEST_F(WallTest, AnEngineThatAlwaysRefusesIsAskedThreeTimesForThreeNamesOnly) {
+  for (int i = 1; i <= 10; ++i)
+    engine_.Answer("n" + std::to_string(i) + ".example",
+                   {EngineAnswer::Kind::kRaw, "", 429, "slow down"});
+  RunAgainst(engine_.Address(), 10);
+  EXPECT_THAT(engine_.Requests(),
+              ElementsAre("n1.example", "n1.example", "n1.example", "n2.example",
+                          "n2.example", "n2.example", "n3.example", "n3.example",
+                          "n3.example"));
+  EXPECT_EQ(view_.reasons[0], "the engine answered HTTP 429 to all 3 tries");
+  EXPECT_THAT(view_.errors[0],
+              testing::StartsWith("The search engine kept refusing to answer (HTTP 429)"));
+}
+
+TEST_F(WallTest, AnUnknownHostSaysTheComputerSeemsOffline) {
+  browser_.failWith = DownloadOutcome{DownloadOutcome::Kind::kUnknownHost};
+  RunAgainst("http://www.google.com", 20);
+  EXPECT_EQ(browser_.downloaded.size(), 3u);
+  EXPECT_EQ(view_.reasons[0], "the engine's host name is unknown");
+  EXPECT_THAT(view_.errors[0], testing::StartsWith("This computer seems to be offline"));
+}
+
+TEST_F(WallTest, ADroppingPortCostsThreeConnectLimitsNotOneAName) {
+  DroppingPort dead;
+  RunAgainst("http://127.0.0.1:" + std::to_string(dead.port()), 20);
+  EXPECT_EQ(view_.reasons[0], "no connection within 1 s");
+  EXPECT_THAT(view_.errors[0],
+              testing::HasSubstr("could not be reached for the last 3 names: no "
+                                 "connection within 1 s."));
+  EXPECT_GE(took_, std::chrono::milliseconds(2900));
+  EXPECT_LT(took_, std::chrono::milliseconds(6000));
+}
+
+TEST_F(WallTest, ANameThatGetsThroughStartsTheCountAgain) {
+  for (const char* name : {"n1.example", "n2.example", "n4.example", "n5.example"})
+    engine_.Answer(name, {EngineAnswer::Kind::kRaw, "", 200,
+                          "<p>Please turn on JavaScript</p>"});
+  view_.input = Pasted(6);
+  const ResultCountLookup lookup(engine_.Address(), browser_);
+  RunBatch(view_, lookup);
+  EXPECT_EQ(engine_.Requests().size(), 6u);
+  EXPECT_TRUE(view_.errors.empty());
+  EXPECT_EQ(view_.results.size(), 6u);
+}
+
+}  // namespace
