@@ -8,12 +8,15 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QStyle>
+#include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <functional>
 
@@ -45,6 +48,9 @@ constexpr int kClientHeight = 2580;
 // which hides the hint labels, and a taller one that shows them.
 constexpr int kShortOuterHeight = 2985;
 constexpr int kTallOuterHeight = 4000;
+// How often, and how many times, to look for the window manager's frame.
+constexpr std::chrono::milliseconds kFrameProbeInterval{25};
+constexpr int kFrameProbeTries = 120;
 
 template <typename W>
 W* Place(QWidget* parent, const char* name, QRect where) {
@@ -137,6 +143,8 @@ void Form1::Build() {
   Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // In a one-box form Tab moves on; a pasted tab still arrives.
+  Text1->setTabChangesFocus(true);
 
   Command1 = Place<QPushButton>(this, "Command1", Twips(55, 0, 2415, 315));
   Command1->setText("Enter domain list and click here");
@@ -151,6 +159,7 @@ void Form1::Build() {
   List2->setUniformItemSizes(true);
   List2->hide();
   List2->viewport()->installEventFilter(this);
+  List2->installEventFilter(this);
   // The results are worth keeping: copy one line or all of them.
   auto* copyLine = new QAction("Copy line", List2);
   copyLine->setObjectName("copyLine");
@@ -239,7 +248,16 @@ void Form1::Command1_Click() {
   }
   current_ = total_ = waitSeconds_ = 0;
   ShowCaption();
-  if (closeAfterRun_) close();
+  if (closeAfterRun_) {
+    close();
+    return;
+  }
+  // The start button is covered now: hand the focus to what shows, so the
+  // arrow keys, Enter and Ctrl+C work on the results at once.
+  if (List2->isVisible()) {
+    List2->setFocus();
+    if (List2->count() > 0) List2->setCurrentRow(0);
+  }
 }
 
 void Form1::Command2_Click() {
@@ -324,7 +342,34 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == List2->viewport() && event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     List2_DblClick();
+  // Enter on a result line does what a double-click does.
+  if (watched == List2 && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      List2_DblClick();
+      return true;
+    }
+  }
   return QWidget::eventFilter(watched, event);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (startHeightSet_) return;
+  startHeightSet_ = true;
+  // The window opens at its client height; the "?" button works on the
+  // outer height, which only the window manager's frame completes. It
+  // arrives a little after the window is shown, if at all (none without a
+  // window manager): set the short outer height once it is known, so that
+  // the first press shows the hints.
+  auto* probe = new QTimer(this);
+  probe->setInterval(kFrameProbeInterval);
+  connect(probe, &QTimer::timeout, this, [this, probe, tries = 0]() mutable {
+    const int frame = frameGeometry().height() - height();
+    if (frame > 0) resize(width(), Px(kShortOuterHeight) - frame);
+    if (frame > 0 || ++tries >= kFrameProbeTries) probe->deleteLater();
+  });
+  probe->start();
 }
 
 std::string Form1::InputText() { return Text1->toPlainText().toStdString(); }

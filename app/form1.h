@@ -47,6 +47,7 @@ class Form1 : public QWidget, public BatchView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  public:
   // BatchView: the run works on these controls.
@@ -100,6 +101,7 @@ class Form1 : public QWidget, public BatchView {
   BusyScope* busy_ = nullptr;  // set while a run or a view is under way
   bool stopRequested_ = false;
   bool closeAfterRun_ = false;
+  bool startHeightSet_ = false;
   int current_ = 0, total_ = 0;  // the run's progress, for the caption
   int waitSeconds_ = 0;          // the engine is being waited for
 };

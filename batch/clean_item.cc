@@ -22,5 +22,15 @@ std::string CleanItem(std::string_view text) {
   }
   std::string name(text);
   TrimBlanks(name);
-  return name;
+  if (name.find('\t') == std::string::npos) return name;
+  // A row copied from a table: its cells joined by tabs. The name is the
+  // first cell that holds anything (a checkbox column copies as nothing).
+  std::string_view row(name);
+  for (;;) {
+    const std::size_t tab = row.find('\t');
+    std::string cell(row.substr(0, tab));
+    TrimBlanks(cell);
+    if (!cell.empty() || tab == std::string_view::npos) return cell;
+    row.remove_prefix(tab + 1);
+  }
 }

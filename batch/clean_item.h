@@ -11,5 +11,8 @@ void TrimBlanks(std::string& text);
 // in front) and whatever follows the next blank (a rank behind), then the
 // blanks at both ends. '1. 01/14/03 - example.com (PR 0)' gives 'example.com'.
 // When no blank follows the text after "- ", that text is the name
-// ('3 - example.com' gives 'example.com'). The result may be empty.
+// ('3 - example.com' gives 'example.com'). What then still holds a tab is a
+// row copied from a table: its first cell that is not empty once trimmed is
+// the name ('\texample.com\t15\t2017' gives 'example.com'). The result may
+// be empty.
 std::string CleanItem(std::string_view item);

@@ -14,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string trimmed = name;
   TrimBlanks(trimmed);
   if (trimmed != name) std::abort();
+  if (name.find('\t') != std::string::npos) std::abort();  // one table cell at most
   return 0;
 }

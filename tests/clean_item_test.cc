@@ -24,7 +24,13 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"1. 01/14/03 - example.com (PR 0)", "example.com"},
         CleanCase{"3 - example.com", "example.com"},  // no blank after the name
         CleanCase{"  example.com  ", "example.com"},
-        CleanCase{"\texample.com", "\texample.com"},  // only blanks are trimmed
+        // A table row copied from a browser: the first cell that holds anything.
+        CleanCase{"bytesizeblog.net\t15\t6\t4\t2017\t2024-05-11\tAvailable",
+                  "bytesizeblog.net"},
+        CleanCase{"\texample.com", "example.com"},
+        CleanCase{"\t \t example.com \t7", "example.com"},
+        CleanCase{"12. example.com\t1\t2017", "example.com"},
+        CleanCase{"\t\t", ""},
         CleanCase{"1. a. b", "a. b"},                 // only the first ". "
         CleanCase{"a -  b", ""},                      // blank right after "- "
         CleanCase{"12. ", ""}, CleanCase{"   ", ""}));

@@ -227,6 +227,55 @@ TEST_F(Form1Test, SecondRunLooksUpEarlierNamesAgainUntilCleared) {
   EXPECT_THAT(Names(), ElementsAre("c.example"));
 }
 
+TEST_F(Form1Test, ACopiedListingTableGivesItsDomainColumn) {
+  form_.show();
+  // As a browser copies a listing page: cells joined by tabs, a checkbox
+  // column that copies as nothing on some rows, a count with a thousands
+  // separator in a later column, and a title and a footer around it.
+  Run("Deleted domains - page 1\n"
+      "Domain\tBL\tDP\tABY\tDropped\tStatus\n"
+      "bytesizeblog.net\t15\t6\t2017\t2024-05-11\tAvailable\n"
+      "\tquietharbor.org\t1,482\t12\t2009\t2024-05-11\tAvailable\n"
+      "greenmug.com\t3\t0\t2015\t2024-05-11\tAvailable\n"
+      " \tlatelight.io\t7\t2\t2020\t2024-05-11\tAvailable\n"
+      "Showing 1 to 4 of 4 domains\n");
+  EXPECT_THAT(Names(), ElementsAre("page", "Domain", "bytesizeblog.net",
+                                   "quietharbor.org", "482", "greenmug.com",
+                                   "latelight.io", "Showing 1 to 4 of 4 domains"));
+  EXPECT_THAT(engine_.Requests(), ElementsAreArray(Names()));
+}
+
+TEST_F(Form1Test, TabMovesOnFromThePasteBox) {
+  form_.show();
+  QApplication::setActiveWindow(&form_);
+  Text1()->setFocus();
+  Text1()->setPlainText("a.example");
+  QTest::keyClick(Text1(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), Button("Command1"));
+  Text1()->setFocus();
+  QTest::keyClick(Text1(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_NE(QApplication::focusWidget(), Text1());
+  EXPECT_EQ(Text1()->toPlainText(), "a.example");
+}
+
+TEST_F(Form1Test, AfterARunTheKeyboardWorksOnTheFirstResultLine) {
+  engine_.AnswerPage("a.example", "7");
+  engine_.AnswerPage("b.example", "12");
+  form_.show();
+  QApplication::setActiveWindow(&form_);
+  Run("b.example\na.example");
+  QListWidget* list = List("List2");
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  ASSERT_NE(list->currentItem(), nullptr);
+  EXPECT_TRUE(list->currentItem()->isSelected());
+  EXPECT_EQ(list->currentRow(), 0);
+  QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "0007  a.example");
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_THAT(browser_.opened, ElementsAre(Address("b.example")));
+}
+
 TEST_F(Form1Test, CoveredStartButtonStillRunsFromTheKeyboard) {
   form_.show();
   Run("a.example");
@@ -520,6 +569,7 @@ TEST_F(CopyTest, ContextMenuCopiesOneLineOrAll) {
   ASSERT_NE(Action("copyLine"), nullptr);
   EXPECT_EQ(Action("copyLine")->text(), "Copy line");
   EXPECT_EQ(Action("copyAll")->text(), "Copy all lines");
+  list->clearSelection();  // a run leaves its first line selected
   Action("copyLine")->trigger();  // nothing selected: nothing copied
   EXPECT_EQ(Clipboard(), "");
   list->item(2)->setSelected(true);
