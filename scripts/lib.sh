@@ -5,9 +5,12 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Packages the program needs to build and run.
 RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev qt6-base-dev xdg-utils)
-# And what the tests need on top.
+# What making the Debian package needs.
+PACKAGE_PACKAGES=(dpkg-dev file gzip)
+# And what the tests need on top (they make and check the package too).
 TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xdotool x11-utils
-               desktop-file-utils clang libclang-rt-14-dev util-linux iproute2 openbox wmctrl xclip)
+               desktop-file-utils clang libclang-rt-14-dev util-linux iproute2 openbox wmctrl xclip
+               "${PACKAGE_PACKAGES[@]}" lintian appstream)
 
 # install_packages PKG...: installs those that are missing, with sudo when not root.
 install_packages() {

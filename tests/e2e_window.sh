@@ -28,7 +28,7 @@ ip link set lo up
 printf '127.0.0.1 localhost www.google.com www.expireddomains.net\n' >"$work/hosts"
 mount --bind "$work/hosts" /etc/hosts
 
-mkdir -p "$work/bin" "$work/cwd"
+mkdir -p "$work/bin"
 cat >"$work/bin/xdg-open" <<'OPEN'
 #!/bin/sh
 printf '%s\n' "$1" >>"$BREVANTOR_OPENED"
@@ -67,7 +67,18 @@ wait_for() {
   return 1
 }
 
-(cd "$work/cwd" && exec env -u QT_QPA_PLATFORM "$build/app/brevantor") >"$work/app.log" 2>&1 &
+# Started as the menu starts it, by the desktop entry's command, with files of
+# the user's in the home folder that share the scratch files' names.
+home="$work/home"
+mkdir -p "$home"
+echo "the user's own list" >"$home/domains.dat"
+echo "the user's own page" >"$home/google.html"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+command="$(sed -n 's/^Exec=sh -c "\(.*\)"$/\1/p' "$source_dir/app/brevantor.desktop.in" \
+  | sed -e "s#@BINDIR@#$build/app#" -e 's/\\\\\([$"]\)/\1/g')"
+cwd="$home/.cache/brevantor"
+(cd / && exec env -u QT_QPA_PLATFORM -u XDG_CACHE_HOME HOME="$home" sh -c "$command") \
+  >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
 wait_for 20 xdotool search --name '^Google Brevantor$' >/dev/null || fail "no window"
@@ -88,7 +99,8 @@ expected=$'example.com\nexample.net\nnothing.example\nbroken.example'
 wait_for 30 lines_are "$expected" || fail "engine saw: $(cat "$work/requests" 2>/dev/null)"
 wait_for 10 sh -c "[ \"\$(xdotool getwindowname $win)\" = 'Google Brevantor' ]" \
   || fail "caption stayed $(xdotool getwindowname "$win")"
-wait_for 10 sh -c "[ -z \"\$(ls -A '$work/cwd')\" ]" || fail "left behind: $(ls -A "$work/cwd")"
+wait_for 10 sh -c "[ -d '$cwd' ] && [ -z \"\$(ls -A '$cwd')\" ]" \
+  || fail "left behind: $(ls -A "$cwd")"
 
 [ -n "$shot" ] && import -frame -window "$win" "$shot"
 
@@ -99,7 +111,7 @@ wait_for 10 test -s "$work/opened" || fail "no browser view"
 grep -qx 'http://www.google.com/search?hl=en&ie=UTF-8&oe=UTF-8&q="nothing.example"&btnG=Google+Search' \
   "$work/opened" || fail "browser was asked for: $(cat "$work/opened")"
 wait_for 10 lines_are "$expected"$'\nnothing.example' || fail "view did not search again"
-wait_for 10 test -f "$work/cwd/google.html" || fail "the view left no page"
+wait_for 10 test -f "$cwd/google.html" || fail "the view left no page"
 
 # The selected line goes to the clipboard with Ctrl+C.
 xdotool key --window "$win" ctrl+c
@@ -117,11 +129,16 @@ outer_height() {
   echo $((height + top + bottom))
 }
 height_is() { [ "$(outer_height)" = "$1" ]; }
-for want in 199 267 199; do
+# It starts at the short height, once the window manager's frame is known,
+# so that the first press shows the hints.
+wait_for 5 height_is 199 || fail "starting outer height $(outer_height), wanted 199"
+for want in 267 199 267; do
   xdotool mousemove --window "$win" 296 10 click 1
   wait_for 5 height_is "$want" || fail "outer height $(outer_height), wanted $want"
 done
 
 wmctrl -i -c "$win"
 wait_for 10 sh -c "! kill -0 $app 2>/dev/null" || fail "window did not close"
+[ "$(cat "$home/domains.dat")" = "the user's own list" ] || fail "domains.dat in the home folder changed"
+[ "$(cat "$home/google.html")" = "the user's own page" ] || fail "google.html in the home folder changed"
 echo "1 passed, 0 failed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the program into a scratch prefix and checks the files a desktop
-# needs: the program, a valid desktop entry that starts it from the home
-# folder, and the icon the entry names.
+# needs: the program, a valid desktop entry that starts it in a cache folder
+# of its own, and the icon the entry names.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -16,17 +16,22 @@ entry="$prefix/share/applications/brevantor.desktop"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/brevantor.svg" ] || fail "no icon"
 desktop-file-validate "$entry" || fail "desktop entry is not valid"
 grep -qx 'Icon=brevantor' "$entry" || fail "entry names another icon"
-grep -qx "Exec=sh -c \"cd && exec '$prefix/bin/brevantor'\"" "$entry" \
+grep -q "exec '$prefix/bin/brevantor'\"\$" "$entry" \
   || fail "entry starts: $(grep ^Exec= "$entry")"
 
-# The entry's command, run as a launcher would, starts the program in $HOME.
+# The entry's command, unquoted and run as a launcher would, starts the
+# program in its cache folder, made when missing; XDG_CACHE_HOME moves it.
 home="$(mktemp -d)"
 trap 'rm -rf "$prefix" "$home"' EXIT
 cat >"$prefix/bin/brevantor" <<'FAKE'
 #!/bin/sh
 pwd > "$HOME/started-in"
 FAKE
-command="$(sed -n 's/^Exec=sh -c "\(.*\)"$/\1/p' "$entry")"
-(cd / && HOME="$home" sh -c "$command")
-[ "$(cat "$home/started-in")" = "$home" ] || fail "started in $(cat "$home/started-in")"
+command="$(sed -n 's/^Exec=sh -c "\(.*\)"$/\1/p' "$entry" | sed 's/\\\\\([$"]\)/\1/g')"
+(cd / && env -u XDG_CACHE_HOME HOME="$home" sh -c "$command")
+[ "$(cat "$home/started-in")" = "$home/.cache/brevantor" ] \
+  || fail "started in $(cat "$home/started-in")"
+(cd / && HOME="$home" XDG_CACHE_HOME="$home/my cache" sh -c "$command")
+[ "$(cat "$home/started-in")" = "$home/my cache/brevantor" ] \
+  || fail "started in $(cat "$home/started-in")"
 echo "1 passed, 0 failed"

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Makes the Debian package with ./scripts/package and checks it as Debian and
+# a desktop would: lintian finds no error, the software-centre data and the
+# menu entry are valid and lie where they are looked for, the dependencies
+# come from the binary, and the unpacked program opens its window.
+#   package_test.sh
+set -euo pipefail
+root_dir="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; echo "0 passed, 1 failed"; exit 1; }
+
+deb="$("$root_dir/scripts/package" | tail -1)"
+[ -f "$deb" ] || fail "no package: $deb"
+echo "package: $(basename "$deb")"
+
+# lintian as root warns that it should not be run so; that is no finding.
+lintian --fail-on error --suppress-tags running-with-root-privileges "$deb" \
+  >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+cat "$work/lintian"
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+for lib in libc6 libcurl4 libqt6widgets6 libstdc++6; do
+  grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
+done
+
+dpkg-deb -x "$deb" "$work/root"
+r="$work/root/usr"
+[ -x "$r/bin/brevantor" ] || fail "no /usr/bin/brevantor"
+entry="$r/share/applications/brevantor.desktop"
+[ -f "$entry" ] || fail "no desktop entry"
+[ -f "$r/share/icons/hicolor/scalable/apps/brevantor.svg" ] || fail "no icon"
+metainfo="$(ls "$r"/share/metainfo/*.metainfo.xml 2>/dev/null | head -1)"
+[ -n "$metainfo" ] || fail "no metainfo"
+grep -q '<launchable type="desktop-id">brevantor.desktop</launchable>' "$metainfo" \
+  || fail "the metainfo names another desktop entry"
+[ -f "$r/share/doc/brevantor/copyright" ] || fail "no copyright file"
+[ -f "$r/share/doc/brevantor/changelog.gz" ] || fail "no changelog"
+grep -q '^License: Expat' "$r/share/doc/brevantor/copyright" || fail "copyright names no license"
+appstreamcli validate --no-net "$metainfo" || fail "metainfo is not valid"
+desktop-file-validate "$entry" || fail "desktop entry is not valid"
+grep -q "exec '/usr/bin/brevantor'" "$entry" || fail "entry starts: $(grep ^Exec= "$entry")"
+
+# The unpacked program opens its window on a real (virtual) display: the
+# offscreen platform could not show from outside that a window came up.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -1 "$work/display")"
+mkdir -p "$work/cwd"
+(cd "$work/cwd" && exec env -u QT_QPA_PLATFORM "$r/bin/brevantor") >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+for _ in $(seq 100); do
+  xdotool search --name '^Google Brevantor$' >/dev/null 2>&1 && break
+  kill -0 "$app" 2>/dev/null || fail "the program ended: $(cat "$work/app.log")"
+  sleep 0.1
+done
+xdotool search --name '^Google Brevantor$' >/dev/null || fail "no window"
+echo "1 passed, 0 failed"
