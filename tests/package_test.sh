@@ -20,10 +20,9 @@ deb="$("$root_dir/scripts/package" | tail -1)"
 [ -f "$deb" ] || fail "no package: $deb"
 echo "package: $(basename "$deb")"
 
-# lintian as root warns that it should not be run so; that is no finding.
-lintian --fail-on error --suppress-tags running-with-root-privileges "$deb" \
-  >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
-cat "$work/lintian"
+# Run as root, lintian first says that it would rather not be: no finding.
+lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$work/lintian")"
+grep -v '^running with root privileges' "$work/lintian" || true
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 for lib in libc6 libcurl4 libqt6widgets6 libstdc++6; do
@@ -42,6 +41,7 @@ grep -q '<launchable type="desktop-id">brevantor.desktop</launchable>' "$metainf
   || fail "the metainfo names another desktop entry"
 [ -f "$r/share/doc/brevantor/copyright" ] || fail "no copyright file"
 [ -f "$r/share/doc/brevantor/changelog.gz" ] || fail "no changelog"
+[ -f "$r/share/man/man1/brevantor.1.gz" ] || fail "no manual page"
 grep -q '^License: Expat' "$r/share/doc/brevantor/copyright" || fail "copyright names no license"
 appstreamcli validate --no-net "$metainfo" || fail "metainfo is not valid"
 desktop-file-validate "$entry" || fail "desktop entry is not valid"
