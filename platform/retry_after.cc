@@ -41,8 +41,10 @@ std::optional<std::chrono::seconds> ParseRetryAfter(
   if (text.find('\0') != std::string::npos) return std::nullopt;
   const time_t when = curl_getdate(text.c_str(), nullptr);
   if (when == -1) return std::nullopt;
-  const auto left = std::chrono::duration_cast<std::chrono::seconds>(
-      std::chrono::system_clock::from_time_t(when) - now);
-  if (left.count() <= 0) return std::chrono::seconds(0);
-  return std::min(left, kLongest);
+  // In whole seconds of time_t: a date thousands of years ahead does not fit
+  // the clock's nanoseconds.
+  const time_t from = std::chrono::system_clock::to_time_t(now);
+  if (when <= from) return std::chrono::seconds(0);
+  if (when - from >= kLongest.count()) return kLongest;
+  return std::chrono::seconds(when - from);
 }

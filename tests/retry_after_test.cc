@@ -23,6 +23,7 @@ TEST(ParseRetryAfter, ReadsSecondsAndHttpDates) {
       {"Saturday, 11-May-24 12:01:00 GMT", 60},  // RFC 850
       {"Sat May 11 12:00:05 2024", 5},           // asctime
       {"Fri, 10 May 2024 12:00:00 GMT", 0},      // already past
+      {"Sat, 10 May 20224 12:00:0 GMT", 86400},  // far ahead: kept at a day
       {"", std::nullopt},
       {"   ", std::nullopt},
       {"-5", std::nullopt},
