@@ -16,11 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 // Short limits, and a 1 MB page at most.
 DownloadLimits TightLimits() {
-  DownloadLimits limits;
-  limits.connectTimeout = std::chrono::milliseconds(2000);
-  limits.stallTime = std::chrono::seconds(1);
-  limits.stallBytesPerSecond = 64;
-  limits.totalTimeout = std::chrono::milliseconds(4000);
+  DownloadLimits limits = ShortLimits();
   limits.maxBytes = 1 << 20;
   return limits;
 }

@@ -14,15 +14,7 @@ if [ -z "${BREVANTOR_E2E_INSIDE:-}" ]; then
   exec env BREVANTOR_E2E_INSIDE=1 unshare --map-root-user --mount --net "$0" "$@"
 fi
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/display_lib.sh"
 
 ip link set lo up
 printf '127.0.0.1 localhost www.google.com www.expireddomains.net\n' >"$work/hosts"
@@ -40,14 +32,7 @@ export PATH="$work/bin:$PATH"
 "$build/tests/stand_in_engine" 80 "$work/requests" >"$work/engine.log" 2>&1 &
 pids+=($!)
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer"
+start_xvfb
 # A real window manager, so that the window has a title bar and borders.
 # Openbox now and then fails to open a display that has only just started:
 # try again a few times, and go no further without it.
@@ -60,13 +45,6 @@ done
 pids+=($wm)
 wmctrl -m >/dev/null 2>&1 || fail "no window manager: $(cat "$work/wm.log")"
 
-# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-  local limit=$(($1 * 10)); shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-
 # Started as the menu starts it, by the desktop entry's command, with files of
 # the user's in the home folder that share the scratch files' names.
 home="$work/home"
@@ -74,8 +52,7 @@ mkdir -p "$home"
 echo "the user's own list" >"$home/domains.dat"
 echo "the user's own page" >"$home/google.html"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
-command="$(sed -n 's/^Exec=sh -c "\(.*\)"$/\1/p' "$source_dir/app/brevantor.desktop.in" \
-  | sed -e "s#@BINDIR@#$build/app#" -e 's/\\\\\([$"]\)/\1/g')"
+command="$(entry_command "$source_dir/app/brevantor.desktop.in" | sed "s#@BINDIR@#$build/app#")"
 cwd="$home/.cache/brevantor"
 (cd / && exec env -u QT_QPA_PLATFORM -u XDG_CACHE_HOME HOME="$home" sh -c "$command") \
   >"$work/app.log" 2>&1 &

@@ -5,9 +5,10 @@
 #   install_test.sh BUILD_DIR
 set -euo pipefail
 build="$1"
-prefix="$(mktemp -d)"
-trap 'rm -rf "$prefix"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/display_lib.sh"
+prefix="$work/prefix"
+home="$work/home"
+mkdir -p "$home"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 entry="$prefix/share/applications/brevantor.desktop"
@@ -21,13 +22,11 @@ grep -q "exec '$prefix/bin/brevantor'\"\$" "$entry" \
 
 # The entry's command, unquoted and run as a launcher would, starts the
 # program in its cache folder, made when missing; XDG_CACHE_HOME moves it.
-home="$(mktemp -d)"
-trap 'rm -rf "$prefix" "$home"' EXIT
 cat >"$prefix/bin/brevantor" <<'FAKE'
 #!/bin/sh
 pwd > "$HOME/started-in"
 FAKE
-command="$(sed -n 's/^Exec=sh -c "\(.*\)"$/\1/p' "$entry" | sed 's/\\\\\([$"]\)/\1/g')"
+command="$(entry_command "$entry")"
 (cd / && env -u XDG_CACHE_HOME HOME="$home" sh -c "$command")
 [ "$(cat "$home/started-in")" = "$home/.cache/brevantor" ] \
   || fail "started in $(cat "$home/started-in")"

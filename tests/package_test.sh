@@ -6,15 +6,7 @@
 #   package_test.sh
 set -euo pipefail
 root_dir="$(cd "$(dirname "$0")/.." && pwd)"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; echo "0 passed, 1 failed"; exit 1; }
+source "$root_dir/tests/display_lib.sh"
 
 deb="$("$root_dir/scripts/package" | tail -1)"
 [ -f "$deb" ] || fail "no package: $deb"
@@ -49,19 +41,14 @@ grep -q "exec '/usr/bin/brevantor'" "$entry" || fail "entry starts: $(grep ^Exec
 
 # The unpacked program opens its window on a real (virtual) display: the
 # offscreen platform could not show from outside that a window came up.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb
 mkdir -p "$work/cwd"
 (cd "$work/cwd" && exec env -u QT_QPA_PLATFORM "$r/bin/brevantor") >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
-for _ in $(seq 100); do
-  xdotool search --name '^Google Brevantor$' >/dev/null 2>&1 && break
+window_up() {
   kill -0 "$app" 2>/dev/null || fail "the program ended: $(cat "$work/app.log")"
-  sleep 0.1
-done
-xdotool search --name '^Google Brevantor$' >/dev/null || fail "no window"
+  xdotool search --name '^Google Brevantor$' >/dev/null 2>&1
+}
+wait_for 10 window_up || fail "no window"
 echo "1 passed, 0 failed"

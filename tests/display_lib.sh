@@ -1,0 +1,37 @@
+# Sourced by the test scripts that drive a program on a virtual display:
+# a scratch folder $work, background processes in $pids that are ended on
+# exit, fail, wait_for, start_xvfb and the unquoting of a desktop entry's
+# command.
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; echo "0 passed, 1 failed"; exit 1; }
+
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_for() {
+  local limit=$(($1 * 10)); shift
+  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+# Starts Xvfb on a display it picks itself (it writes the number to fd 3)
+# and exports DISPLAY once the server answers.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -1 "$work/display")"
+  wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer"
+}
+
+# entry_command DESKTOP_FILE: the shell command of an `Exec=sh -c "..."` line,
+# unquoted as a launcher unquotes it (\\$ and \\" in the file stand for $ and ").
+entry_command() {
+  sed -n 's/^Exec=sh -c "\(.*\)"$/\1/p' "$1" | sed 's/\\\\\([$"]\)/\1/g'
+}
