@@ -11,53 +11,17 @@ ResponsiveWeb::ResponsiveWeb(WebOperations& inner,
       onBrowserError_(std::move(onBrowserError)),
       onWaiting_(std::move(onWaiting)) {}
 
-ResponsiveWeb::~ResponsiveWeb() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  worker_.join();
-}
-
-// One worker for all downloads of a run: a thread per download would cost
-// more than the rest of a quick lookup.
-void ResponsiveWeb::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || job_; });
-    if (!job_) return;
-    std::function<void()> job = std::move(job_);
-    job_ = nullptr;
-    lock.unlock();
-    job();
-    lock.lock();
-    done_ = true;
-    changed_.notify_all();
-  }
-}
-
 DownloadOutcome ResponsiveWeb::DownloadUrlToFile(const std::string& url,
-                                                 const std::string& localFile) {
-  if (!worker_.joinable()) worker_ = std::thread(&ResponsiveWeb::Work, this);
-  DownloadOutcome outcome;
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_ = false;
-  job_ = [&] { outcome = inner_.DownloadUrlToFile(url, localFile); };
-  changed_.notify_all();
-  // The window's pending events (a repaint, the line just added, a close
-  // request) are handled while the download is in flight, never after it
-  // ended: the caller is woken the moment the worker is done, with no trip
-  // through an event loop, so a run costs no more than its downloads.
-  // A run of quick downloads hands them a turn once a frame, not once a name.
-  while (!changed_.wait_until(lock, lastTurn_ + kFrame, [this] { return done_; })) {
-    lock.unlock();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    lock.lock();
-    lastTurn_ = std::chrono::steady_clock::now();
-  }
-  return outcome;
+                                                 const std::string& localFile,
+                                                 WhileWaiting*) {
+  // On this thread: a hand-over to a worker and back costs more than the
+  // rest of a lookup to a slow engine, once the other core has gone idle.
+  return inner_.DownloadUrlToFile(url, localFile, this);
+}
+
+void ResponsiveWeb::Run() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  lastTurn_ = std::chrono::steady_clock::now();
 }
 
 bool ResponsiveWeb::OpenUrl(const std::string& target, std::int16_t showCommand,

@@ -1,21 +1,18 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "platform/web_operations.h"
 
-// Web operations that keep the window painting: each download runs on a
-// worker thread while the caller waits, handing the window's pending events
-// their turn at least once a frame; a wait before the engine is asked again
-// runs the event loop and counts down through `onWaiting`. The handler that
-// started it still runs to its end in order, but the window repaints and the
-// desktop does not take it for hung. User input is held back meanwhile by
-// the caller (see input_blocker.h).
-class ResponsiveWeb : public WebOperations {
+// Web operations that keep the window painting: while a download waits on
+// the network, the window's pending events get their turn at least once a
+// frame, on this same thread; a wait before the engine is asked again runs
+// the event loop and counts down through `onWaiting`. The handler that
+// started it still runs to its end in order, but the window repaints and
+// the desktop does not take it for hung. User input is held back meanwhile
+// by the caller (see input_blocker.h).
+class ResponsiveWeb : public WebOperations, private WhileWaiting {
  public:
   // `inner` does the real work; `onBrowserError` hears why a browser view
   // could not be started; `onWaiting` hears the whole seconds left of a wait
@@ -23,10 +20,11 @@ class ResponsiveWeb : public WebOperations {
   ResponsiveWeb(WebOperations& inner,
                 std::function<void(const std::string&)> onBrowserError,
                 std::function<void(int)> onWaiting);
-  ~ResponsiveWeb() override;
 
-  DownloadOutcome DownloadUrlToFile(const std::string& url,
-                                    const std::string& localFile) override;
+  // Gives the window's events their turn once a frame, across downloads:
+  // a run of quick downloads costs no repaint per name.
+  DownloadOutcome DownloadUrlToFile(const std::string& url, const std::string& localFile,
+                                    WhileWaiting* whileWaiting) override;
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
   bool Wait(std::chrono::milliseconds delay) override;
@@ -36,7 +34,8 @@ class ResponsiveWeb : public WebOperations {
 
  private:
   static constexpr std::chrono::milliseconds kFrame{40};
-  void Work();
+  std::chrono::steady_clock::time_point Due() const override { return lastTurn_ + kFrame; }
+  void Run() override;
 
   WebOperations& inner_;
   std::function<void(const std::string&)> onBrowserError_;
@@ -44,11 +43,4 @@ class ResponsiveWeb : public WebOperations {
   bool stopped_ = false;
   // When the window's events last had their turn during a download.
   std::chrono::steady_clock::time_point lastTurn_{};
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::function<void()> job_;  // the next download, until the worker takes it
-  bool done_ = false;          // the last download has ended
-  bool stopping_ = false;      // the worker is to end
-  std::thread worker_;
 };

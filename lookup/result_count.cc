@@ -91,7 +91,7 @@ void ResultCountLookup::GetResultCount(const std::string& viewFlag,
   const int maxTries = view ? 1 : std::max(1, settings_.maxTries);
   for (;;) {
     ++failure.tries;
-    failure.download = web_.DownloadUrlToFile(address, kPageFile);
+    failure.download = web_.DownloadUrlToFile(address, kPageFile, nullptr);
     const long status = failure.download.status;
     const bool refused = failure.download.kind == DownloadOutcome::Kind::kHttpStatus &&
                          (status == 429 || status == 503);

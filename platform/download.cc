@@ -57,10 +57,18 @@ class PartFile {
 
 }  // namespace
 
+// One easy handle, driven through a multi handle of its own: the multi
+// handle keeps the connection alive between downloads, and lets the caller's
+// thread do other work while the transfer waits on the network.
 struct Downloader::Handle {
   CURL* curl = nullptr;
-  ~Handle() {
+  CURLM* multi = nullptr;
+  ~Handle() { Close(); }
+  void Close() {
     if (curl) curl_easy_cleanup(curl);
+    if (multi) curl_multi_cleanup(multi);
+    curl = nullptr;
+    multi = nullptr;
   }
 };
 
@@ -80,8 +88,8 @@ HttpClientSetup::~HttpClientSetup() { curl_global_cleanup(); }
 Downloader::~Downloader() = default;
 
 void Downloader::Disconnect() {
-  if (handle_->curl) curl_easy_cleanup(handle_->curl);
-  handle_->curl = nullptr;
+  std::lock_guard<std::mutex> lock(waitMutex_);  // Abort() may wake the multi handle
+  handle_->Close();
 }
 
 std::size_t Downloader::OnData(char* data, std::size_t size, std::size_t n, void* p) {
@@ -104,10 +112,57 @@ int Downloader::OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t,
   return static_cast<Downloader*>(self)->aborted_ ? 1 : 0;
 }
 
+int Downloader::Perform(WhileWaiting* whileWaiting) {
+  using Clock = std::chrono::steady_clock;
+  CURLM* multi = handle_->multi;
+  CURL* curl = handle_->curl;
+  if (CURLMcode added = curl_multi_add_handle(multi, curl); added != CURLM_OK)
+    return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) result = msg->data.result;
+      break;
+    }
+    if (aborted_) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    // Sleep on the sockets until they have something, the caller's work is
+    // due, or a second has passed (the stall and time limits are checked on
+    // every round); Abort() wakes the sleep at once.
+    auto timeout = std::chrono::milliseconds(1000);
+    if (whileWaiting) {
+      const auto now = Clock::now();
+      const auto due = whileWaiting->Due();
+      if (due <= now) {
+        whileWaiting->Run();
+        continue;
+      }
+      timeout = std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(due - now));
+    }
+    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(timeout.count()), nullptr) !=
+        CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi, curl);
+  return result;
+}
+
 void Downloader::Abort() {
   {
     std::lock_guard<std::mutex> lock(waitMutex_);
     aborted_ = true;
+    if (handle_->multi) curl_multi_wakeup(handle_->multi);
   }
   waitCv_.notify_all();
 }
@@ -117,7 +172,8 @@ bool Downloader::Wait(std::chrono::milliseconds delay) {
   return !waitCv_.wait_for(lock, delay, [this] { return aborted_.load(); });
 }
 
-DownloadOutcome Downloader::Download(const std::string& url, const std::string& localFile) {
+DownloadOutcome Downloader::Download(const std::string& url, const std::string& localFile,
+                                     WhileWaiting* whileWaiting) {
   using Kind = DownloadOutcome::Kind;
   DownloadOutcome out;
   const auto fail = [&out](Kind kind, std::string detail = {}) {
@@ -128,8 +184,13 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
   lastNewConnections_ = 0;
   if (aborted_) return fail(Kind::kStopped);
   if (!handle_->curl) handle_->curl = curl_easy_init();
+  if (!handle_->multi) {
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    handle_->multi = curl_multi_init();
+  }
   CURL* curl = handle_->curl;
-  if (!curl) return fail(Kind::kClientFailed, "could not start the HTTP client");
+  if (!curl || !handle_->multi)
+    return fail(Kind::kClientFailed, "could not start the HTTP client");
 
   PartFile part(localFile);
   if (!part.get()) return fail(Kind::kWriteFailed, localFile);
@@ -164,7 +225,7 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
     return fail(Kind::kClientFailed,
                 std::string("could not set up the download: ") + curl_easy_strerror(setup));
 
-  const CURLcode code = curl_easy_perform(curl);
+  const auto code = static_cast<CURLcode>(Perform(whileWaiting));
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);  // 0: no status line
   long connects = 0;
   curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);

@@ -33,9 +33,20 @@ class HttpClientSetup {
   HttpClientSetup& operator=(const HttpClientSetup&) = delete;
 };
 
+// Work the downloading thread does while a transfer waits on the network,
+// such as giving a window's events their turn.
+class WhileWaiting {
+ public:
+  virtual ~WhileWaiting() = default;
+  // When the work is next due.
+  virtual std::chrono::steady_clock::time_point Due() const = 0;
+  // Does it. It may call Abort().
+  virtual void Run() = 0;
+};
+
 // Fetches HTTP(S) URLs into local files over one libcurl easy handle, so that
 // consecutive downloads from the same host reuse one connection. One download
-// at a time; Abort() may be called from any thread.
+// at a time, on the calling thread; Abort() may be called from any thread.
 class Downloader {
  public:
   explicit Downloader(DownloadLimits limits = {});
@@ -46,7 +57,10 @@ class Downloader {
   // Downloads `url` into `localFile`. Ok only for a complete transfer with an
   // HTTP status below 400; then `localFile` holds exactly the body. On
   // failure `localFile` is left as it was and the outcome says why.
-  DownloadOutcome Download(const std::string& url, const std::string& localFile);
+  // While the transfer waits, `whileWaiting` (if given) is run whenever it
+  // is due, on this thread.
+  DownloadOutcome Download(const std::string& url, const std::string& localFile,
+                           WhileWaiting* whileWaiting = nullptr);
 
   // Waits `delay`, or less when Abort() is called meanwhile; false then.
   bool Wait(std::chrono::milliseconds delay);
@@ -69,6 +83,7 @@ class Downloader {
  private:
   struct Transfer;
   static std::size_t OnData(char* data, std::size_t size, std::size_t n, void* transfer);
+  int Perform(WhileWaiting* whileWaiting);  // a CURLcode
   static int OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t,
                         std::int64_t);
 

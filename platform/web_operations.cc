@@ -3,8 +3,9 @@
 #include "platform/open_url.h"
 
 DownloadOutcome SystemWebOperations::DownloadUrlToFile(const std::string& url,
-                                                       const std::string& localFile) {
-  return downloader_.Download(url, localFile);
+                                                       const std::string& localFile,
+                                                       WhileWaiting* whileWaiting) {
+  return downloader_.Download(url, localFile, whileWaiting);
 }
 
 bool SystemWebOperations::OpenUrl(const std::string& target, std::int16_t showCommand,

@@ -13,9 +13,11 @@
 class WebOperations {
  public:
   virtual ~WebOperations() = default;
-  // Fetches `url` into `localFile`; see Downloader::Download.
+  // Fetches `url` into `localFile`, running `whileWaiting` (if given) while
+  // the transfer waits; see Downloader::Download.
   virtual DownloadOutcome DownloadUrlToFile(const std::string& url,
-                                            const std::string& localFile) = 0;
+                                            const std::string& localFile,
+                                            WhileWaiting* whileWaiting) = 0;
   // See OpenUrl in open_url.h.
   virtual bool OpenUrl(const std::string& target, std::int16_t showCommand,
                        std::int32_t ownerWindow, std::string* err) = 0;
@@ -34,8 +36,8 @@ class SystemWebOperations : public WebOperations {
  public:
   explicit SystemWebOperations(DownloadLimits limits = {}) : downloader_(limits) {}
 
-  DownloadOutcome DownloadUrlToFile(const std::string& url,
-                                    const std::string& localFile) override;
+  DownloadOutcome DownloadUrlToFile(const std::string& url, const std::string& localFile,
+                                    WhileWaiting* whileWaiting) override;
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
   bool Wait(std::chrono::milliseconds delay) override;

@@ -84,10 +84,11 @@ void WriteWholeFile(const std::string& path, const std::string& content) {
 }
 
 DownloadOutcome FakeBrowser::DownloadUrlToFile(const std::string& url,
-                                               const std::string& localFile) {
+                                               const std::string& localFile,
+                                               WhileWaiting* whileWaiting) {
   downloaded.push_back(url);
   if (failWith) return *failWith;
-  return SystemWebOperations::DownloadUrlToFile(url, localFile);
+  return SystemWebOperations::DownloadUrlToFile(url, localFile, whileWaiting);
 }
 
 bool FakeBrowser::OpenUrl(const std::string& target, std::int16_t showCommand,

@@ -49,8 +49,8 @@ void WriteWholeFile(const std::string& path, const std::string& content);
 class FakeBrowser : public SystemWebOperations {
  public:
   using SystemWebOperations::SystemWebOperations;
-  DownloadOutcome DownloadUrlToFile(const std::string& url,
-                                    const std::string& localFile) override;
+  DownloadOutcome DownloadUrlToFile(const std::string& url, const std::string& localFile,
+                                    WhileWaiting* whileWaiting) override;
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
 
