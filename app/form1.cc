@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -70,11 +70,12 @@ class Form1::BusyScope {
  public:
   explicit BusyScope(Form1& form)
       : form_(form),
-        web_(*form.web_, [&form](const std::string& why) { form.ShowBrowserError(why); },
-             [&form](int seconds) {
-               form.waitSeconds_ = seconds;
-               form.ShowCaption();
-             }),
+        web_(
+            *form.web_, [&form](const std::string& why) { form.ShowBrowserError(why); },
+            [&form](int seconds) {
+              form.waitSeconds_ = seconds;
+              form.ShowCaption();
+            }),
         lookup_(form.engine_, web_, form.settings_),
         blocker_([&form] { form.Stop(); }) {
     form_.busy_ = this;
@@ -116,7 +117,10 @@ Form1::Form1(QWidget* parent)
 
 Form1::Form1(std::string engine, WebOperations& web, LookupSettings settings,
              QWidget* parent)
-    : QWidget(parent), web_(&web), engine_(std::move(engine)), settings_(std::move(settings)) {
+    : QWidget(parent),
+      web_(&web),
+      engine_(std::move(engine)),
+      settings_(std::move(settings)) {
   Build();
 }
 
@@ -269,8 +273,7 @@ void Form1::Command2_Click() {
 
 void Form1::Command3_Click() {
   std::string err;
-  if (!web_->OpenUrl(kListingSiteAddress, kShowDefault, 0, &err))
-    ShowBrowserError(err);
+  if (!web_->OpenUrl(kListingSiteAddress, kShowDefault, 0, &err)) ShowBrowserError(err);
 }
 
 void Form1::ShowBrowserError(const std::string& why) {
@@ -288,8 +291,9 @@ void Form1::Command4_Click() {
 void Form1::List2_DblClick() {
   if (busy_) return;
   QListWidgetItem* selected = List2->currentItem();
-  const std::string name = NameOfResultLine(
-      selected && selected->isSelected() ? selected->text().toStdString() : std::string());
+  const std::string name =
+      NameOfResultLine(selected && selected->isSelected() ? selected->text().toStdString()
+                                                          : std::string());
   std::string count;
   {
     BusyScope busy(*this);

@@ -45,8 +45,8 @@ bool ResponsiveWeb::Wait(std::chrono::milliseconds delay) {
       loop.quit();
       return;
     }
-    const int seconds = static_cast<int>(
-        std::chrono::ceil<std::chrono::seconds>(left).count());
+    const int seconds =
+        static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
     if (seconds != shown && onWaiting_) onWaiting_(shown = seconds);
   };
   // A short tick: the countdown moves on each second, and a stop (which

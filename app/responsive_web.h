@@ -34,7 +34,9 @@ class ResponsiveWeb : public WebOperations, private WhileWaiting {
 
  private:
   static constexpr std::chrono::milliseconds kFrame{40};
-  std::chrono::steady_clock::time_point Due() const override { return lastTurn_ + kFrame; }
+  std::chrono::steady_clock::time_point Due() const override {
+    return lastTurn_ + kFrame;
+  }
   void Run() override;
 
   WebOperations& inner_;

@@ -60,9 +60,8 @@ SortableResultLine::SortableResultLine(std::string line) : line_(std::move(line)
 
 bool SortableResultLine::operator<(const SortableResultLine& other) const {
   const std::string_view a(line_), b(other.line_);
-  const int byCount =
-      CompareCountKeys(numeric_, a.substr(digitsStart_, digitsEnd_ - digitsStart_),
-                       other.numeric_,
-                       b.substr(other.digitsStart_, other.digitsEnd_ - other.digitsStart_));
+  const int byCount = CompareCountKeys(
+      numeric_, a.substr(digitsStart_, digitsEnd_ - digitsStart_), other.numeric_,
+      b.substr(other.digitsStart_, other.digitsEnd_ - other.digitsStart_));
   return byCount != 0 ? byCount < 0 : a < b;
 }

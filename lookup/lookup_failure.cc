@@ -62,9 +62,9 @@ std::string Describe(const LookupFailure& f) {
     case Kind::kDownload:
       return Describe(f.download);
     case Kind::kRateLimited:
-      return f.tries > 1 ? Describe(f.download) + " to all " +
-                               std::to_string(f.tries) + " tries"
-                         : Describe(f.download);
+      return f.tries > 1
+                 ? Describe(f.download) + " to all " + std::to_string(f.tries) + " tries"
+                 : Describe(f.download);
     case Kind::kEmptyPage:
       return "the engine sent an empty page";
     case Kind::kNoCount:
@@ -103,8 +103,9 @@ std::string WallMessage(const LookupFailure& f, int inARow, int notLookedUp) {
   std::string what;
   if (f.kind == LookupFailure::Kind::kDownload &&
       f.download.kind == Download::kUnknownHost)
-    what = "This computer seems to be offline: the search engine's host name could not "
-           "be looked up.";
+    what =
+        "This computer seems to be offline: the search engine's host name could not "
+        "be looked up.";
   else if (f.kind == LookupFailure::Kind::kRateLimited)
     what = "The search engine kept refusing to answer (HTTP " +
            std::to_string(f.download.status) + "), even after waiting, for the last " +

@@ -8,9 +8,9 @@
 // user reads.
 struct LookupFailure {
   enum class Kind {
-    kNone,            // the lookup read a count
-    kDownload,        // the download failed; see `download`
-    kRateLimited,     // the engine kept answering 429 or 503; see `download`
+    kNone,         // the lookup read a count
+    kDownload,     // the download failed; see `download`
+    kRateLimited,  // the engine kept answering 429 or 503; see `download`
     kEmptyPage,
     kNoCount,         // a page, but none that holds a count
     kJavaScript,      // a page asking for JavaScript

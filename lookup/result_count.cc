@@ -52,14 +52,14 @@ LookupFailure::Kind WhyNoCount(const std::string& page, const std::string& final
   // Engines send these instead of results to clients they will not serve.
   if (Find(page, "unusual traffic") != std::string::npos) return Kind::kUnusualTraffic;
   const std::size_t host = finalUrl.find("://");
-  const std::string_view rest =
-      host == std::string::npos ? std::string_view() : std::string_view(finalUrl).substr(host + 3);
-  if (rest.rfind("consent.", 0) == 0 ||
-      rest.find("/consent") != std::string_view::npos ||
+  const std::string_view rest = host == std::string::npos
+                                    ? std::string_view()
+                                    : std::string_view(finalUrl).substr(host + 3);
+  if (rest.rfind("consent.", 0) == 0 || rest.find("/consent") != std::string_view::npos ||
       Find(page, "Before you continue") != std::string::npos)
     return Kind::kConsent;
-  for (const char* ask : {"enable JavaScript", "turn on JavaScript", "JavaScript is disabled",
-                          "requires JavaScript", "enablejs"})
+  for (const char* ask : {"enable JavaScript", "turn on JavaScript",
+                          "JavaScript is disabled", "requires JavaScript", "enablejs"})
     if (Find(page, ask) != std::string::npos) return Kind::kJavaScript;
   return Kind::kNoCount;
 }
@@ -71,10 +71,11 @@ ResultCountLookup::ResultCountLookup(std::string engine, WebOperations& web,
 std::chrono::milliseconds ResultCountLookup::WaitAfter(
     int tries, const DownloadOutcome& refusal) const {
   if (refusal.retryAfter)
-    return std::min<std::chrono::milliseconds>(*refusal.retryAfter, settings_.longestWait);
+    return std::min<std::chrono::milliseconds>(*refusal.retryAfter,
+                                               settings_.longestWait);
   if (settings_.backoff.empty()) return std::chrono::milliseconds(0);
-  const std::size_t step =
-      std::min<std::size_t>(static_cast<std::size_t>(tries - 1), settings_.backoff.size() - 1);
+  const std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(tries - 1),
+                                                 settings_.backoff.size() - 1);
   return settings_.backoff[step];
 }
 

@@ -128,7 +128,8 @@ int Downloader::Perform(WhileWaiting* whileWaiting) {
     if (running == 0) {
       int left = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl) result = msg->data.result;
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl)
+          result = msg->data.result;
       break;
     }
     if (aborted_) {
@@ -146,7 +147,8 @@ int Downloader::Perform(WhileWaiting* whileWaiting) {
         whileWaiting->Run();
         continue;
       }
-      timeout = std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(due - now));
+      timeout =
+          std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(due - now));
     }
     if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(timeout.count()), nullptr) !=
         CURLM_OK) {
@@ -222,8 +224,8 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
   set(CURLOPT_XFERINFOFUNCTION, &Downloader::OnProgress);
   set(CURLOPT_XFERINFODATA, this);
   if (setup != CURLE_OK)
-    return fail(Kind::kClientFailed,
-                std::string("could not set up the download: ") + curl_easy_strerror(setup));
+    return fail(Kind::kClientFailed, std::string("could not set up the download: ") +
+                                         curl_easy_strerror(setup));
 
   const auto code = static_cast<CURLcode>(Perform(whileWaiting));
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);  // 0: no status line
@@ -244,8 +246,8 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
           out.limit = limits_.connectTimeout;
           return fail(Kind::kConnectTimeout);
         }
-        out.limit = stalled ? std::chrono::milliseconds(limits_.stallTime)
-                            : limits_.totalTimeout;
+        out.limit =
+            stalled ? std::chrono::milliseconds(limits_.stallTime) : limits_.totalTimeout;
         if (out.status == 0) return fail(Kind::kNoAnswer);
         return fail(stalled ? Kind::kStalled : Kind::kTooSlow);
       }
@@ -268,14 +270,14 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
         if (transfer.writeFailed) return fail(Kind::kWriteFailed, localFile);
         [[fallthrough]];
       default:
-        return fail(Kind::kOther, errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        return fail(Kind::kOther,
+                    errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
     }
   }
   if (out.status >= 400) {
     // Only the last response's header: the one that carries the refusal.
     curl_header* header = nullptr;
-    if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &header) ==
-        CURLHE_OK)
+    if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &header) == CURLHE_OK)
       out.retryAfter = ParseRetryAfter(header->value, std::chrono::system_clock::now());
     return fail(Kind::kHttpStatus);
   }

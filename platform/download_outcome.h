@@ -10,20 +10,20 @@
 struct DownloadOutcome {
   enum class Kind {
     kOk,
-    kStopped,           // Abort() was called
-    kBadAddress,        // the URL was refused before any connection
-    kClientFailed,      // the HTTP client could not be set up; detail says how
-    kConnectTimeout,    // no connection within `limit`
-    kNoAnswer,          // connected, but no status line within `limit`
-    kStalled,           // the body stopped coming for `limit`
-    kTooSlow,           // the whole transfer took longer than `limit`
-    kTooLarge,          // the body passed `maxBytes`
+    kStopped,         // Abort() was called
+    kBadAddress,      // the URL was refused before any connection
+    kClientFailed,    // the HTTP client could not be set up; detail says how
+    kConnectTimeout,  // no connection within `limit`
+    kNoAnswer,        // connected, but no status line within `limit`
+    kStalled,         // the body stopped coming for `limit`
+    kTooSlow,         // the whole transfer took longer than `limit`
+    kTooLarge,        // the body passed `maxBytes`
     kTooManyRedirects,
-    kRefused,           // the connection was refused
-    kUnknownHost,       // the host name could not be resolved
-    kHttpStatus,        // the server answered `status` (400 or more)
-    kWriteFailed,       // the local file `detail` could not be written
-    kOther,             // anything else; detail holds libcurl's words
+    kRefused,      // the connection was refused
+    kUnknownHost,  // the host name could not be resolved
+    kHttpStatus,   // the server answered `status` (400 or more)
+    kWriteFailed,  // the local file `detail` could not be written
+    kOther,        // anything else; detail holds libcurl's words
   };
   Kind kind = Kind::kOk;
   long status = 0;  // the last HTTP status, 0 when none arrived

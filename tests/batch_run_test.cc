@@ -1,10 +1,11 @@
 // The batch run on a view in memory: pasted text of every awkward kind comes
 // out as the right names and searches, an engine that cannot be had stops the
 // run, and nothing is left behind.
+#include "batch/batch_run.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "batch/batch_run.h"
 #include <chrono>
 
 #include "lookup/result_count.h"
@@ -149,13 +150,13 @@ TEST_F(WallTest, AnEngineThatAlwaysRefusesIsAskedThreeTimesForThreeNamesOnly) {
     engine_.Answer("n" + std::to_string(i) + ".example",
                    {EngineAnswer::Kind::kRaw, "", 429, "slow down"});
   RunAgainst(engine_.Address(), 10);
-  EXPECT_THAT(engine_.Requests(),
-              ElementsAre("n1.example", "n1.example", "n1.example", "n2.example",
-                          "n2.example", "n2.example", "n3.example", "n3.example",
-                          "n3.example"));
+  EXPECT_THAT(engine_.Requests(), ElementsAre("n1.example", "n1.example", "n1.example",
+                                              "n2.example", "n2.example", "n2.example",
+                                              "n3.example", "n3.example", "n3.example"));
   EXPECT_EQ(view_.reasons[0], "the engine answered HTTP 429 to all 3 tries");
-  EXPECT_THAT(view_.errors[0],
-              testing::StartsWith("The search engine kept refusing to answer (HTTP 429)"));
+  EXPECT_THAT(
+      view_.errors[0],
+      testing::StartsWith("The search engine kept refusing to answer (HTTP 429)"));
 }
 
 TEST_F(WallTest, AnUnknownHostSaysTheComputerSeemsOffline) {
@@ -179,8 +180,8 @@ TEST_F(WallTest, ADroppingPortCostsThreeConnectLimitsNotOneAName) {
 
 TEST_F(WallTest, ANameThatGetsThroughStartsTheCountAgain) {
   for (const char* name : {"n1.example", "n2.example", "n4.example", "n5.example"})
-    engine_.Answer(name, {EngineAnswer::Kind::kRaw, "", 200,
-                          "<p>Please turn on JavaScript</p>"});
+    engine_.Answer(
+        name, {EngineAnswer::Kind::kRaw, "", 200, "<p>Please turn on JavaScript</p>"});
   view_.input = Pasted(6);
   const ResultCountLookup lookup(engine_.Address(), browser_);
   RunBatch(view_, lookup);

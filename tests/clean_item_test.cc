@@ -29,10 +29,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "bytesizeblog.net"},
         CleanCase{"\texample.com", "example.com"},
         CleanCase{"\t \t example.com \t7", "example.com"},
-        CleanCase{"12. example.com\t1\t2017", "example.com"},
-        CleanCase{"\t\t", ""},
-        CleanCase{"1. a. b", "a. b"},                 // only the first ". "
-        CleanCase{"a -  b", ""},                      // blank right after "- "
+        CleanCase{"12. example.com\t1\t2017", "example.com"}, CleanCase{"\t\t", ""},
+        CleanCase{"1. a. b", "a. b"},  // only the first ". "
+        CleanCase{"a -  b", ""},       // blank right after "- "
         CleanCase{"12. ", ""}, CleanCase{"   ", ""}));
 
 TEST(TrimBlanks, TrimsOnlyBlanksAtBothEnds) {

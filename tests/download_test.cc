@@ -93,8 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, ARefusalCarriesItsStatusAndRetryAfter) {
-  engine_.Answer("busy.example", {Kind::kRaw, "", 429, "later", "", {{"Retry-After", "7"}}});
-  const DownloadOutcome outcome = downloader_.Download(Search("busy.example"), "page.html");
+  engine_.Answer("busy.example",
+                 {Kind::kRaw, "", 429, "later", "", {{"Retry-After", "7"}}});
+  const DownloadOutcome outcome =
+      downloader_.Download(Search("busy.example"), "page.html");
   EXPECT_EQ(outcome.kind, DownloadOutcome::Kind::kHttpStatus);
   EXPECT_EQ(outcome.status, 429);
   EXPECT_EQ(outcome.retryAfter, std::chrono::seconds(7));
@@ -142,8 +144,7 @@ TEST_F(DownloadTest, AbortStopsAStalledDownloadAndLaterOnesUntilCleared) {
 }
 
 TEST_F(DownloadTest, UnwritableFolderIsAFailureNotACrash) {
-  EXPECT_FALSE(
-      Ok(downloader_.Download(Search("a.example"), "no-such-folder/page.html")));
+  EXPECT_FALSE(Ok(downloader_.Download(Search("a.example"), "no-such-folder/page.html")));
   EXPECT_NE(err_.find("could not write the page file"), std::string::npos) << err_;
 }
 

@@ -239,9 +239,9 @@ TEST_F(Form1Test, ACopiedListingTableGivesItsDomainColumn) {
       "greenmug.com\t3\t0\t2015\t2024-05-11\tAvailable\n"
       " \tlatelight.io\t7\t2\t2020\t2024-05-11\tAvailable\n"
       "Showing 1 to 4 of 4 domains\n");
-  EXPECT_THAT(Names(), ElementsAre("page", "Domain", "bytesizeblog.net",
-                                   "quietharbor.org", "482", "greenmug.com",
-                                   "latelight.io", "Showing 1 to 4 of 4 domains"));
+  EXPECT_THAT(Names(),
+              ElementsAre("page", "Domain", "bytesizeblog.net", "quietharbor.org", "482",
+                          "greenmug.com", "latelight.io", "Showing 1 to 4 of 4 domains"));
   EXPECT_THAT(engine_.Requests(), ElementsAreArray(Names()));
 }
 
@@ -569,7 +569,7 @@ TEST_F(CopyTest, ContextMenuCopiesOneLineOrAll) {
   ASSERT_NE(Action("copyLine"), nullptr);
   EXPECT_EQ(Action("copyLine")->text(), "Copy line");
   EXPECT_EQ(Action("copyAll")->text(), "Copy all lines");
-  list->clearSelection();  // a run leaves its first line selected
+  list->clearSelection();         // a run leaves its first line selected
   Action("copyLine")->trigger();  // nothing selected: nothing copied
   EXPECT_EQ(Clipboard(), "");
   list->item(2)->setSelected(true);

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "lookup/search_address.h"
 #include <chrono>
 #include <thread>
 
+#include "lookup/search_address.h"
 #include "platform/download.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
@@ -226,8 +226,8 @@ TEST_F(GetResultCountTest, AnEngineThatKeepsRefusingGetsThreeTriesWithBackOff) {
 }
 
 TEST_F(GetResultCountTest, ARedirectToTheBlockPageCountsAsARefusal) {
-  engine_.AnswerInTurn("a.example",
-                       {{Kind::kRedirect, "", 302, "", "/sorry/index"}, {Kind::kPage, "9"}});
+  engine_.AnswerInTurn(
+      "a.example", {{Kind::kRedirect, "", 302, "", "/sorry/index"}, {Kind::kPage, "9"}});
   EXPECT_EQ(Lookup("n", "a.example"), "9");
   EXPECT_EQ(engine_.Requests().size(), 2u);
 }
@@ -293,11 +293,12 @@ TEST_P(RefusalPageTest, SaysWhyAndAsksOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, RefusalPageTest,
     testing::Values(
-        RefusalPageCase{"JavaScript",
-                        {Kind::kRaw, "", 200,
-                         "<html><noscript>Please turn on JavaScript to continue"
-                         "</noscript></html>"},
-                        "the engine asked for JavaScript, which this program does not run"},
+        RefusalPageCase{
+            "JavaScript",
+            {Kind::kRaw, "", 200,
+             "<html><noscript>Please turn on JavaScript to continue"
+             "</noscript></html>"},
+            "the engine asked for JavaScript, which this program does not run"},
         RefusalPageCase{"ConsentRedirect",
                         {Kind::kRedirect, "", 302, "", "CONSENT"},
                         "the engine asked to accept its cookies first"},
