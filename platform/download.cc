@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kUserAgent[] = "Brevantor/1.0";
+constexpr char kUserAgent[] = "Brevantor/" BREVANTOR_VERSION;
 
 // A scratch file beside the target, renamed over it only when the download
 // succeeded, so a failed download never leaves half a page under that name.
