@@ -21,9 +21,11 @@ wait_for() {
 }
 
 # Starts Xvfb on a display it picks itself (it writes the number to fd 3)
-# and exports DISPLAY once the server answers.
+# and exports DISPLAY once the server answers. Without -noreset the server
+# resets when its last client leaves, and refuses the next one meanwhile.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 640x480x24 -nolisten tcp 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -1 "$work/display")"
