@@ -1,7 +1,10 @@
 #include "platform/download.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,47 +16,28 @@ namespace {
 
 constexpr char kUserAgent[] = "Brevantor/" BREVANTOR_VERSION;
 
-// A scratch file beside the target, renamed over it only when the download
-// succeeded, so a failed download never leaves half a page under that name.
-class PartFile {
- public:
-  explicit PartFile(const std::string& target) : path_(target + ".part-XXXXXX") {
-    const int fd = ::mkstemp(path_.data());
-    if (fd < 0) {
-      path_.clear();
-      return;
-    }
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) ::close(fd);
+// Puts `body` into a new file at `path`, replacing whatever was there; on
+// failure no part of the page is left under that name. The old file is
+// unlinked first and the new one created exclusively: ext4 (and others)
+// write a file's data out at once when a rename replaces a file or when a
+// file is truncated and written again, which costs more than the whole rest
+// of a lookup; and a link planted at `path` is never followed.
+bool WriteNewFile(const std::string& path, const std::string& body) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < body.size()) {
+    const ssize_t n = ::write(fd, body.data() + done, body.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  ~PartFile() {
-    if (file_) std::fclose(file_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  PartFile(const PartFile&) = delete;
-  PartFile& operator=(const PartFile&) = delete;
-
-  std::FILE* get() const { return file_; }
-
-  // Closes the file and moves it onto `target`; false if either step failed.
-  bool CommitTo(const std::string& target) {
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!closed) return false;
-    // Remove the old file first: ext4 (and others) write a file's data out at
-    // once when a rename replaces an existing file, which costs more than the
-    // whole rest of a lookup. The page is a scratch file; nobody else reads
-    // it in between.
-    ::unlink(target.c_str());
-    if (std::rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
-    return true;
-  }
-
- private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
-};
+  const bool closed = ::close(fd) == 0;
+  if (done == body.size() && closed) return true;
+  ::unlink(path.c_str());
+  return false;
+}
 
 }  // namespace
 
@@ -72,12 +56,12 @@ struct Downloader::Handle {
   }
 };
 
+// The page is kept in memory until the transfer has ended well, then
+// written in one go: a failed download never touches the local file.
 struct Downloader::Transfer {
-  std::FILE* out;
-  std::int64_t written = 0;
+  std::string& body;
   std::int64_t maxBytes;
   bool tooLarge = false;
-  bool writeFailed = false;
 };
 
 Downloader::Downloader(DownloadLimits limits) : limits_(limits), handle_(new Handle) {}
@@ -95,15 +79,11 @@ void Downloader::Disconnect() {
 std::size_t Downloader::OnData(char* data, std::size_t size, std::size_t n, void* p) {
   auto* t = static_cast<Transfer*>(p);
   const std::size_t bytes = size * n;
-  if (t->written + static_cast<std::int64_t>(bytes) > t->maxBytes) {
+  if (static_cast<std::int64_t>(t->body.size() + bytes) > t->maxBytes) {
     t->tooLarge = true;
     return 0;
   }
-  if (std::fwrite(data, 1, bytes, t->out) != bytes) {
-    t->writeFailed = true;
-    return 0;
-  }
-  t->written += bytes;
+  t->body.append(data, bytes);
   return bytes;
 }
 
@@ -194,9 +174,11 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
   if (!curl || !handle_->multi)
     return fail(Kind::kClientFailed, "could not start the HTTP client");
 
-  PartFile part(localFile);
-  if (!part.get()) return fail(Kind::kWriteFailed, localFile);
-  Transfer transfer{part.get(), 0, limits_.maxBytes};
+  // The buffer keeps its room from one page to the next, unless a huge page
+  // took much more than pages usually need.
+  if (body_.capacity() > kKeptBufferBytes) std::string().swap(body_);
+  body_.clear();
+  Transfer transfer{body_, limits_.maxBytes};
   char errorBuffer[CURL_ERROR_SIZE] = "";
 
   curl_easy_reset(curl);  // keeps the connection pool, drops the last options
@@ -267,7 +249,6 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
           out.maxBytes = limits_.maxBytes;
           return fail(Kind::kTooLarge);
         }
-        if (transfer.writeFailed) return fail(Kind::kWriteFailed, localFile);
         [[fallthrough]];
       default:
         return fail(Kind::kOther,
@@ -281,6 +262,6 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
       out.retryAfter = ParseRetryAfter(header->value, std::chrono::system_clock::now());
     return fail(Kind::kHttpStatus);
   }
-  if (!part.CommitTo(localFile)) return fail(Kind::kWriteFailed, localFile);
+  if (!WriteNewFile(localFile, body_)) return fail(Kind::kWriteFailed, localFile);
   return out;
 }

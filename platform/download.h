@@ -90,6 +90,8 @@ class Downloader {
   DownloadLimits limits_;
   struct Handle;
   std::unique_ptr<Handle> handle_;
+  static constexpr std::size_t kKeptBufferBytes = 1 << 20;
+  std::string body_;  // the page being downloaded
   std::atomic<bool> aborted_{false};
   std::mutex waitMutex_;
   std::condition_variable waitCv_;
