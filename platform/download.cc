@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -16,15 +15,15 @@ namespace {
 
 constexpr char kUserAgent[] = "Brevantor/" BREVANTOR_VERSION;
 
-// Puts `body` into a new file at `path`, replacing whatever was there; on
-// failure no part of the page is left under that name. The old file is
-// unlinked first and the new one created exclusively: ext4 (and others)
-// write a file's data out at once when a rename replaces a file or when a
-// file is truncated and written again, which costs more than the whole rest
-// of a lookup; and a link planted at `path` is never followed.
-bool WriteNewFile(const std::string& path, const std::string& body) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return false;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// Puts `body` into the file at `path`, in place: the file is written over
+// and cut to the page's length, so that a run of lookups makes no directory
+// changes (ext4 and others journal those, and write a file's data out at
+// once when a rename replaces a file or a file cut to nothing is written
+// again, which costs more than the whole rest of a lookup). A link planted at
+// `path` is not followed. On failure the file is removed, so that no part of
+// a page is left under that name.
+bool WritePageFile(const std::string& path, const std::string& body) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   std::size_t done = 0;
   while (done < body.size()) {
@@ -33,8 +32,10 @@ bool WriteNewFile(const std::string& path, const std::string& body) {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  const bool whole =
+      done == body.size() && ::ftruncate(fd, static_cast<off_t>(done)) == 0;
   const bool closed = ::close(fd) == 0;
-  if (done == body.size() && closed) return true;
+  if (whole && closed) return true;
   ::unlink(path.c_str());
   return false;
 }
@@ -262,6 +263,6 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
       out.retryAfter = ParseRetryAfter(header->value, std::chrono::system_clock::now());
     return fail(Kind::kHttpStatus);
   }
-  if (!WriteNewFile(localFile, body_)) return fail(Kind::kWriteFailed, localFile);
+  if (!WritePageFile(localFile, body_)) return fail(Kind::kWriteFailed, localFile);
   return out;
 }

@@ -55,8 +55,9 @@ class Downloader {
   Downloader& operator=(const Downloader&) = delete;
 
   // Downloads `url` into `localFile`. Ok only for a complete transfer with an
-  // HTTP status below 400; then `localFile` holds exactly the body. On
-  // failure `localFile` is left as it was and the outcome says why.
+  // HTTP status below 400; then `localFile` holds exactly the body. When
+  // the transfer fails, `localFile` is left as it was; when writing it fails,
+  // it is removed. The outcome says why.
   // While the transfer waits, `whileWaiting` (if given) is run whenever it
   // is due, on this thread.
   DownloadOutcome Download(const std::string& url, const std::string& localFile,

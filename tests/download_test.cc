@@ -1,6 +1,7 @@
 #include "platform/download.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -103,6 +104,23 @@ TEST_F(DownloadTest, ARefusalCarriesItsStatusAndRetryAfter) {
   engine_.Answer("busy.example", {Kind::kRaw, "", 503, "later"});
   EXPECT_EQ(downloader_.Download(Search("busy.example"), "page.html").retryAfter,
             std::nullopt);
+}
+
+TEST_F(DownloadTest, AShorterPageReplacesALongerOneWhole) {
+  engine_.SetPageSize(20000);
+  ASSERT_TRUE(Ok(downloader_.Download(Search("long.example"), "page.html"))) << err_;
+  engine_.SetPageSize(0);
+  engine_.AnswerPage("short.example", "3");
+  ASSERT_TRUE(Ok(downloader_.Download(Search("short.example"), "page.html"))) << err_;
+  EXPECT_EQ(ReadWholeFile("page.html"), StandInEngine::ResultPage("short.example", "3"));
+}
+
+TEST_F(DownloadTest, ALinkPlantedAtThePageFileIsNotFollowed) {
+  WriteWholeFile("elsewhere", "the user's file");
+  ASSERT_EQ(::symlink("elsewhere", "page.html"), 0);
+  EXPECT_FALSE(Ok(downloader_.Download(Search("a.example"), "page.html")));
+  EXPECT_NE(err_.find("could not write the page file"), std::string::npos) << err_;
+  EXPECT_EQ(ReadWholeFile("elsewhere"), "the user's file");
 }
 
 TEST_F(DownloadTest, RefusedConnection) {
