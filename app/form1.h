@@ -103,5 +103,5 @@ class Form1 : public QWidget, public BatchView {
   bool closeAfterRun_ = false;
   bool startHeightSet_ = false;
   int current_ = 0, total_ = 0;  // the run's progress, for the caption
-  int waitSeconds_ = 0;          // the engine is being waited for
+  int waitSeconds_ = 0;          // seconds left of a wait for the engine, 0 if none
 };
