@@ -55,9 +55,6 @@ class ResultCountLookup {
   void GetResultCount(const std::string& viewFlag, const std::string& domain,
                       std::string& countText, LookupFailure* whyFailed = nullptr) const;
 
-  const std::string& engine() const { return engine_; }
-  WebOperations& web() const { return web_; }
-
  private:
   // How long to wait after `tries` tries that ended in `refusal`.
   std::chrono::milliseconds WaitAfter(int tries, const DownloadOutcome& refusal) const;

@@ -72,11 +72,6 @@ HttpClientSetup::~HttpClientSetup() { curl_global_cleanup(); }
 
 Downloader::~Downloader() = default;
 
-void Downloader::Disconnect() {
-  std::lock_guard<std::mutex> lock(waitMutex_);  // Abort() may wake the multi handle
-  handle_->Close();
-}
-
 std::size_t Downloader::OnData(char* data, std::size_t size, std::size_t n, void* p) {
   auto* t = static_cast<Transfer*>(p);
   const std::size_t bytes = size * n;

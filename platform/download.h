@@ -71,15 +71,8 @@ class Downloader {
   void Abort();
   void ClearAbort() { aborted_ = false; }
 
-  // Closes the kept-alive connection, if any.
-  void Disconnect();
-
   // New connections opened by the last download (0 when it reused one).
   long LastNewConnections() const { return lastNewConnections_; }
-
-  const DownloadLimits& limits() const { return limits_; }
-  // Not while a download is under way.
-  void SetLimits(const DownloadLimits& limits) { limits_ = limits; }
 
  private:
   struct Transfer;

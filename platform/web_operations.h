@@ -44,8 +44,6 @@ class SystemWebOperations : public WebOperations {
   void Stop() override { downloader_.Abort(); }
   void Resume() override { downloader_.ClearAbort(); }
 
-  Downloader& downloader() { return downloader_; }
-
  private:
   Downloader downloader_;
 };
