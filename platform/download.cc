@@ -48,12 +48,9 @@ bool WritePageFile(const std::string& path, const std::string& body) {
 struct Downloader::Handle {
   CURL* curl = nullptr;
   CURLM* multi = nullptr;
-  ~Handle() { Close(); }
-  void Close() {
+  ~Handle() {
     if (curl) curl_easy_cleanup(curl);
     if (multi) curl_multi_cleanup(multi);
-    curl = nullptr;
-    multi = nullptr;
   }
 };
 
@@ -163,7 +160,7 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
   if (aborted_) return fail(Kind::kStopped);
   if (!handle_->curl) handle_->curl = curl_easy_init();
   if (!handle_->multi) {
-    std::lock_guard<std::mutex> lock(waitMutex_);
+    std::lock_guard<std::mutex> lock(waitMutex_);  // Abort() may wake it meanwhile
     handle_->multi = curl_multi_init();
   }
   CURL* curl = handle_->curl;
