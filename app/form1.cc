@@ -25,8 +25,8 @@
 #include "app/result_item.h"
 #include "batch/result_line.h"
 #include "lookup/search_address.h"
-#include "platform/open_url.h"
-#include "platform/web_operations.h"
+#include "web/open_url.h"
+#include "web/web_operations.h"
 
 namespace {
 

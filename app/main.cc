@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "app/form1.h"
-#include "platform/download.h"
+#include "web/download.h"
 
 int main(int argc, char** argv) {
   const HttpClientSetup http;

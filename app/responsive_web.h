@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/web_operations.h"
+#include "web/web_operations.h"
 
 // Web operations that keep the window painting: while a download waits on
 // the network, the window's pending events get their turn at least once a

@@ -5,8 +5,8 @@
 #include "batch/clean_item.h"
 #include "batch/result_line.h"
 #include "lookup/result_count.h"
-#include "platform/file_service.h"
-#include "platform/text_files.h"
+#include "textfiles/file_service.h"
+#include "textfiles/text_files.h"
 
 namespace {
 
@@ -36,8 +36,7 @@ class ScratchCleanup {
 
 // Reads the saved text back into the names list; false, with the reason,
 // when the file cannot be read.
-bool ReadNames(BatchView& view, std::string* err) {
-  FileService& files = Files();
+bool ReadNames(BatchView& view, FileService& files, std::string* err) {
   const int number = files.FreeFile();
   if (number == 0) {
     *err = "too many open files";
@@ -59,11 +58,12 @@ bool ReadNames(BatchView& view, std::string* err) {
 }  // namespace
 
 bool LoadNames(BatchView& view, std::string* err) {
-  if (!SaveTextFile(kDomainsFile, view.InputText(), err)) {
+  FileService files;
+  if (!SaveTextFile(files, kDomainsFile, view.InputText(), err)) {
     *err = FileProblem("write", kDomainsFile, *err);
     return false;
   }
-  if (!ReadNames(view, err)) {
+  if (!ReadNames(view, files, err)) {
     *err = FileProblem("read", kDomainsFile, *err);
     return false;
   }

@@ -25,11 +25,12 @@
 #include "batch/result_line.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
-#include "platform/download.h"
-#include "platform/text_files.h"
-#include "platform/web_operations.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
+#include "textfiles/file_service.h"
+#include "textfiles/text_files.h"
+#include "web/download.h"
+#include "web/web_operations.h"
 
 namespace {
 
@@ -171,8 +172,9 @@ void ReadPage(benchmark::State& state) {
   WriteWholeFile("google.html",
                  StandInEngine::ResultPage("example.com", "2,340,000", 1 << 20));
   std::string page, count;
+  FileService files;
   for (auto _ : state) {
-    ReadFileItems("google.html", page);
+    ReadFileItems(files, "google.html", page);
     if (!ExtractResultCount(page, &count) || count != "2340000")
       state.SkipWithError("no count");
   }

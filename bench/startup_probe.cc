@@ -15,7 +15,7 @@
 
 #ifndef BREVANTOR_MINIMAL_WINDOW
 #include "app/form1.h"
-#include "platform/download.h"
+#include "web/download.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/download_outcome.h"
+#include "web/download_outcome.h"
 
 // Why a lookup gave no count, as data; Describe() turns it into the words the
 // user reads.

@@ -5,9 +5,10 @@
 #include <string_view>
 
 #include "lookup/search_address.h"
-#include "platform/open_url.h"
-#include "platform/text_files.h"
-#include "platform/web_operations.h"
+#include "textfiles/file_service.h"
+#include "textfiles/text_files.h"
+#include "web/open_url.h"
+#include "web/web_operations.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ void ResultCountLookup::GetResultCount(const std::string& viewFlag,
     // The page file may still hold an earlier name's page unless this
     // download succeeded: only then is it read.
     std::string page;
-    ReadFileItems(kPageFile, page);
+    FileService files;
+    ReadFileItems(files, kPageFile, page);
     if (page.empty())
       failure.kind = LookupFailure::Kind::kEmptyPage;
     else if (!ExtractResultCount(page, &countText))

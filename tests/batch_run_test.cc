@@ -47,7 +47,7 @@ class BadInputTest : public testing::Test {
     view_.input = input;
     RunBatch(view_, lookup_);
     EXPECT_TRUE(view_.errors.empty());
-    EXPECT_TRUE(dir_.Files().empty());
+    EXPECT_TRUE(dir_.FileNames().empty());
   }
   ScopedWorkDir dir_;
   StandInEngine engine_;
@@ -136,7 +136,7 @@ class WallTest : public testing::Test {
                 testing::HasSubstr(std::to_string(names - 3) +
                                    " names were not looked up; they are listed with "
                                    "????. A new run asks for them again."));
-    EXPECT_TRUE(dir_.Files().empty());
+    EXPECT_TRUE(dir_.FileNames().empty());
   }
   ScopedWorkDir dir_;
   StandInEngine engine_;

@@ -1,4 +1,4 @@
-#include "platform/download.h"
+#include "web/download.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -47,7 +47,7 @@ TEST_F(DownloadTest, WritesThePageAndReusesTheConnection) {
   const auto ports = engine_.RequestPorts();
   ASSERT_EQ(ports.size(), 2u);
   EXPECT_EQ(ports[0], ports[1]);
-  EXPECT_EQ(dir_.Files(), std::vector<std::string>{"page.html"});
+  EXPECT_EQ(dir_.FileNames(), std::vector<std::string>{"page.html"});
 }
 
 TEST_F(DownloadTest, FollowsARedirect) {
@@ -75,7 +75,7 @@ TEST_P(DownloadFailureTest, FailsWithAReasonAndKeepsTheOldFile) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
   EXPECT_NE(err_.find(GetParam().reason), std::string::npos) << err_;
   EXPECT_EQ(ReadWholeFile("page.html"), "earlier page");
-  EXPECT_EQ(dir_.Files(), std::vector<std::string>{"page.html"});
+  EXPECT_EQ(dir_.FileNames(), std::vector<std::string>{"page.html"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,14 +127,14 @@ TEST_F(DownloadTest, RefusedConnection) {
   EXPECT_FALSE(Ok(downloader_.Download(
       "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "page.html")));
   EXPECT_EQ(err_, "the engine refused the connection");
-  EXPECT_TRUE(dir_.Files().empty());
+  EXPECT_TRUE(dir_.FileNames().empty());
 }
 
 TEST_F(DownloadTest, OnlyWebSchemesAreFetched) {
   WriteWholeFile("secret.txt", "secret");
   EXPECT_FALSE(
       Ok(downloader_.Download("file://" + dir_.path() + "/secret.txt", "page.html")));
-  EXPECT_TRUE(dir_.Files() == std::vector<std::string>{"secret.txt"});
+  EXPECT_TRUE(dir_.FileNames() == std::vector<std::string>{"secret.txt"});
 }
 
 TEST_F(DownloadTest, AbortStopsAStalledDownloadAndLaterOnesUntilCleared) {

@@ -97,7 +97,7 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
     EXPECT_THAT(why["????  " + f.name], testing::HasSubstr(f.why)) << f.name;
   // Three slow faults of about a second or two each, the rest at once.
   EXPECT_LT(took, std::chrono::seconds(15));
-  EXPECT_TRUE(dir.Files().empty());
+  EXPECT_TRUE(dir.FileNames().empty());
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ TEST(WindowInput, TenMegabytePasteGivesItsNamesAndNothingElse) {
   EXPECT_EQ(engine.Requests(), names);
   EXPECT_EQ(form.findChild<QListView*>("List1")->model()->rowCount(), 4);
   EXPECT_EQ(form.findChild<QListWidget*>("List2")->count(), 4);
-  EXPECT_TRUE(dir.Files().empty());
+  EXPECT_TRUE(dir.FileNames().empty());
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
   EXPECT_TRUE(List("List2")->isVisible());
   EXPECT_TRUE(Button("Command2")->isVisible());
   EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
-  EXPECT_TRUE(dir_.Files().empty());  // both scratch files are gone
+  EXPECT_TRUE(dir_.FileNames().empty());  // both scratch files are gone
   EXPECT_TRUE(browser_.opened.empty());
 }
 
@@ -310,7 +310,7 @@ TEST_F(Form1Test, EmptyInputLooksNothingUpAndLeavesNothing) {
   EXPECT_TRUE(engine_.Requests().empty());
   EXPECT_EQ(List("List2")->count(), 0);
   EXPECT_TRUE(List("List2")->isVisible());
-  EXPECT_TRUE(dir_.Files().empty());
+  EXPECT_TRUE(dir_.FileNames().empty());
 }
 
 struct DblClickCase {
@@ -339,7 +339,7 @@ TEST_P(DblClickTest, ViewsTheNameOfTheLine) {
   EXPECT_THAT(browser_.downloaded, ElementsAre(address));
   EXPECT_THAT(engine_.Requests(), ElementsAre(GetParam().looksUp));
   // The view leaves the page it read in place, and changes no list.
-  EXPECT_THAT(dir_.Files(), ElementsAre("google.html"));
+  EXPECT_THAT(dir_.FileNames(), ElementsAre("google.html"));
   EXPECT_EQ(list->count(), GetParam().line.empty() ? 0 : 1);
 }
 
@@ -392,7 +392,7 @@ TEST_F(Form1Test, UnwritableWorkingFolderIsReportedAndNothingIsLookedUp) {
   EXPECT_TRUE(Names().empty());
   EXPECT_FALSE(List("List2")->isVisible());  // back to the input face
   EXPECT_EQ(Text1()->toPlainText(), "example.com\nexample.net");
-  EXPECT_TRUE(dir_.Files().empty());
+  EXPECT_TRUE(dir_.FileNames().empty());
 }
 
 TEST_F(Form1Test, RunKeepsPaintingShowsProgressAndTakesNoInput) {
@@ -447,7 +447,7 @@ TEST_F(Form1Test, ClosingDuringARunStopsItAndCleansUp) {
   EXPECT_FALSE(form_.isVisible());
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "stall.example"));
   EXPECT_THAT(Lines(List("List2")), testing::SizeIs(1));
-  EXPECT_TRUE(dir_.Files().empty());
+  EXPECT_TRUE(dir_.FileNames().empty());
   EXPECT_FALSE(form_.busy());
 }
 
@@ -470,7 +470,7 @@ TEST_F(Form1Test, EscapeStopsARunAndKeepsTheLinesFound) {
   EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
   EXPECT_TRUE(form_.isVisible());
   EXPECT_FALSE(form_.busy());
-  EXPECT_TRUE(dir_.Files().empty());
+  EXPECT_TRUE(dir_.FileNames().empty());
   // The names stay: the next run asks for all of them again.
   Run("");
   EXPECT_EQ(List("List2")->count(), 4);
@@ -510,7 +510,7 @@ TEST_P(WaitTest, TheWaitShowsInTheCaptionAndEndsOnStop) {
                                 "Google Brevantor"));
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "busy.example"));
   EXPECT_THAT(Lines(List("List2")), testing::SizeIs(1));
-  EXPECT_TRUE(dir_.Files().empty());
+  EXPECT_TRUE(dir_.FileNames().empty());
   EXPECT_EQ(form_.isVisible(), !byClosing);
 }
 

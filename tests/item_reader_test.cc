@@ -1,4 +1,4 @@
-#include "platform/item_reader.h"
+#include "textfiles/item_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

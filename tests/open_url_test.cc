@@ -1,4 +1,4 @@
-#include "platform/open_url.h"
+#include "web/open_url.h"
 
 #include <gtest/gtest.h>
 

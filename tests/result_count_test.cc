@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "lookup/search_address.h"
-#include "platform/download.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
+#include "web/download.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ TEST_F(GetResultCountTest, ReadsTheCountOfTheQuotedName) {
   EXPECT_EQ(browser_.downloaded,
             std::vector<std::string>{SearchAddress(engine_.Address(), "example.com")});
   // The page stays for whoever wants to look at it.
-  EXPECT_EQ(dir_.Files(), std::vector<std::string>{"google.html"});
+  EXPECT_EQ(dir_.FileNames(), std::vector<std::string>{"google.html"});
 }
 
 TEST_F(GetResultCountTest, NoMatchIsZero) {

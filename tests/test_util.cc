@@ -32,7 +32,7 @@ ScopedWorkDir::~ScopedWorkDir() {
   fs::remove_all(path_, ec);
 }
 
-std::vector<std::string> ScopedWorkDir::Files() const {
+std::vector<std::string> ScopedWorkDir::FileNames() const {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(path_))
     names.push_back(entry.path().filename().string());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/web_operations.h"
+#include "web/web_operations.h"
 
 // Makes a fresh folder, changes into it for the life of the object, and
 // removes it with all it holds afterwards: the scratch files of the code under
@@ -16,7 +16,7 @@ class ScopedWorkDir {
   ~ScopedWorkDir();
   const std::string& path() const { return path_; }
   // Names of the files the folder holds, sorted.
-  std::vector<std::string> Files() const;
+  std::vector<std::string> FileNames() const;
 
  private:
   std::string path_;

@@ -1,27 +1,28 @@
-#include "platform/text_files.h"
+#include "textfiles/text_files.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/file_service.h"
 #include "tests/test_util.h"
+#include "textfiles/file_service.h"
 
 namespace {
 
 class TextFilesTest : public testing::Test {
  protected:
   ScopedWorkDir dir_;
+  FileService files_;
 };
 
 TEST_F(TextFilesTest, SaveWritesValueAndOneLineEnd) {
-  ASSERT_TRUE(SaveTextFile("domains.dat", "example.com\nexample.net"));
+  ASSERT_TRUE(SaveTextFile(files_, "domains.dat", "example.com\nexample.net"));
   EXPECT_EQ(ReadWholeFile("domains.dat"), "example.com\nexample.net\r\n");
-  ASSERT_TRUE(SaveTextFile("domains.dat", ""));
+  ASSERT_TRUE(SaveTextFile(files_, "domains.dat", ""));
   EXPECT_EQ(ReadWholeFile("domains.dat"), "\r\n");  // emptied, not appended to
 }
 
 TEST_F(TextFilesTest, SavedEmptyTextReadsBackAsOneEmptyItem) {
-  ASSERT_TRUE(SaveTextFile("domains.dat", ""));
-  FileService& files = Files();
+  ASSERT_TRUE(SaveTextFile(files_, "domains.dat", ""));
+  FileService& files = files_;
   const int n = files.FreeFile();
   ASSERT_TRUE(files.OpenForInput(n, "domains.dat", nullptr));
   std::string_view item = "x";
@@ -32,21 +33,21 @@ TEST_F(TextFilesTest, SavedEmptyTextReadsBackAsOneEmptyItem) {
 }
 
 TEST_F(TextFilesTest, SaveClosesEveryOpenFile) {
-  FileService& files = Files();
+  FileService& files = files_;
   WriteWholeFile("other.txt", "a");
   ASSERT_TRUE(files.OpenForInput(files.FreeFile(), "other.txt", nullptr));
   ASSERT_EQ(files.OpenCount(), 1);
-  ASSERT_TRUE(SaveTextFile("domains.dat", "x"));
+  ASSERT_TRUE(SaveTextFile(files_, "domains.dat", "x"));
   EXPECT_EQ(files.OpenCount(), 0);
 }
 
 TEST_F(TextFilesTest, ReadFileItemsJoinsItemsAndClosesOnlyItsOwnFile) {
   WriteWholeFile("google.html", "Results <b>1</b>\r\nof about <b>2,340,000</b>\r\n");
-  FileService& files = Files();
+  FileService& files = files_;
   const int held = files.FreeFile();
   ASSERT_TRUE(files.OpenForOutput(held, "held.txt", nullptr));
   std::string page;
-  ReadFileItems("google.html", page);
+  ReadFileItems(files_, "google.html", page);
   EXPECT_EQ(page, "Results <b>1</b>of about <b>2340000</b>");
   EXPECT_EQ(files.OpenCount(), 1);
   files.CloseAll();
@@ -54,26 +55,35 @@ TEST_F(TextFilesTest, ReadFileItemsJoinsItemsAndClosesOnlyItsOwnFile) {
 
 TEST_F(TextFilesTest, ReadFileItemsOfMissingOrEmptyFileIsEmpty) {
   std::string result = "stale";
-  ReadFileItems("missing.html", result);
+  ReadFileItems(files_, "missing.html", result);
   EXPECT_EQ(result, "");
   WriteWholeFile("empty.html", "");
   result = "stale";
-  ReadFileItems("empty.html", result);
+  ReadFileItems(files_, "empty.html", result);
   EXPECT_EQ(result, "");
-  EXPECT_EQ(Files().OpenCount(), 0);
+  EXPECT_EQ(files_.OpenCount(), 0);
 }
 
 TEST_F(TextFilesTest, SaveThatCannotCreateItsFileSaysWhy) {
   std::string err;
-  EXPECT_FALSE(SaveTextFile("no-such-folder/domains.dat", "x", &err));
+  EXPECT_FALSE(SaveTextFile(files_, "no-such-folder/domains.dat", "x", &err));
   EXPECT_NE(err.find("No such file"), std::string::npos) << err;
-  EXPECT_EQ(Files().OpenCount(), 0);
+  EXPECT_EQ(files_.OpenCount(), 0);
 }
 
 TEST_F(TextFilesTest, SaveReportsADiskThatIsFull) {
   std::string err;
-  EXPECT_FALSE(SaveTextFile("/dev/full", std::string(100000, 'x'), &err));
+  EXPECT_FALSE(SaveTextFile(files_, "/dev/full", std::string(100000, 'x'), &err));
   EXPECT_NE(err.find("No space"), std::string::npos) << err;
+}
+
+TEST_F(TextFilesTest, SaveClosesOnlyTheFilesOfItsOwnTable) {
+  FileService other;
+  WriteWholeFile("other.txt", "a");
+  ASSERT_TRUE(other.OpenForInput(other.FreeFile(), "other.txt", nullptr));
+  ASSERT_TRUE(SaveTextFile(files_, "domains.dat", "x"));
+  EXPECT_EQ(other.OpenCount(), 1);
+  other.CloseAll();
 }
 
 TEST_F(TextFilesTest, FileNumbersAreReusedAndBounded) {

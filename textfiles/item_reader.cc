@@ -1,4 +1,4 @@
-#include "platform/item_reader.h"
+#include "textfiles/item_reader.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

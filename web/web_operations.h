@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/download.h"
-#include "platform/download_outcome.h"
+#include "web/download.h"
+#include "web/download_outcome.h"
 
 // The operations that leave the machine, and the wait between two questions
 // to the same server, behind one seam: the lookup is handed the set it uses

@@ -1,10 +1,10 @@
-#include "platform/text_files.h"
+#include "textfiles/text_files.h"
 
-#include "platform/file_service.h"
-#include "platform/item_reader.h"
+#include "textfiles/file_service.h"
+#include "textfiles/item_reader.h"
 
-bool SaveTextFile(const std::string& path, const std::string& value, std::string* err) {
-  FileService& files = Files();
+bool SaveTextFile(FileService& files, const std::string& path, const std::string& value,
+                  std::string* err) {
   const int number = files.FreeFile();
   bool ok = number != 0;
   if (!ok && err) *err = "too many open files";
@@ -17,8 +17,7 @@ bool SaveTextFile(const std::string& path, const std::string& value, std::string
   return ok;
 }
 
-void ReadFileItems(const std::string& path, std::string& result) {
-  FileService& files = Files();
+void ReadFileItems(FileService& files, const std::string& path, std::string& result) {
   result.clear();
   const int number = files.FreeFile();
   if (number == 0 || !files.OpenForInput(number, path, nullptr)) return;

@@ -8,8 +8,8 @@
 
 // Numbered sequential text files in the working directory: a number is taken
 // with FreeFile(), a file is opened under it, used, and the number is given
-// back by closing. One table holds every open file of the process; it is used
-// from one thread only (the window's).
+// back by closing. One table holds the open files of whoever owns it (a run
+// owns one); it is used from one thread only.
 class FileService {
  public:
   FileService() = default;
@@ -72,6 +72,3 @@ class FileService {
 
   std::map<int, OpenFile> files_;
 };
-
-// The process's table of open files.
-FileService& Files();

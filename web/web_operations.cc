@@ -1,6 +1,6 @@
-#include "platform/web_operations.h"
+#include "web/web_operations.h"
 
-#include "platform/open_url.h"
+#include "web/open_url.h"
 
 DownloadOutcome SystemWebOperations::DownloadUrlToFile(const std::string& url,
                                                        const std::string& localFile,

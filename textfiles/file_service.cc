@@ -1,4 +1,4 @@
-#include "platform/file_service.h"
+#include "textfiles/file_service.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/item_reader.h"
+#include "textfiles/item_reader.h"
 
 namespace {
 
@@ -139,9 +139,4 @@ bool FileService::Delete(const std::string& path, std::string* err) {
   if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
   SetError(err, Reason(errno));
   return false;
-}
-
-FileService& Files() {
-  static FileService table;
-  return table;
 }

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/download_outcome.h"
+#include "web/download_outcome.h"
 
 // Bounds that keep a dead, stalled or hostile server from hanging the program
 // or filling the disk.

@@ -1,4 +1,4 @@
-#include "platform/download.h"
+#include "web/download.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/retry_after.h"
+#include "web/retry_after.h"
 
 namespace {
 
