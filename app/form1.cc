@@ -20,37 +20,17 @@
 #include <cmath>
 #include <functional>
 
-#include "app/input_blocker.h"
-#include "app/responsive_web.h"
 #include "app/result_item.h"
+#include "app/twips_layout.h"
 #include "batch/result_line.h"
+#include "lookup/page_source.h"
 #include "lookup/search_address.h"
 #include "web/open_url.h"
 #include "web/web_operations.h"
 
 namespace {
 
-// The window's measures are given in twips, 15 to a pixel at 96 dots per inch.
-constexpr int kTwipsPerPixel = 15;
-int Px(int twips) {
-  return static_cast<int>(std::lround(twips / double(kTwipsPerPixel)));
-}
-QRect Twips(int left, int top, int width, int height) {
-  return QRect(Px(left), Px(top), Px(width), Px(height));
-}
-
-constexpr int kLargestFontPixels = 12;
-constexpr int kSmallestFontPixels = 8;
-
-constexpr int kClientWidth = 4590;
-constexpr int kClientHeight = 2580;
-// Outer heights the "?" button toggles between: about the starting height,
-// which hides the hint labels, and a taller one that shows them.
-constexpr int kShortOuterHeight = 2985;
-constexpr int kTallOuterHeight = 4000;
-// How often, and how many times, to look for the window manager's frame.
-constexpr std::chrono::milliseconds kFrameProbeInterval{25};
-constexpr int kFrameProbeTries = 120;
+using twips::Px;
 
 template <typename W>
 W* Place(QWidget* parent, const char* name, QRect where) {
@@ -60,81 +40,42 @@ W* Place(QWidget* parent, const char* name, QRect where) {
   return w;
 }
 
+// How often, and how many times, to look for the window manager's frame.
+constexpr std::chrono::milliseconds kFrameProbeInterval{25};
+constexpr int kFrameProbeTries = 120;
+
 }  // namespace
 
-// Marks the window busy for a run or a view: the user's input is held back
-// (but Escape stops), the pointer shows busy, and downloads and waits keep
-// the window painting. The lookup it offers goes through them. Everything is
-// undone when the scope ends.
-class Form1::BusyScope {
- public:
-  explicit BusyScope(Form1& form)
-      : form_(form),
-        web_(
-            *form.web_, [&form](const std::string& why) { form.ShowBrowserError(why); },
-            [&form](int seconds) {
-              form.waitSeconds_ = seconds;
-              form.ShowCaption();
-            }),
-        lookup_(form.engine_, web_, form.settings_),
-        blocker_([&form] { form.Stop(); }) {
-    form_.busy_ = this;
-    form_.stopRequested_ = false;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-  }
-  ~BusyScope() {
-    QApplication::restoreOverrideCursor();
-    web_.Resume();
-    form_.busy_ = nullptr;
-  }
-
-  const ResultCountLookup& lookup() const { return lookup_; }
-  void Stop() { web_.Stop(); }
-
-  // Lets the user answer a message in the middle of a run.
-  void Pause(bool paused) {
-    blocker_.setPaused(paused);
-    if (paused)
-      QApplication::restoreOverrideCursor();
-    else
-      QApplication::setOverrideCursor(Qt::BusyCursor);
-  }
-
- private:
-  Form1& form_;
-  ResponsiveWeb web_;
-  ResultCountLookup lookup_;
-  InputBlocker blocker_;
-};
-
-Form1::Form1(QWidget* parent)
-    : QWidget(parent),
-      ownWeb_(std::make_unique<SystemWebOperations>()),
-      web_(ownWeb_.get()),
-      engine_(kGoogleEngine) {
-  Build();
-}
+Form1::Form1(QWidget* parent) : Form1(kGoogleEngine, nullptr, LookupSettings{}, parent) {}
 
 Form1::Form1(std::string engine, WebOperations& web, LookupSettings settings,
              QWidget* parent)
+    : Form1(std::move(engine), &web, std::move(settings), parent) {}
+
+Form1::Form1(std::string engine, WebOperations* web, LookupSettings settings,
+             QWidget* parent)
     : QWidget(parent),
-      web_(&web),
-      engine_(std::move(engine)),
-      settings_(std::move(settings)) {
+      ownWeb_(web ? nullptr : std::make_unique<SystemWebOperations>()),
+      driver_(
+          *this, kCaption, web ? *web : *ownWeb_,
+          [engine = std::move(engine)](FileService& files) {
+            return std::make_unique<PageCountSource>(engine, files);
+          },
+          std::move(settings)) {
   Build();
 }
 
 void Form1::Build() {
   setObjectName("Form1");
   setWindowTitle(kCaption);
-  resize(Px(kClientWidth), Px(kClientHeight));
+  resize(Px(twips::kClientWidth), Px(twips::kClientHeight));
 
   // Created from the bottom of the stacking order to the top: a later sibling
   // lies above an earlier one.
-  Label1 = Place<QLabel>(this, "Label1", Twips(120, 2640, 4215, 375));
+  Label1 = Place<QLabel>(this, "Label1", twips::Rect(120, 2640, 4215, 375));
   Label1->setText(QString("Copy and paste a page of domaind from ") + kListingSiteName +
                   " or enter your own list");
-  Label2 = Place<QLabel>(this, "Label2", Twips(120, 3120, 4185, 435));
+  Label2 = Place<QLabel>(this, "Label2", twips::Rect(120, 3120, 4185, 435));
   Label2->setText(
       "double click the domain list to view in Google, Hold the shift key down as you "
       "click to open into a new window");
@@ -143,22 +84,22 @@ void Form1::Build() {
     label->setWordWrap(true);
   }
 
-  Text1 = Place<QPlainTextEdit>(this, "Text1", Twips(0, 360, 4575, 2175));
+  Text1 = Place<QPlainTextEdit>(this, "Text1", twips::Rect(0, 360, 4575, 2175));
   Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   // In a one-box form Tab moves on; a pasted tab still arrives.
   Text1->setTabChangesFocus(true);
 
-  Command1 = Place<QPushButton>(this, "Command1", Twips(55, 0, 2415, 315));
+  Command1 = Place<QPushButton>(this, "Command1", twips::Rect(55, 0, 2415, 315));
   Command1->setText("Enter domain list and click here");
 
-  List1 = Place<QListView>(this, "List1", Twips(120, 3600, 4215, 255));
+  List1 = Place<QListView>(this, "List1", twips::Rect(120, 3600, 4215, 255));
   names_ = new QStringListModel(List1);
   List1->setModel(names_);
   List1->hide();
 
-  List2 = Place<QListWidget>(this, "List2", Twips(0, 360, 4575, 2205));
+  List2 = Place<QListWidget>(this, "List2", twips::Rect(0, 360, 4575, 2205));
   List2->setSortingEnabled(true);
   List2->setUniformItemSizes(true);
   List2->hide();
@@ -177,19 +118,20 @@ void Form1::Build() {
   connect(copyLine, &QAction::triggered, this, &Form1::CopySelectedLine);
   connect(copyAll, &QAction::triggered, this, &Form1::CopyAllLines);
 
-  Command2 = Place<QPushButton>(this, "Command2", Twips(55, 0, 2415, 315));
+  Command2 = Place<QPushButton>(this, "Command2", twips::Rect(55, 0, 2415, 315));
   Command2->setText("Click here to clear");
   Command2->hide();
 
-  Command3 = Place<QPushButton>(this, "Command3", Twips(2560, 0, 1695, 315));
+  Command3 = Place<QPushButton>(this, "Command3", twips::Rect(2560, 0, 1695, 315));
   Command3->setText(kListingSiteName);
 
-  Command4 = Place<QPushButton>(this, "Command4", Twips(4320, 0, 255, 315));
+  Command4 = Place<QPushButton>(this, "Command4", twips::Rect(4320, 0, 255, 315));
   Command4->setText("?");
 
   for (QPushButton* b : {Command1, Command2, Command3, Command4})
     b->setAutoDefault(false);
-  FitFonts();
+  twips::FitFonts(*this, {Command1, Command2, Command3, Command4}, Command4,
+                  {Label1, Label2});
 
   // Keyboard focus cycle, starting at the paste box.
   setTabOrder(Text1, Command1);
@@ -208,51 +150,12 @@ void Form1::Build() {
 
 Form1::~Form1() = default;
 
-// The measures come from a small, narrow dialog font. Desktop fonts differ in
-// width, so take the largest size at which every caption and hint still shows
-// whole in its control.
-void Form1::FitFonts() {
-  const auto largestFitting =
-      [this](const std::function<bool(const QFontMetrics&)>& fits) {
-        QFont f = font();
-        for (int px = kLargestFontPixels; px > kSmallestFontPixels; --px) {
-          f.setPixelSize(px);
-          if (fits(QFontMetrics(f))) return f;
-        }
-        f.setPixelSize(kSmallestFontPixels);
-        return f;
-      };
-  const int buttonMargin = style()->pixelMetric(QStyle::PM_ButtonMargin) +
-                           2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-  const QFont buttonFont = largestFitting([&](const QFontMetrics& fm) {
-    for (QPushButton* b : {Command1, Command2, Command3, Command4})
-      if (fm.horizontalAdvance(b->text()) + (b == Command4 ? 0 : buttonMargin) >
-          b->width())
-        return false;
-    return true;
-  });
-  setFont(buttonFont);
-  const QFont labelFont = largestFitting([&](const QFontMetrics& fm) {
-    for (QLabel* l : {Label1, Label2})
-      if (fm.boundingRect(QRect(0, 0, l->width(), 10000),
-                          Qt::AlignCenter | Qt::TextWordWrap, l->text())
-              .height() > l->height())
-        return false;
-    return true;
-  });
-  Label1->setFont(labelFont);
-  Label2->setFont(labelFont);
-}
-
 void Form1::Command1_Click() {
-  if (busy_) return;
-  {
-    BusyScope busy(*this);
-    RunBatch(*this, busy.lookup());
-  }
-  current_ = total_ = waitSeconds_ = 0;
-  ShowCaption();
-  if (closeAfterRun_) {
+  if (driver_.busy()) return;
+  driver_.Drive([this](const ResultCountLookup& lookup, FileService& files) {
+    RunBatch(*this, lookup, files);
+  });
+  if (driver_.closeAfterDrive()) {
     close();
     return;
   }
@@ -271,75 +174,46 @@ void Form1::Command2_Click() {
   ShowInputFace();
 }
 
-void Form1::Command3_Click() {
-  std::string err;
-  if (!web_->OpenUrl(kListingSiteAddress, kShowDefault, 0, &err)) ShowBrowserError(err);
-}
-
-void Form1::ShowBrowserError(const std::string& why) {
-  ShowError("Cannot open the browser:\n" + why + ".");
-}
+void Form1::Command3_Click() { driver_.OpenInBrowser(kListingSiteAddress); }
 
 void Form1::Command4_Click() {
-  // Outer height: the client area plus title bar and borders, in twips.
-  const int frame = frameGeometry().height() - height();
-  const int outer = frameGeometry().height() * kTwipsPerPixel;
-  const int wanted = outer != kShortOuterHeight ? kShortOuterHeight : kTallOuterHeight;
-  resize(width(), Px(wanted) - frame);
+  const int outer = frameGeometry().height() * twips::kPerPixel;
+  resize(width(), twips::ClientHeightForOuter(*this, twips::ToggledOuterHeight(outer)));
 }
 
 void Form1::List2_DblClick() {
-  if (busy_) return;
-  QListWidgetItem* selected = List2->currentItem();
+  if (driver_.busy()) return;
+  const auto* selected = dynamic_cast<const ResultItem*>(List2->currentItem());
   const std::string name =
-      NameOfResultLine(selected && selected->isSelected() ? selected->text().toStdString()
-                                                          : std::string());
-  std::string count;
-  {
-    BusyScope busy(*this);
-    busy.lookup().GetResultCount("y", name, count);
-  }
-  if (closeAfterRun_) close();
+      selected && selected->isSelected() ? selected->result().name : std::string();
+  driver_.Drive([&name](const ResultCountLookup& lookup, FileService&) {
+    lookup.Look("y", name);  // the count is discarded: the user reads the browser
+  });
+  if (driver_.closeAfterDrive()) close();
 }
 
 void Form1::CopySelectedLine() {
   const QList<QListWidgetItem*> selected = List2->selectedItems();
-  if (!selected.isEmpty())
-    QGuiApplication::clipboard()->setText(selected.first()->text());
+  if (const auto* item = selected.isEmpty()
+                             ? nullptr
+                             : dynamic_cast<const ResultItem*>(selected.first()))
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(ResultLine(item->result())));
 }
 
 void Form1::CopyAllLines() {
-  QString all;
-  for (int i = 0; i < List2->count(); ++i) all += List2->item(i)->text() + '\n';
-  QGuiApplication::clipboard()->setText(all);
+  std::string all;
+  for (int i = 0; i < List2->count(); ++i)
+    if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i)))
+      all += ResultLine(item->result()) + '\n';
+  QGuiApplication::clipboard()->setText(QString::fromStdString(all));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  if (!busy_) {
+  if (driver_.DeferClose())
+    event->ignore();
+  else
     event->accept();
-    return;
-  }
-  // Stop the run at once, let the handler clean up, then close.
-  closeAfterRun_ = true;
-  Stop();
-  event->ignore();
-}
-
-void Form1::Stop() {
-  stopRequested_ = true;
-  if (busy_) busy_->Stop();
-}
-
-void Form1::ShowCaption() {
-  if (total_ == 0) {
-    setWindowTitle(kCaption);
-    return;
-  }
-  // Progress first: a narrow window's title bar cuts the end off.
-  QString caption = QString("%1 of %2 - ").arg(current_).arg(total_);
-  if (waitSeconds_ > 0)
-    caption += QString("waiting %1 s for the engine - ").arg(waitSeconds_);
-  setWindowTitle(caption + "Esc to stop - " + kCaption);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -370,7 +244,7 @@ void Form1::showEvent(QShowEvent* event) {
   probe->setInterval(kFrameProbeInterval);
   connect(probe, &QTimer::timeout, this, [this, probe, tries = 0]() mutable {
     const int frame = frameGeometry().height() - height();
-    if (frame > 0) resize(width(), Px(kShortOuterHeight) - frame);
+    if (frame > 0) resize(width(), Px(twips::kShortOuterHeight) - frame);
     if (frame > 0 || ++tries >= kFrameProbeTries) probe->deleteLater();
   });
   probe->start();
@@ -403,20 +277,12 @@ std::string Form1::NameAt(int index) {
 
 void Form1::ClearResults() { List2->clear(); }
 
-void Form1::AddResult(const std::string& line, const std::string& whyFailed) {
-  List2->addItem(new ResultItem(line, whyFailed));
+void Form1::AddResult(const LookupResult& result) {
+  List2->addItem(new ResultItem(result));
 }
 
-void Form1::ShowProgress(int current, int total) {
-  current_ = current;
-  total_ = total;
-  ShowCaption();
-}
+void Form1::ShowProgress(int current, int total) { driver_.ShowProgress(current, total); }
 
-bool Form1::StopRequested() { return stopRequested_; }
+bool Form1::StopRequested() { return driver_.stopRequested(); }
 
-void Form1::ShowError(const std::string& message) {
-  if (busy_) busy_->Pause(true);
-  QMessageBox::warning(this, kCaption, QString::fromStdString(message));
-  if (busy_) busy_->Pause(false);
-}
+void Form1::ShowError(const std::string& message) { driver_.ShowMessage(message); }

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/run_driver.h"
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
 
@@ -18,7 +19,8 @@ class QStringListModel;
 
 // The program's only window. Two faces share one space: the input face (the
 // paste box and the start button) and the result face (the sorted result list
-// and the clear button, laid over the former).
+// and the clear button, laid over the former). It shows; its run driver
+// keeps it busy while a run or a view is under way.
 class Form1 : public QWidget, public BatchView {
   Q_OBJECT
 
@@ -35,7 +37,7 @@ class Form1 : public QWidget, public BatchView {
   static constexpr char kListingSiteAddress[] = "http://www.expireddomains.net/";
 
   // True while a run or a double-click view is under way.
-  bool busy() const { return busy_ != nullptr; }
+  bool busy() const { return driver_.busy(); }
 
   // The event handlers.
   void Command1_Click();
@@ -58,25 +60,18 @@ class Form1 : public QWidget, public BatchView {
   int NameCount() override;
   std::string NameAt(int index) override;
   void ClearResults() override;
-  void AddResult(const std::string& line, const std::string& whyFailed) override;
+  void AddResult(const LookupResult& result) override;
   void ShowProgress(int current, int total) override;
   bool StopRequested() override;
   void ShowError(const std::string& message) override;
 
  private:
+  Form1(std::string engine, WebOperations* web, LookupSettings settings, QWidget* parent);
+  void Build();
   // Copy the selected result line as shown, or every line in list order,
   // each ended by a line end, to the clipboard.
   void CopySelectedLine();
   void CopyAllLines();
-
-  class BusyScope;
-  void Build();
-  void FitFonts();
-  // Stops the run or view under way: the download or wait in progress ends
-  // at once, and the run adds no further line.
-  void Stop();
-  void ShowCaption();
-  void ShowBrowserError(const std::string& why);
 
   QPushButton* Command1;
   QPushButton* Command2;
@@ -91,17 +86,8 @@ class Form1 : public QWidget, public BatchView {
   QLabel* Label1;
   QLabel* Label2;
 
-  // What the lookups go through: the real operations unless a caller
-  // passed its own.
+  // The real operations, unless a caller passed its own.
   std::unique_ptr<SystemWebOperations> ownWeb_;
-  WebOperations* web_;
-  std::string engine_;
-  LookupSettings settings_;
-
-  BusyScope* busy_ = nullptr;  // set while a run or a view is under way
-  bool stopRequested_ = false;
-  bool closeAfterRun_ = false;
+  RunDriver driver_;
   bool startHeightSet_ = false;
-  int current_ = 0, total_ = 0;  // the run's progress, for the caption
-  int waitSeconds_ = 0;          // seconds left of a wait for the engine, 0 if none
 };

@@ -11,12 +11,10 @@ ResponsiveWeb::ResponsiveWeb(WebOperations& inner,
       onBrowserError_(std::move(onBrowserError)),
       onWaiting_(std::move(onWaiting)) {}
 
-DownloadOutcome ResponsiveWeb::DownloadUrlToFile(const std::string& url,
-                                                 const std::string& localFile,
-                                                 WhileWaiting*) {
+DownloadOutcome ResponsiveWeb::Fetch(const HttpRequest& request, WhileWaiting*) {
   // On this thread: a hand-over to a worker and back costs more than the
   // rest of a lookup to a slow engine, once the other core has gone idle.
-  return inner_.DownloadUrlToFile(url, localFile, this);
+  return inner_.Fetch(request, this);
 }
 
 void ResponsiveWeb::Run() {

@@ -23,8 +23,7 @@ class ResponsiveWeb : public WebOperations, private WhileWaiting {
 
   // Gives the window's events their turn once a frame, across downloads:
   // a run of quick downloads costs no repaint per name.
-  DownloadOutcome DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                                    WhileWaiting* whileWaiting) override;
+  DownloadOutcome Fetch(const HttpRequest& request, WhileWaiting* whileWaiting) override;
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
   bool Wait(std::chrono::milliseconds delay) override;

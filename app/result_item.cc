@@ -1,8 +1,14 @@
 #include "app/result_item.h"
 
-ResultItem::ResultItem(const std::string& line, const std::string& whyFailed)
-    : QListWidgetItem(QString::fromStdString(line)), line_(line) {
-  if (!whyFailed.empty()) setToolTip(QString::fromStdString(whyFailed));
+ResultItem::ResultItem(LookupResult result)
+    : result_(std::move(result)), line_(ResultLine(result_)) {
+  setText(QString::fromStdString(line_.line()));
+  const std::string why = Describe(result_.failure);
+  if (!why.empty()) {
+    // A screen reader reads the description, not the tooltip.
+    setToolTip(QString::fromStdString(why));
+    setData(Qt::AccessibleDescriptionRole, QString::fromStdString(why));
+  }
 }
 
 bool ResultItem::operator<(const QListWidgetItem& other) const {

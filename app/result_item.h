@@ -1,18 +1,21 @@
 #pragma once
 
 #include <QListWidgetItem>
-#include <string>
 
 #include "batch/result_line.h"
+#include "lookup/lookup_result.h"
 
-// A line of the result list, kept in the result lines' own order (fewest
-// results first, see result_line.h), with the reason for a failed count as
-// its tooltip.
+// A line of the result list. It holds the lookup's result, which every
+// action on the line reads; the text shown is made from it. Kept in the
+// result lines' own order (fewest results first, see result_line.h), with
+// the reason for a failed count as its tooltip and accessible description.
 class ResultItem : public QListWidgetItem {
  public:
-  ResultItem(const std::string& line, const std::string& whyFailed);
+  explicit ResultItem(LookupResult result);
+  const LookupResult& result() const { return result_; }
   bool operator<(const QListWidgetItem& other) const override;
 
  private:
+  LookupResult result_;
   SortableResultLine line_;
 };

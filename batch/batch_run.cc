@@ -4,6 +4,7 @@
 
 #include "batch/clean_item.h"
 #include "batch/result_line.h"
+#include "lookup/page_source.h"
 #include "lookup/result_count.h"
 #include "textfiles/file_service.h"
 #include "textfiles/text_files.h"
@@ -57,8 +58,7 @@ bool ReadNames(BatchView& view, FileService& files, std::string* err) {
 
 }  // namespace
 
-bool LoadNames(BatchView& view, std::string* err) {
-  FileService files;
+bool LoadNames(BatchView& view, FileService& files, std::string* err) {
   if (!SaveTextFile(files, kDomainsFile, view.InputText(), err)) {
     *err = FileProblem("write", kDomainsFile, *err);
     return false;
@@ -70,12 +70,12 @@ bool LoadNames(BatchView& view, std::string* err) {
   return true;
 }
 
-void RunBatch(BatchView& view, const ResultCountLookup& lookup) {
+void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files) {
   view.ShowResultFace();
   ScratchCleanup cleanup(view);
 
   std::string err;
-  if (!LoadNames(view, &err)) {
+  if (!LoadNames(view, files, &err)) {
     view.ShowInputFace();
     view.ShowError(err + "\nNothing was looked up.");
     return;
@@ -83,23 +83,26 @@ void RunBatch(BatchView& view, const ResultCountLookup& lookup) {
 
   view.ClearResults();
   const int total = view.NameCount();
-  std::string countText;
-  LookupFailure failure;
   int blockedInARow = 0;
   for (int i = 0; i < total && !view.StopRequested(); ++i) {
     const std::string name = view.NameAt(i);
     view.ShowProgress(i + 1, total);
-    lookup.GetResultCount("n", name, countText, &failure);
+    const LookupResult result = lookup.Look("n", name);
     if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
-    view.AddResult(ResultLine(countText, name), Describe(failure));
-    blockedInARow = BlocksLaterNames(failure) ? blockedInARow + 1 : 0;
+    view.AddResult(result);
+    blockedInARow = BlocksLaterNames(result.failure) ? blockedInARow + 1 : 0;
     if (blockedInARow == kWallAfter && i + 1 < total) {
       // Asking on only costs the user time (a dead network waits out every
       // connect limit) or prolongs the engine's block.
-      const std::string why = "not looked up: " + Describe(failure);
-      for (int j = i + 1; j < total; ++j)
-        view.AddResult(ResultLine(kFailedCount, view.NameAt(j)), why);
-      view.ShowError(WallMessage(failure, kWallAfter, total - i - 1));
+      LookupResult left;
+      left.countText = kFailedCount;
+      left.failure.kind = LookupFailure::Kind::kNotLookedUp;
+      left.failure.notLookedUp = Describe(result.failure);
+      for (int j = i + 1; j < total; ++j) {
+        left.name = view.NameAt(j);
+        view.AddResult(left);
+      }
+      view.ShowError(WallMessage(result.failure, kWallAfter, total - i - 1));
       break;
     }
   }

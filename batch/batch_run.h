@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+class FileService;
 class ResultCountLookup;
+struct LookupResult;
 
 // Scratch file the pasted text goes through on its way to the names list.
 inline constexpr char kDomainsFile[] = "domains.dat";
@@ -21,9 +23,7 @@ class BatchView {
   virtual std::string NameAt(int index) = 0;
   // The result list, which keeps its own order.
   virtual void ClearResults() = 0;
-  // `whyFailed` is empty unless the count is kFailedCount; then it says why
-  // in plain words.
-  virtual void AddResult(const std::string& line, const std::string& whyFailed) = 0;
+  virtual void AddResult(const LookupResult& result) = 0;
   // Called before the lookup of name `current` (from 1) of `total`.
   virtual void ShowProgress(int current, int total) = 0;
   // True once the user asked to stop (Escape, or closing the window);
@@ -35,7 +35,7 @@ class BatchView {
 // Saves the pasted text to kDomainsFile, reads it back item by item and
 // appends each non-empty item, cleaned, to the names list. False, with the
 // reason, when the file cannot be written or read.
-bool LoadNames(BatchView& view, std::string* err);
+bool LoadNames(BatchView& view, FileService& files, std::string* err);
 
 // After this many names in a row that failed in a way the next name would
 // meet too (see BlocksLaterNames), a run stops asking the engine.
@@ -43,11 +43,11 @@ inline constexpr int kWallAfter = 3;
 
 // The main run: saves the pasted text to kDomainsFile, reads it back item by
 // item, appends each non-empty item, cleaned, to the names list, empties the
-// result list and adds one result line per name, in list order, looking each
-// up with `lookup`. Both scratch files are deleted however the run ends.
-// When the pasted text cannot be saved or read back, the run tells the user,
-// looks nothing up and returns to the input face. When the engine cannot be
-// had for kWallAfter names in a row, the names left get "????" lines that say
-// they were not looked up, and the user is told once. When the user stops the
-// run, the lines found so far stay and the names left get none.
-void RunBatch(BatchView& view, const ResultCountLookup& lookup);
+// result list and adds one result per name, in list order, looking each up
+// with `lookup`; its scratch files go through `files`. Both scratch files are deleted
+// however the run ends. When the pasted text cannot be saved or read back, the run tells
+// the user, looks nothing up and returns to the input face. When the engine cannot be had
+// for kWallAfter names in a row, the names left get "????" lines that say they were not
+// looked up, and the user is told once. When the user stops the run, the lines found so
+// far stay and the names left get none.
+void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files);

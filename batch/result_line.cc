@@ -1,5 +1,7 @@
 #include "batch/result_line.h"
 
+#include "lookup/lookup_result.h"
+
 namespace {
 
 // The digits of a line's count without leading zeros ("" for zero), as
@@ -35,10 +37,8 @@ std::string ResultLine(const std::string& countText, const std::string& name) {
   return line;
 }
 
-std::string NameOfResultLine(std::string_view line) {
-  const std::size_t blank = line.find(' ');
-  const std::size_t start = blank == std::string_view::npos ? 1 : blank + 2;
-  return start < line.size() ? std::string(line.substr(start)) : std::string();
+std::string ResultLine(const LookupResult& result) {
+  return ResultLine(result.countText, result.name);
 }
 
 int CompareCounts(std::string_view lineA, std::string_view lineB) {

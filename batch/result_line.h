@@ -3,16 +3,16 @@
 #include <string>
 #include <string_view>
 
+struct LookupResult;
+
 // A line of the result list: the count text padded on the left with "0" to
-// four characters, two blanks, the name: '0007  example.com'. Building it,
-// taking the name back out, and the list's order live here, for every user.
+// four characters, two blanks, the name: '0007  example.com'. It is made
+// from a lookup's result for display and copying only; building it and the
+// list's order live here, for every user.
 
 std::string ResultLine(const std::string& countText, const std::string& name);
-
-// The name of a result line: the text from the second character after the
-// first blank on, or from the second character when there is no blank; empty
-// when that is past the end.
-std::string NameOfResultLine(std::string_view line);
+// The line of a lookup's result.
+std::string ResultLine(const LookupResult& result);
 
 // The order of the result list, fewest results first: by the count at the
 // front of the line taken as a whole number (of any length), smallest first;

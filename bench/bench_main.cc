@@ -23,6 +23,7 @@
 #include "app/result_item.h"
 #include "batch/batch_run.h"
 #include "batch/result_line.h"
+#include "lookup/lookup_result.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "tests/stand_in_engine.h"
@@ -122,7 +123,7 @@ class PastedView : public BatchView {
   int NameCount() override { return form_.NameCount(); }
   std::string NameAt(int i) override { return form_.NameAt(i); }
   void ClearResults() override {}
-  void AddResult(const std::string&, const std::string&) override {}
+  void AddResult(const LookupResult&) override {}
   void ShowProgress(int, int) override {}
   bool StopRequested() override { return false; }
   void ShowError(const std::string&) override {}
@@ -137,11 +138,12 @@ void PasteToNames(benchmark::State& state) {
   Form1 form;
   PastedView view(form, Listing(100000));
   std::string err;
+  FileService files;
   for (auto _ : state) {
     state.PauseTiming();
     form.Command2_Click();
     state.ResumeTiming();
-    if (!LoadNames(view, &err)) state.SkipWithError(err.c_str());
+    if (!LoadNames(view, files, &err)) state.SkipWithError(err.c_str());
   }
   if (form.NameCount() != 100000) state.SkipWithError("wrong number of names");
 }
@@ -199,20 +201,31 @@ void ReadPageBaseline(benchmark::State& state) {
 
 // ---- sorted results ---------------------------------------------------------
 
-std::vector<std::string> ShuffledLines(int n) {
-  std::vector<std::string> lines;
+std::vector<LookupResult> ShuffledResults(int n) {
+  std::vector<LookupResult> results;
   std::mt19937 random(7);
   for (int i = 0; i < n; ++i) {
     const unsigned count = random() % 5000000;
-    lines.push_back(ResultLine(i % 50 == 0 ? "????" : std::to_string(count),
-                               "name" + std::to_string(i) + ".com"));
+    LookupResult result;
+    result.name = "name" + std::to_string(i) + ".com";
+    if (i % 50 == 0) {
+      result.countText = kFailedCount;
+      result.failure.kind = LookupFailure::Kind::kAnswer;
+      result.failure.answer.reason = "the page holds no result count";
+    } else {
+      result.countText = std::to_string(count);
+      result.count = count;
+    }
+    results.push_back(std::move(result));
   }
-  return lines;
+  return results;
 }
 
 template <bool kOurs>
 void SortedResults(benchmark::State& state) {
-  const std::vector<std::string> lines = ShuffledLines(100000);
+  const std::vector<LookupResult> results = ShuffledResults(100000);
+  std::vector<std::string> lines;
+  for (const LookupResult& r : results) lines.push_back(ResultLine(r));
   QListWidget list;
   list.setSortingEnabled(true);
   list.setUniformItemSizes(true);
@@ -220,26 +233,24 @@ void SortedResults(benchmark::State& state) {
     state.PauseTiming();
     list.clear();
     state.ResumeTiming();
-    for (const std::string& line : lines) {
-      if constexpr (kOurs)
-        list.addItem(new ResultItem(line, ""));
-      else
-        list.addItem(QString::fromStdString(line));
-    }
+    if constexpr (kOurs)
+      for (const LookupResult& result : results) list.addItem(new ResultItem(result));
+    else
+      for (const std::string& line : lines) list.addItem(QString::fromStdString(line));
   }
 }
 
 // The first paint of a long result list, against that of a short one.
 template <int kLines>
 void FirstRepaint(benchmark::State& state) {
-  const std::vector<std::string> lines = ShuffledLines(kLines);
+  const std::vector<LookupResult> results = ShuffledResults(kLines);
   for (auto _ : state) {
     state.PauseTiming();
     auto* list = new QListWidget;
     list->resize(305, 147);
     list->setSortingEnabled(true);
     list->setUniformItemSizes(true);
-    for (const std::string& line : lines) list->addItem(new ResultItem(line, ""));
+    for (const LookupResult& result : results) list->addItem(new ResultItem(result));
     list->show();
     state.ResumeTiming();
     QPixmap shot = list->grab();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lookup/result_count.h"
+#include "lookup/page_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string page(reinterpret_cast<const char*>(data), size);

@@ -65,16 +65,10 @@ std::string Describe(const LookupFailure& f) {
       return f.tries > 1
                  ? Describe(f.download) + " to all " + std::to_string(f.tries) + " tries"
                  : Describe(f.download);
-    case Kind::kEmptyPage:
-      return "the engine sent an empty page";
-    case Kind::kNoCount:
-      return "the page holds no result count";
-    case Kind::kJavaScript:
-      return "the engine asked for JavaScript, which this program does not run";
-    case Kind::kConsent:
-      return "the engine asked to accept its cookies first";
-    case Kind::kUnusualTraffic:
-      return "the engine saw unusual traffic from this network and refused to answer";
+    case Kind::kAnswer:
+      return f.answer.reason;
+    case Kind::kNotLookedUp:
+      return "not looked up: " + f.notLookedUp;
   }
   return {};
 }
@@ -84,10 +78,9 @@ bool BlocksLaterNames(const LookupFailure& f) {
   using Download = DownloadOutcome::Kind;
   switch (f.kind) {
     case Kind::kRateLimited:
-    case Kind::kJavaScript:
-    case Kind::kConsent:
-    case Kind::kUnusualTraffic:
       return true;
+    case Kind::kAnswer:
+      return f.answer.blocksLaterNames;
     case Kind::kDownload:
       return f.download.kind == Download::kUnknownHost ||
              f.download.kind == Download::kRefused ||
@@ -113,9 +106,13 @@ std::string WallMessage(const LookupFailure& f, int inARow, int notLookedUp) {
   else if (f.kind == LookupFailure::Kind::kDownload)
     what = "The search engine could not be reached for the last " + names + ": " +
            Describe(f.download) + ".";
+  else if (f.kind == LookupFailure::Kind::kAnswer && !f.answer.wallWhat.empty())
+    what = f.answer.wallWhat;
   else
     what = "The search engine gave no results for the last " + names + ": " +
            Describe(f) + ".";
+  if (f.kind == LookupFailure::Kind::kAnswer && !f.answer.advice.empty())
+    what += " " + f.answer.advice;
   return what + "\n\n" + Plural(notLookedUp, "name was", "names were") +
          " not looked up; they are listed with ????. A new run asks for them again.";
 }

@@ -4,22 +4,36 @@
 
 #include "web/download_outcome.h"
 
+// What a count source found wrong with an answer that held no count, in the
+// source's own terms: each source knows its own answers (a page asking for
+// JavaScript, a JSON body naming a used-up quota), the rules around it only
+// need to know what to tell the user and whether the next name would fare
+// the same.
+struct AnswerProblem {
+  int code = 0;        // the source's own kind of problem, for its tests
+  std::string reason;  // in plain words, as the line's tooltip shows it
+  bool blocksLaterNames = false;
+  // How the message of a run stopped by this problem opens, when it should
+  // say more than "no results for the last names"; and what the user can do.
+  std::string wallWhat;
+  std::string advice;
+};
+
 // Why a lookup gave no count, as data; Describe() turns it into the words the
 // user reads.
 struct LookupFailure {
   enum class Kind {
     kNone,         // the lookup read a count
-    kDownload,     // the download failed; see `download`
-    kRateLimited,  // the engine kept answering 429 or 503; see `download`
-    kEmptyPage,
-    kNoCount,         // a page, but none that holds a count
-    kJavaScript,      // a page asking for JavaScript
-    kConsent,         // a cookie-consent page, or a redirect to one
-    kUnusualTraffic,  // a page about unusual traffic from the user's network
+    kDownload,     // the question could not be asked or answered; see `download`
+    kRateLimited,  // the source kept answering 429 or 503; see `download`
+    kAnswer,       // an answer, but one that holds no count; see `answer`
+    kNotLookedUp,  // never asked: the run stopped first; see `notLookedUp`
   };
   Kind kind = Kind::kNone;
   DownloadOutcome download;  // the last download's outcome
-  int tries = 0;             // how often the engine was asked
+  int tries = 0;             // how often the source was asked
+  AnswerProblem answer;
+  std::string notLookedUp;  // why the name was not asked: "stopped", ...
 
   explicit operator bool() const { return kind != Kind::kNone; }
 };
@@ -30,9 +44,9 @@ std::string Describe(const DownloadOutcome& outcome);
 // The reason in plain words; empty when nothing failed.
 std::string Describe(const LookupFailure& failure);
 
-// True when the next name would meet the same failure: the engine kept
-// refusing, answers only with a page that gives no results to anybody like
-// us, or cannot be reached at all.
+// True when the next name would meet the same failure: the source kept
+// refusing, answers only with something that gives no results to anybody
+// like us, or cannot be reached at all.
 bool BlocksLaterNames(const LookupFailure& failure);
 
 // What the user is told when a run stopped after `inARow` names failed with

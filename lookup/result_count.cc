@@ -1,73 +1,40 @@
 #include "lookup/result_count.h"
 
 #include <algorithm>
-#include <cstring>
-#include <string_view>
 
-#include "lookup/search_address.h"
-#include "textfiles/file_service.h"
-#include "textfiles/text_files.h"
 #include "web/open_url.h"
 #include "web/web_operations.h"
 
 namespace {
 
-// The text from just after the first `marker` on, or the whole text when the
-// marker does not occur.
-std::string_view After(std::string_view text, std::string_view marker) {
-  const std::size_t p = text.find(marker);
-  return p == std::string_view::npos ? text : text.substr(p + marker.size());
+// A count text that is a plain run of digits, as a number; none otherwise
+// (the page source takes whatever the page holds at the count's place).
+std::optional<std::uint64_t> CountOf(const std::string& countText) {
+  if (countText.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (const char c : countText) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
 }
 
-// Position of `needle` in `text`, or npos. Pages run to hundreds of
-// kilobytes and the markers are near the top or absent: the C library's
-// memmem is several times quicker than std::string::find over such a page.
-std::size_t Find(std::string_view text, std::string_view needle) {
-  const void* at = ::memmem(text.data(), text.size(), needle.data(), needle.size());
-  return at ? static_cast<const char*>(at) - text.data() : std::string_view::npos;
+bool AsksForAPause(const DownloadOutcome& download) {
+  return download.kind == DownloadOutcome::Kind::kHttpStatus &&
+         (download.status == 429 || download.status == 503);
 }
 
 }  // namespace
 
-bool ExtractResultCount(const std::string& page, std::string* count) {
-  if (Find(page, "did not match any documents") != std::string::npos) {
-    *count = "0";
-    return true;
-  }
-  const std::size_t results = Find(page, "Results");
-  if (results == std::string::npos) return false;
-  std::string_view text = std::string_view(page).substr(results);
-  for (int i = 0; i < 3; ++i) text = After(text, ">");
-  const std::size_t bold = text.find("<b>");
-  // Without "<b>" the count starts at the third character.
-  text = text.substr(
-      bold == std::string_view::npos ? std::min<std::size_t>(2, text.size()) : bold + 3);
-  const std::size_t end = text.find('<');
-  if (end == std::string_view::npos) return false;
-  count->assign(text.substr(0, end));
-  return true;
+bool IsViewFlag(const std::string& viewFlag) {
+  return viewFlag == "y" || viewFlag == "Y";
 }
 
-LookupFailure::Kind WhyNoCount(const std::string& page, const std::string& finalUrl) {
-  using Kind = LookupFailure::Kind;
-  // Engines send these instead of results to clients they will not serve.
-  if (Find(page, "unusual traffic") != std::string::npos) return Kind::kUnusualTraffic;
-  const std::size_t host = finalUrl.find("://");
-  const std::string_view rest = host == std::string::npos
-                                    ? std::string_view()
-                                    : std::string_view(finalUrl).substr(host + 3);
-  if (rest.rfind("consent.", 0) == 0 || rest.find("/consent") != std::string_view::npos ||
-      Find(page, "Before you continue") != std::string::npos)
-    return Kind::kConsent;
-  for (const char* ask : {"enable JavaScript", "turn on JavaScript",
-                          "JavaScript is disabled", "requires JavaScript", "enablejs"})
-    if (Find(page, ask) != std::string::npos) return Kind::kJavaScript;
-  return Kind::kNoCount;
-}
-
-ResultCountLookup::ResultCountLookup(std::string engine, WebOperations& web,
+ResultCountLookup::ResultCountLookup(const CountSource& source, WebOperations& web,
                                      LookupSettings settings)
-    : engine_(std::move(engine)), web_(web), settings_(std::move(settings)) {}
+    : source_(source), web_(web), settings_(std::move(settings)) {}
 
 std::chrono::milliseconds ResultCountLookup::WaitAfter(
     int tries, const DownloadOutcome& refusal) const {
@@ -80,25 +47,23 @@ std::chrono::milliseconds ResultCountLookup::WaitAfter(
   return settings_.backoff[step];
 }
 
-void ResultCountLookup::GetResultCount(const std::string& viewFlag,
-                                       const std::string& domain, std::string& countText,
-                                       LookupFailure* whyFailed) const {
-  LookupFailure failure;
-  const std::string address = SearchAddress(engine_, domain);
-  const bool view = viewFlag == "y" || viewFlag == "Y";
+LookupResult ResultCountLookup::Look(const std::string& viewFlag,
+                                     const std::string& name) const {
+  LookupResult result;
+  result.name = name;
+  LookupFailure& failure = result.failure;
+  const bool view = IsViewFlag(viewFlag);
   if (view) {
     std::string ignored;  // the count is still looked up if no browser starts
-    web_.OpenUrl(address, kShowDefault, 0, &ignored);
+    web_.OpenUrl(source_.ViewAddress(name), kShowDefault, 0, &ignored);
   }
+  const HttpRequest request = source_.Request(name);
   const int maxTries = view ? 1 : std::max(1, settings_.maxTries);
   for (;;) {
     ++failure.tries;
-    failure.download = web_.DownloadUrlToFile(address, kPageFile, nullptr);
-    const long status = failure.download.status;
-    const bool refused = failure.download.kind == DownloadOutcome::Kind::kHttpStatus &&
-                         (status == 429 || status == 503);
-    if (!refused) break;
-    // Asking again at once only prolongs the engine's block: wait as asked.
+    failure.download = web_.Fetch(request, nullptr);
+    if (!AsksForAPause(failure.download)) break;
+    // Asking again at once only prolongs the block: wait as asked.
     if (failure.tries >= maxTries) {
       failure.kind = LookupFailure::Kind::kRateLimited;
       break;
@@ -109,19 +74,44 @@ void ResultCountLookup::GetResultCount(const std::string& viewFlag,
       break;
     }
   }
-  if (failure.download.ok()) {
-    // The page file may still hold an earlier name's page unless this
-    // download succeeded: only then is it read.
-    std::string page;
-    FileService files;
-    ReadFileItems(files, kPageFile, page);
-    if (page.empty())
-      failure.kind = LookupFailure::Kind::kEmptyPage;
-    else if (!ExtractResultCount(page, &countText))
-      failure.kind = WhyNoCount(page, failure.download.finalUrl);
+  result.tries = failure.tries;
+  const bool answered = failure.download.ok() ||
+                        failure.download.kind == DownloadOutcome::Kind::kHttpStatus;
+  if (!failure && answered) {
+    SourceReading reading = source_.Read(failure.download);
+    switch (reading.kind) {
+      case SourceReading::Kind::kCount:
+        result.countText = std::move(reading.countText);
+        result.count = CountOf(result.countText);
+        break;
+      case SourceReading::Kind::kProblem:
+        failure.kind = LookupFailure::Kind::kAnswer;
+        failure.answer = std::move(reading.problem);
+        break;
+      case SourceReading::Kind::kDownloadFailed:
+        failure.kind = LookupFailure::Kind::kDownload;
+        break;
+    }
   } else if (!failure) {
     failure.kind = LookupFailure::Kind::kDownload;
   }
-  if (failure) countText = kFailedCount;
-  if (whyFailed) *whyFailed = failure;
+  // An answer held in memory is read by now; the record keeps only its
+  // outcome.
+  failure.download.body.clear();
+  failure.download.body.shrink_to_fit();
+  if (failure) {
+    result.countText = kFailedCount;
+    result.count.reset();
+  } else {
+    failure.download = {};
+  }
+  return result;
+}
+
+void ResultCountLookup::GetResultCount(const std::string& viewFlag,
+                                       const std::string& domain, std::string& countText,
+                                       LookupFailure* whyFailed) const {
+  LookupResult result = Look(viewFlag, domain);
+  countText = std::move(result.countText);
+  if (whyFailed) *whyFailed = std::move(result.failure);
 }

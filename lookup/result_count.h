@@ -4,32 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "lookup/lookup_failure.h"
+#include "lookup/count_source.h"
+#include "lookup/lookup_result.h"
 
 class WebOperations;
 
-// The count text of a lookup that could not read a count: it needs no
-// padding and can never be mistaken for a number.
-inline constexpr char kFailedCount[] = "????";
-
-// Where each lookup puts the result page, in the working directory.
-inline constexpr char kPageFile[] = "google.html";
-
-// Picks the reported number of results out of a result page whose commas and
-// line ends are already gone (as ReadFileItems gives it): "0" when the page
-// says "did not match any documents"; otherwise the text between the "<b>"
-// after the third ">" following "Results" and the next "<". False, with
-// *count untouched, when the page has no "Results" or no "<" to end the count.
-bool ExtractResultCount(const std::string& page, std::string* count);
-
-// Why a page without a count gives none: a page asking for JavaScript, one
-// asking for cookie consent (or a download that ended on a consent address),
-// one about unusual traffic, or plainly none (kNoCount).
-LookupFailure::Kind WhyNoCount(const std::string& page, const std::string& finalUrl);
-
-// How patiently a lookup treats an engine that answers 429 or 503 ("too many
+// How patiently a lookup treats a source that answers 429 or 503 ("too many
 // requests", "unavailable"): it waits and asks again, at most `maxTries`
-// times in all, waiting what the engine's Retry-After asks for (at most
+// times in all, waiting what the source's Retry-After asks for (at most
 // `longestWait`) or else the next step of `backoff` (the last step repeats).
 struct LookupSettings {
   int maxTries = 3;
@@ -38,20 +20,26 @@ struct LookupSettings {
                                                  std::chrono::milliseconds(15'000)};
 };
 
-// Looks names up on one engine through one set of web operations.
+// The view flag that shows the search in the browser as well.
+bool IsViewFlag(const std::string& viewFlag);
+
+// Looks names up in one count source through one set of web operations, with
+// the rules that are the same for every source: a source that asks for a
+// pause is waited for and asked again, at most settings.maxTries times; a
+// view asks once, since the user is waiting for the browser, not for a
+// retry.
 class ResultCountLookup {
  public:
-  // `engine` is scheme and host, with an optional port, and no trailing slash.
-  ResultCountLookup(std::string engine, WebOperations& web, LookupSettings settings = {});
+  // `source` and `web` must outlive the lookup.
+  ResultCountLookup(const CountSource& source, WebOperations& web,
+                    LookupSettings settings = {});
 
-  // Looks `domain` up as an exact phrase and sets `countText` to the number
-  // of results the engine reports, as text, or to kFailedCount when the
-  // download fails or the page holds no count; then *whyFailed (if given)
-  // says why, and is cleared otherwise. A view flag of exactly "y" or "Y" also
-  // shows the same search in the browser, and then the engine is asked once
-  // only: the user is waiting for the browser, not for a retry. The page is
-  // downloaded into kPageFile, which is left in place; a page from an earlier
-  // lookup is never read as this one's.
+  // Looks `name` up. A view flag of exactly "y" or "Y" also shows the same
+  // search in the browser.
+  LookupResult Look(const std::string& viewFlag, const std::string& name) const;
+
+  // The same, with the result handed back as the count text (kFailedCount
+  // when there is none) and, when wanted, why it failed (cleared otherwise).
   void GetResultCount(const std::string& viewFlag, const std::string& domain,
                       std::string& countText, LookupFailure* whyFailed = nullptr) const;
 
@@ -59,7 +47,7 @@ class ResultCountLookup {
   // How long to wait after `tries` tries that ended in `refusal`.
   std::chrono::milliseconds WaitAfter(int tries, const DownloadOutcome& refusal) const;
 
-  std::string engine_;
+  const CountSource& source_;
   WebOperations& web_;
   LookupSettings settings_;
 };

@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "batch/result_line.h"
 #include "lookup/result_count.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
@@ -32,9 +33,9 @@ class FakeView : public BatchView {
   int NameCount() override { return static_cast<int>(names.size()); }
   std::string NameAt(int index) override { return names.at(index); }
   void ClearResults() override { results.clear(); }
-  void AddResult(const std::string& line, const std::string& why) override {
-    results.push_back(line);
-    reasons.push_back(why);
+  void AddResult(const LookupResult& result) override {
+    results.push_back(ResultLine(result));
+    reasons.push_back(Describe(result.failure));
   }
   void ShowProgress(int, int) override {}
   bool StopRequested() override { return false; }
@@ -45,14 +46,14 @@ class BadInputTest : public testing::Test {
  protected:
   void Run(const std::string& input) {
     view_.input = input;
-    RunBatch(view_, lookup_);
+    RunBatch(view_, lookup_, lookup_.files());
     EXPECT_TRUE(view_.errors.empty());
     EXPECT_TRUE(dir_.FileNames().empty());
   }
   ScopedWorkDir dir_;
   StandInEngine engine_;
   FakeBrowser browser_{ShortLimits()};
-  ResultCountLookup lookup_{engine_.Address(), browser_};
+  PageLookup lookup_{engine_.Address(), browser_};
   FakeView view_;
 };
 
@@ -121,10 +122,10 @@ class WallTest : public testing::Test {
   void RunAgainst(const std::string& engine, int names) {
     LookupSettings quick;
     quick.backoff = {std::chrono::milliseconds(20)};
-    const ResultCountLookup lookup(engine, browser_, quick);
+    PageLookup lookup(engine, browser_, quick);
     view_.input = Pasted(names);
     const auto start = Clock::now();
-    RunBatch(view_, lookup);
+    RunBatch(view_, lookup, lookup.files());
     took_ = Clock::now() - start;
     ASSERT_EQ(view_.results.size(), static_cast<std::size_t>(names));
     for (const std::string& line : view_.results)
@@ -183,8 +184,8 @@ TEST_F(WallTest, ANameThatGetsThroughStartsTheCountAgain) {
     engine_.Answer(
         name, {EngineAnswer::Kind::kRaw, "", 200, "<p>Please turn on JavaScript</p>"});
   view_.input = Pasted(6);
-  const ResultCountLookup lookup(engine_.Address(), browser_);
-  RunBatch(view_, lookup);
+  PageLookup lookup(engine_.Address(), browser_);
+  RunBatch(view_, lookup, lookup.files());
   EXPECT_EQ(engine_.Requests().size(), 6u);
   EXPECT_TRUE(view_.errors.empty());
   EXPECT_EQ(view_.results.size(), 6u);

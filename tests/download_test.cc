@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "lookup/lookup_failure.h"
+#include "tests/engine_faults.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
 
@@ -56,15 +57,16 @@ TEST_F(DownloadTest, FollowsARedirect) {
   EXPECT_EQ(ReadWholeFile("page.html"), StandInEngine::ResultPage("moved", "42"));
 }
 
-struct Failure {
-  const char* name;
-  EngineAnswer answer;
-  const char* reason;
-  friend void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
-};
+// The faults that fail the download itself.
+std::vector<EngineFault> DownloadFaults() {
+  std::vector<EngineFault> faults;
+  for (EngineFault& f : EngineFaults(0))
+    if (f.downloadFails) faults.push_back(std::move(f));
+  return faults;
+}
 
 class DownloadFailureTest : public DownloadTest,
-                            public testing::WithParamInterface<Failure> {};
+                            public testing::WithParamInterface<EngineFault> {};
 
 // Each failure leaves the earlier page exactly as it was, and no part file.
 TEST_P(DownloadFailureTest, FailsWithAReasonAndKeepsTheOldFile) {
@@ -73,25 +75,13 @@ TEST_P(DownloadFailureTest, FailsWithAReasonAndKeepsTheOldFile) {
   const auto start = Clock::now();
   EXPECT_FALSE(Ok(downloader_.Download(Search("bad.example"), "page.html")));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
-  EXPECT_NE(err_.find(GetParam().reason), std::string::npos) << err_;
+  EXPECT_NE(err_.find(GetParam().why), std::string::npos) << err_;
   EXPECT_EQ(ReadWholeFile("page.html"), "earlier page");
   EXPECT_EQ(dir_.FileNames(), std::vector<std::string>{"page.html"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Server, DownloadFailureTest,
-    testing::Values(Failure{"Status500", {Kind::kRaw, "", 500, "oops"}, "HTTP 500"},
-                    Failure{"Status404", {Kind::kRaw, "", 404, "gone"}, "HTTP 404"},
-                    Failure{"RedirectToSorry429",
-                            {Kind::kRedirect, "", 302, "", "/sorry/index"},
-                            "HTTP 429"},
-                    Failure{"RedirectLoop",
-                            {Kind::kRedirect, "", 302, "", "/loop"},
-                            "too many redirects"},
-                    Failure{"Stall", {Kind::kStall}, "no answer within 1 s"},
-                    Failure{"Drip", {Kind::kDrip}, "stalled"},
-                    Failure{"Huge", {Kind::kHuge}, "larger than 1 MB"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, DownloadFailureTest, testing::ValuesIn(DownloadFaults()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(DownloadTest, ARefusalCarriesItsStatusAndRetryAfter) {
   engine_.Answer("busy.example",

@@ -13,6 +13,7 @@
 
 #include "app/form1.h"
 #include "batch/result_line.h"
+#include "tests/engine_faults.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
 
@@ -20,47 +21,10 @@ namespace {
 
 using Kind = EngineAnswer::Kind;
 
-struct Fault {
-  std::string name;
-  EngineAnswer answer;
-  std::string why;
-};
-
 TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
   ScopedWorkDir dir;
   StandInEngine engine;
-  const std::string other = "http://localhost:" + std::to_string(engine.port());
-  const std::vector<Fault> faults = {
-      {"s500", {Kind::kRaw, "", 500, "error"}, "HTTP 500"},
-      {"s503", {Kind::kRaw, "", 503, "unavailable"}, "HTTP 503"},
-      {"s429", {Kind::kRaw, "", 429, "slow down"}, "HTTP 429"},
-      {"sorry", {Kind::kRedirect, "", 302, "", "/sorry/index"}, "HTTP 429"},
-      {"unusual",
-       {Kind::kRaw, "", 200,
-        "<html><body>Our systems have detected unusual traffic from your computer "
-        "network.</body></html>"},
-       "unusual traffic from this network"},
-      {"javascript",
-       {Kind::kRaw, "", 200,
-        "<html><noscript>Please turn on JavaScript</noscript></html>"},
-       "asked for JavaScript"},
-      {"consent",
-       {Kind::kRedirect, "", 302, "", other + "/consent"},
-       "asked to accept its cookies"},
-      {"refused",
-       {Kind::kRedirect, "", 302, "",
-        "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"},
-       "refused"},
-      {"silent", {Kind::kStall}, "no answer within 1 s"},
-      {"drip", {Kind::kDrip}, "stalled"},
-      {"huge", {Kind::kHuge}, "larger than 16 MB"},
-      {"loop", {Kind::kRedirect, "", 302, "", "/loop"}, "too many redirects"},
-      {"junk", {Kind::kJunk}, "no result count"},
-      {"nolessthan",
-       {Kind::kRaw, "", 200, "Results 1 - 10 of about 2,340,000"},
-       "no result count"},
-      {"empty", {Kind::kRaw, "", 200, ""}, "empty page"},
-  };
+  const std::vector<EngineFault> faults = EngineFaults(engine.port());
   std::string pasted;
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < faults.size(); ++i) {
@@ -70,7 +34,7 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
     pasted += faults[i].name + "\n" + good + "\n";
     expected.push_back(std::to_string(10000 + i) + "  " + good);
   }
-  for (const Fault& f : faults) expected.push_back("????  " + f.name);
+  for (const EngineFault& f : faults) expected.push_back("????  " + f.name);
   std::sort(
       expected.begin(), expected.end(),
       [](const std::string& a, const std::string& b) { return ResultLineLess(a, b); });
@@ -93,7 +57,7 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
     why[lines.back()] = list->item(i)->toolTip().toStdString();
   }
   EXPECT_EQ(lines, expected);
-  for (const Fault& f : faults)
+  for (const EngineFault& f : faults)
     EXPECT_THAT(why["????  " + f.name], testing::HasSubstr(f.why)) << f.name;
   // Three slow faults of about a second or two each, the rest at once.
   EXPECT_LT(took, std::chrono::seconds(15));

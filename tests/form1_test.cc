@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/result_item.h"
 #include "batch/result_line.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
@@ -200,6 +201,9 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
                           "0007  example.com", "0056  page 1", "12345  Deleted domains",
                           "2340000  example.net", "????  broken.example"));
   EXPECT_EQ(List("List2")->item(6)->toolTip(), "the engine answered HTTP 500");
+  // A screen reader reads why as well.
+  EXPECT_EQ(List("List2")->item(6)->data(Qt::AccessibleDescriptionRole).toString(),
+            "the engine answered HTTP 500");
   EXPECT_EQ(List("List2")->item(0)->toolTip(), "");
   EXPECT_TRUE(List("List2")->isVisible());
   EXPECT_TRUE(Button("Command2")->isVisible());
@@ -315,8 +319,8 @@ TEST_F(Form1Test, EmptyInputLooksNothingUpAndLeavesNothing) {
 
 struct DblClickCase {
   const char* name;
-  std::string line;  // empty: the list is empty
-  std::string looksUp;
+  std::string count;    // the line's count text
+  std::string looksUp;  // the line's name; empty: the list is empty
   friend void PrintTo(const DblClickCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -327,7 +331,12 @@ TEST_P(DblClickTest, ViewsTheNameOfTheLine) {
   form_.show();
   QListWidget* list = List("List2");
   list->show();
-  if (!GetParam().line.empty()) list->addItem(QString::fromStdString(GetParam().line));
+  if (!GetParam().looksUp.empty()) {
+    LookupResult shown;
+    shown.name = GetParam().looksUp;
+    shown.countText = GetParam().count;
+    list->addItem(new ResultItem(shown));
+  }
   QPoint where(20, 5);
   if (list->count() > 0) {
     where = list->visualItemRect(list->item(0)).center();
@@ -340,15 +349,17 @@ TEST_P(DblClickTest, ViewsTheNameOfTheLine) {
   EXPECT_THAT(engine_.Requests(), ElementsAre(GetParam().looksUp));
   // The view leaves the page it read in place, and changes no list.
   EXPECT_THAT(dir_.FileNames(), ElementsAre("google.html"));
-  EXPECT_EQ(list->count(), GetParam().line.empty() ? 0 : 1);
+  EXPECT_EQ(list->count(), GetParam().looksUp.empty() ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, DblClickTest,
-    testing::Values(DblClickCase{"ResultLine", "0007  example.com", "example.com"},
-                    DblClickCase{"NoBlank", "xexample.com", "example.com"},
-                    DblClickCase{"EmptyList", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, DblClickTest,
+                         testing::Values(DblClickCase{"ResultLine", "7", "example.com"},
+                                         // The name is the line's own, blanks and all: it
+                                         // is never taken back out of the text shown.
+                                         DblClickCase{"NameWithBlanks", "12345",
+                                                      "Deleted  domains"},
+                                         DblClickCase{"EmptyList", "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Form1Test, QuestionButtonTogglesTheOuterHeight) {
   form_.show();

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "lookup/page_source.h"
 #include "lookup/search_address.h"
+#include "tests/engine_faults.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
 #include "web/download.h"
@@ -98,7 +100,7 @@ class GetResultCountTest : public testing::Test {
   ScopedWorkDir dir_;
   StandInEngine engine_;
   FakeBrowser browser_{ShortLimits()};
-  ResultCountLookup lookup_{engine_.Address(), browser_, QuickRetries()};
+  PageLookup lookup_{engine_.Address(), browser_, QuickRetries()};
   std::string why_;
   LookupFailure failure_;
 
@@ -144,42 +146,29 @@ TEST_F(GetResultCountTest, EncodedNamesArriveWhole) {
   EXPECT_EQ(engine_.Requests(), std::vector<std::string>{name});
 }
 
-struct FailureCase {
-  const char* name;
-  EngineAnswer answer;
-  const char* why;
-  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
-};
-
 class GetResultCountFailureTest : public GetResultCountTest,
-                                  public testing::WithParamInterface<FailureCase> {};
+                                  public testing::WithParamInterface<EngineFault> {};
 
 // A failed lookup says "????" even though the page of a good earlier lookup
 // still lies in google.html.
 TEST_P(GetResultCountFailureTest, NeverReportsACountItDidNotRead) {
   engine_.AnswerPage("good.example", "1,234");
   ASSERT_EQ(Lookup("n", "good.example"), "1234");
-  engine_.Answer("bad.example", GetParam().answer);
+  EngineAnswer answer = GetParam().answer;
+  if (answer.location.find("/consent") != std::string::npos)
+    answer.location = "http://localhost:" + std::to_string(engine_.port()) + "/consent";
+  engine_.Answer("bad.example", answer);
   EXPECT_EQ(Lookup("n", "bad.example"), kFailedCount);
   EXPECT_NE(why_.find(GetParam().why), std::string::npos) << why_;
+  EXPECT_EQ(failure_.tries, GetParam().retried ? 3 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, GetResultCountFailureTest,
-    testing::Values(FailureCase{"HttpError", {Kind::kRaw, "", 503, "busy"}, "HTTP 503"},
-                    FailureCase{"EmptyPage", {Kind::kRaw, "", 200, ""}, "empty page"},
-                    FailureCase{"NoResults",
-                                {Kind::kRaw, "", 200, "<html>JavaScript</html>"},
-                                "no result count"},
-                    FailureCase{"NoLessThan",
-                                {Kind::kRaw, "", 200, "Results 1 of 3"},
-                                "no result count"},
-                    FailureCase{"Junk", {Kind::kJunk}, "no result count"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, GetResultCountFailureTest,
+                         testing::ValuesIn(EngineFaults(0)),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(GetResultCountTest, RefusedConnectionIsAFailure) {
-  const ResultCountLookup closed("http://127.0.0.1:" + std::to_string(ClosedPort()),
-                                 browser_);
+  const PageLookup closed("http://127.0.0.1:" + std::to_string(ClosedPort()), browser_);
   std::string count;
   LookupFailure failure;
   closed.GetResultCount("n", "example.com", count, &failure);
@@ -235,7 +224,7 @@ TEST_F(GetResultCountTest, ARedirectToTheBlockPageCountsAsARefusal) {
 TEST_F(GetResultCountTest, ALongRetryAfterIsCutToTheLongestWait) {
   LookupSettings settings;
   settings.longestWait = milliseconds(300);
-  const ResultCountLookup lookup(engine_.Address(), browser_, settings);
+  const PageLookup lookup(engine_.Address(), browser_, settings);
   engine_.AnswerInTurn("a.example", {Refusal(429, "3600"), {Kind::kPage, "5"}});
   std::string count;
   const auto start = Clock::now();

@@ -38,16 +38,4 @@ TEST(ResultOrder, FewestResultsFirstThenFailures) {
   EXPECT_EQ(back, expected);
 }
 
-TEST(ResultLine, TheNameComesBackOut) {
-  for (const auto& [line, name] : std::vector<std::pair<std::string, std::string>>{
-           {"0007  example.com", "example.com"},
-           {ResultLine("2340000", "a b.example"), "a b.example"},
-           {"xexample.com", "example.com"},  // no blank: from the second character
-           {"x", ""},
-           {"", ""},
-           {"0007 ", ""}}) {
-    EXPECT_EQ(NameOfResultLine(line), name) << '\'' << line << '\'';
-  }
-}
-
 }  // namespace

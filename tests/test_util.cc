@@ -83,12 +83,11 @@ void WriteWholeFile(const std::string& path, const std::string& content) {
   out << content;
 }
 
-DownloadOutcome FakeBrowser::DownloadUrlToFile(const std::string& url,
-                                               const std::string& localFile,
-                                               WhileWaiting* whileWaiting) {
-  downloaded.push_back(url);
+DownloadOutcome FakeBrowser::Fetch(const HttpRequest& request,
+                                   WhileWaiting* whileWaiting) {
+  downloaded.push_back(request.url);
   if (failWith) return *failWith;
-  return SystemWebOperations::DownloadUrlToFile(url, localFile, whileWaiting);
+  return SystemWebOperations::Fetch(request, whileWaiting);
 }
 
 bool FakeBrowser::OpenUrl(const std::string& target, std::int16_t showCommand,

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "lookup/page_source.h"
+#include "lookup/result_count.h"
+#include "textfiles/file_service.h"
 #include "web/web_operations.h"
 
 // Makes a fresh folder, changes into it for the life of the object, and
@@ -49,8 +52,7 @@ void WriteWholeFile(const std::string& path, const std::string& content);
 class FakeBrowser : public SystemWebOperations {
  public:
   using SystemWebOperations::SystemWebOperations;
-  DownloadOutcome DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                                    WhileWaiting* whileWaiting) override;
+  DownloadOutcome Fetch(const HttpRequest& request, WhileWaiting* whileWaiting) override;
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
 
@@ -65,3 +67,17 @@ class FakeBrowser : public SystemWebOperations {
 // Download limits short enough for a test to meet each of them in a second
 // or two.
 DownloadLimits ShortLimits();
+
+// The lookup on the described result page of `engine`, with an open-file
+// table of its own, as a run makes it.
+struct PageSourceParts {
+  PageSourceParts(std::string engine) : source(std::move(engine), files) {}
+  FileService files;
+  PageCountSource source;
+};
+class PageLookup : private PageSourceParts, public ResultCountLookup {
+ public:
+  PageLookup(std::string engine, WebOperations& web, LookupSettings settings = {})
+      : PageSourceParts(std::move(engine)), ResultCountLookup(source, web, settings) {}
+  FileService& files() { return PageSourceParts::files; }
+};

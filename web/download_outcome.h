@@ -33,6 +33,8 @@ struct DownloadOutcome {
   std::int64_t maxBytes = 0;           // kTooLarge: the size limit
   std::string detail;
   std::string finalUrl;  // where the redirects ended
+  // The body of a request made to be answered in memory.
+  std::string body;
 
   bool ok() const { return kind == Kind::kOk; }
 };

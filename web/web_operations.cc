@@ -2,10 +2,9 @@
 
 #include "web/open_url.h"
 
-DownloadOutcome SystemWebOperations::DownloadUrlToFile(const std::string& url,
-                                                       const std::string& localFile,
-                                                       WhileWaiting* whileWaiting) {
-  return downloader_.Download(url, localFile, whileWaiting);
+DownloadOutcome SystemWebOperations::Fetch(const HttpRequest& request,
+                                           WhileWaiting* whileWaiting) {
+  return downloader_.Download(request.url, request.localFile, whileWaiting);
 }
 
 bool SystemWebOperations::OpenUrl(const std::string& target, std::int16_t showCommand,

@@ -6,6 +6,7 @@
 
 #include "web/download.h"
 #include "web/download_outcome.h"
+#include "web/http_request.h"
 
 // The operations that leave the machine, and the wait between two questions
 // to the same server, behind one seam: the lookup is handed the set it uses
@@ -13,11 +14,15 @@
 class WebOperations {
  public:
   virtual ~WebOperations() = default;
-  // Fetches `url` into `localFile`, running `whileWaiting` (if given) while
-  // the transfer waits; see Downloader::Download.
-  virtual DownloadOutcome DownloadUrlToFile(const std::string& url,
-                                            const std::string& localFile,
-                                            WhileWaiting* whileWaiting) = 0;
+  // Makes `request`, running `whileWaiting` (if given) while the transfer
+  // waits; see Downloader::Download.
+  virtual DownloadOutcome Fetch(const HttpRequest& request,
+                                WhileWaiting* whileWaiting) = 0;
+  // Fetches `url` into `localFile`.
+  DownloadOutcome DownloadUrlToFile(const std::string& url, const std::string& localFile,
+                                    WhileWaiting* whileWaiting = nullptr) {
+    return Fetch(HttpRequest{url, localFile, {}, true}, whileWaiting);
+  }
   // See OpenUrl in open_url.h.
   virtual bool OpenUrl(const std::string& target, std::int16_t showCommand,
                        std::int32_t ownerWindow, std::string* err) = 0;
@@ -36,8 +41,7 @@ class SystemWebOperations : public WebOperations {
  public:
   explicit SystemWebOperations(DownloadLimits limits = {}) : downloader_(limits) {}
 
-  DownloadOutcome DownloadUrlToFile(const std::string& url, const std::string& localFile,
-                                    WhileWaiting* whileWaiting) override;
+  DownloadOutcome Fetch(const HttpRequest& request, WhileWaiting* whileWaiting) override;
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
   bool Wait(std::chrono::milliseconds delay) override;

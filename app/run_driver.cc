@@ -1,0 +1,125 @@
+#include "app/run_driver.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "app/input_blocker.h"
+#include "app/responsive_web.h"
+#include "textfiles/file_service.h"
+#include "web/open_url.h"
+
+// What one drive holds; everything is undone when it ends.
+class RunDriver::Busy {
+ public:
+  explicit Busy(RunDriver& driver)
+      : driver_(driver),
+        web_(
+            driver.web_,
+            [&driver](const std::string& why) {
+              driver.ShowMessage("Cannot open the browser:\n" + why + ".");
+            },
+            [&driver](int seconds) {
+              driver.waitSeconds_ = seconds;
+              driver.ShowCaption();
+            }),
+        source_(driver.makeSource_(files_)),
+        lookup_(*source_, web_, driver.settings_),
+        blocker_([&driver] { driver.Stop(); }) {
+    driver_.busy_ = this;
+    driver_.stopRequested_ = false;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+  ~Busy() {
+    QApplication::restoreOverrideCursor();
+    web_.Resume();
+    driver_.busy_ = nullptr;
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+  const ResultCountLookup& lookup() const { return lookup_; }
+  FileService& files() { return files_; }
+  void Stop() { web_.Stop(); }
+
+  // Lets the user answer a message in the middle of a drive.
+  void Pause(bool paused) {
+    blocker_.setPaused(paused);
+    if (paused)
+      QApplication::restoreOverrideCursor();
+    else
+      QApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+
+ private:
+  RunDriver& driver_;
+  FileService files_;
+  ResponsiveWeb web_;
+  std::unique_ptr<CountSource> source_;
+  ResultCountLookup lookup_;
+  InputBlocker blocker_;
+};
+
+RunDriver::RunDriver(QWidget& window, QString caption, WebOperations& web,
+                     SourceMaker makeSource, LookupSettings settings)
+    : window_(window),
+      caption_(std::move(caption)),
+      web_(web),
+      makeSource_(std::move(makeSource)),
+      settings_(std::move(settings)) {}
+
+RunDriver::~RunDriver() = default;
+
+void RunDriver::Drive(
+    const std::function<void(const ResultCountLookup&, FileService&)>& work) {
+  if (busy_) return;
+  {
+    Busy busy(*this);
+    work(busy.lookup(), busy.files());
+  }
+  current_ = total_ = waitSeconds_ = 0;
+  ShowCaption();
+}
+
+void RunDriver::Stop() {
+  stopRequested_ = true;
+  if (busy_) busy_->Stop();
+}
+
+void RunDriver::ShowProgress(int current, int total) {
+  current_ = current;
+  total_ = total;
+  ShowCaption();
+}
+
+void RunDriver::ShowCaption() {
+  if (total_ == 0) {
+    window_.setWindowTitle(caption_);
+    return;
+  }
+  // Progress first: a narrow window's title bar cuts the end off.
+  QString caption = QString("%1 of %2 - ").arg(current_).arg(total_);
+  if (waitSeconds_ > 0)
+    caption += QString("waiting %1 s for the engine - ").arg(waitSeconds_);
+  window_.setWindowTitle(caption + "Esc to stop - " + caption_);
+}
+
+void RunDriver::ShowMessage(const std::string& message) {
+  if (busy_) busy_->Pause(true);
+  QMessageBox::warning(&window_, caption_, QString::fromStdString(message));
+  if (busy_) busy_->Pause(false);
+}
+
+bool RunDriver::DeferClose() {
+  if (!busy_) return false;
+  // Stop at once, let the work clean up, then close.
+  closeAfterDrive_ = true;
+  Stop();
+  return true;
+}
+
+void RunDriver::OpenInBrowser(const std::string& address) {
+  std::string err;
+  if (!web_.OpenUrl(address, kShowDefault, 0, &err))
+    ShowMessage("Cannot open the browser:\n" + err + ".");
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lookup/count_source.h"
+#include "lookup/result_count.h"
+
+class FileService;
+class QWidget;
+class WebOperations;
+
+// Drives what keeps the window busy (a run, a double-click view): the
+// user's input is held back but Escape stops, the pointer shows busy,
+// downloads and waits keep the window painting, the caption shows the
+// progress and counts a wait down, a message can still be answered, and a
+// close request stops the work and closes afterwards. Each drive gets an
+// open-file table, a count source and a lookup of its own.
+class RunDriver {
+ public:
+  // Makes the source a drive asks, reading its pages through `files`.
+  using SourceMaker = std::function<std::unique_ptr<CountSource>(FileService& files)>;
+
+  // `window` shows the caption `caption` and the messages; `web` must
+  // outlive the driver.
+  RunDriver(QWidget& window, QString caption, WebOperations& web, SourceMaker makeSource,
+            LookupSettings settings);
+  ~RunDriver();
+  RunDriver(const RunDriver&) = delete;
+  RunDriver& operator=(const RunDriver&) = delete;
+
+  bool busy() const { return busy_ != nullptr; }
+
+  // Runs `work` with the window busy; returns when it ends. Does nothing
+  // while busy already.
+  void Drive(const std::function<void(const ResultCountLookup&, FileService&)>& work);
+
+  // Stops the work under way: the download or wait in progress ends at
+  // once, and stopRequested() tells the work to add nothing more.
+  void Stop();
+  bool stopRequested() const { return stopRequested_; }
+
+  // Shows "3 of 30 - ..." in the caption from now on until the drive ends.
+  void ShowProgress(int current, int total);
+
+  // A warning the user can answer, in the middle of a drive or not.
+  void ShowMessage(const std::string& message);
+
+  // For a close request: true when a drive is under way, which is then
+  // stopped, and the window closes once it has ended (see closeAfterDrive).
+  bool DeferClose();
+  bool closeAfterDrive() const { return closeAfterDrive_; }
+
+  // Opens `address` in the browser, with a message when that fails.
+  void OpenInBrowser(const std::string& address);
+
+ private:
+  class Busy;
+  void ShowCaption();
+
+  QWidget& window_;
+  QString caption_;
+  WebOperations& web_;
+  SourceMaker makeSource_;
+  LookupSettings settings_;
+  Busy* busy_ = nullptr;
+  bool stopRequested_ = false;
+  bool closeAfterDrive_ = false;
+  int current_ = 0, total_ = 0;  // the progress, for the caption
+  int waitSeconds_ = 0;          // seconds left of a wait for the source, 0 if none
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "lookup/lookup_failure.h"
+#include "web/download_outcome.h"
+#include "web/http_request.h"
+
+// What one answer of a count source said.
+struct SourceReading {
+  enum class Kind {
+    kCount,           // `countText` holds the count
+    kProblem,         // an answer without a count; `problem` says why
+    kDownloadFailed,  // the answer is no answer (an error status): the
+                      // download's own outcome says why
+  };
+  Kind kind = Kind::kCount;
+  std::string countText;
+  AnswerProblem problem;
+};
+
+// Where counts come from: what to ask for a name, and how to read one
+// answer. A source asks nothing by itself and never retries: waiting out a
+// service that asks for a pause, the number of tries, the wall and the view
+// are the same for every source and live in ResultCountLookup.
+class CountSource {
+ public:
+  virtual ~CountSource() = default;
+  // The request that asks for `name`'s count.
+  virtual HttpRequest Request(const std::string& name) const = 0;
+  // Reads the answer to a request that reached the service: `download` ended
+  // well or with an HTTP error status other than a request to pause (429,
+  // 503). An answer in memory is in download.body.
+  virtual SourceReading Read(const DownloadOutcome& download) const = 0;
+  // The address that shows the same search to a person in the browser.
+  virtual std::string ViewAddress(const std::string& name) const = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "lookup/lookup_failure.h"
+
+// The count text of a lookup that could not read a count: it needs no
+// padding and can never be mistaken for a number.
+inline constexpr char kFailedCount[] = "????";
+
+// What one lookup found out about one name, as data: the result line the
+// user sees is made from it (see batch/result_line.h), never the other way
+// round.
+struct LookupResult {
+  std::string name;
+  // The count as the source gave it, unpadded ("2340000", "0"), or
+  // kFailedCount when there is none. The page source does not check that
+  // it holds digits.
+  std::string countText;
+  // The count as a number; none when the lookup failed, or when the count
+  // text is not a plain run of digits that fits.
+  std::optional<std::uint64_t> count;
+  // Why there is no count; kind kNone when the lookup read one.
+  LookupFailure failure;
+  // How often the source was asked for this name.
+  int tries = 0;
+
+  bool counted() const { return count.has_value(); }
+};
