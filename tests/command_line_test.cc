@@ -1,0 +1,102 @@
+#include "batch/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Mode = CommandLine::Mode;
+
+struct ArgsCase {
+  std::vector<std::string> args;
+  Mode mode;
+  std::string file;
+  bool csv;
+  std::string errorNames;  // kUsageError: what the one-line error must name
+  friend void PrintTo(const ArgsCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.args);
+  }
+};
+
+class ParseCommandLineTest : public testing::TestWithParam<ArgsCase> {};
+
+TEST_P(ParseCommandLineTest, Reads) {
+  const ArgsCase& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  EXPECT_EQ(line.mode, c.mode);
+  EXPECT_EQ(line.file, c.file);
+  EXPECT_EQ(line.csv, c.csv);
+  if (c.mode == Mode::kUsageError) {
+    EXPECT_NE(line.error.find(c.errorNames), std::string::npos) << line.error;
+    EXPECT_EQ(line.error.find('\n'), std::string::npos) << line.error;
+  } else {
+    EXPECT_EQ(line.error, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ParseCommandLineTest,
+    testing::Values(ArgsCase{{}, Mode::kWindow, "", false, ""},
+                    // Qt's own options, values included, are left to Qt.
+                    ArgsCase{{"-platform", "offscreen"}, Mode::kWindow, "", false, ""},
+                    ArgsCase{{"-style", "fusion", "-reverse", "--qwindowgeometry",
+                              "640x480+0+0"},
+                             Mode::kWindow,
+                             "",
+                             false,
+                             ""},
+                    ArgsCase{{"-display", ":1", "-geometry", "100x100", "list.txt"},
+                             Mode::kWindow,
+                             "",
+                             false,
+                             ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, ParseCommandLineTest,
+    testing::Values(
+        ArgsCase{{"--batch"}, Mode::kBatch, "-", false, ""},
+        ArgsCase{{"--batch", "-"}, Mode::kBatch, "-", false, ""},
+        ArgsCase{{"--batch", "list.txt"}, Mode::kBatch, "list.txt", false, ""},
+        ArgsCase{{"list.txt", "--batch"}, Mode::kBatch, "list.txt", false, ""},
+        ArgsCase{{"--batch", "--csv", "a b.txt"}, Mode::kBatch, "a b.txt", true, ""},
+        ArgsCase{{"--csv", "--batch"}, Mode::kBatch, "-", true, ""},
+        // After "--" a name that starts with a dash is the file.
+        ArgsCase{{"--batch", "--", "-odd.txt"}, Mode::kBatch, "-odd.txt", false, ""},
+        ArgsCase{{"--batch", "--", "--csv"}, Mode::kBatch, "--csv", false, ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    HelpAndVersion, ParseCommandLineTest,
+    testing::Values(
+        ArgsCase{{"--help"}, Mode::kHelp, "", false, ""},
+        ArgsCase{{"--version"}, Mode::kVersion, "", false, ""},
+        ArgsCase{{"--version", "--help"}, Mode::kHelp, "", false, ""},
+        ArgsCase{
+            {"--batch", "--csv", "l.txt", "--version"}, Mode::kVersion, "", false, ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    UsageErrors, ParseCommandLineTest,
+    testing::Values(
+        ArgsCase{{"--batch", "--bogus"}, Mode::kUsageError, "", false, "--bogus"},
+        ArgsCase{{"--batch", "-x"}, Mode::kUsageError, "", false, "-x"},
+        // Without a window Qt's options mean nothing.
+        ArgsCase{{"--batch", "-platform", "offscreen"},
+                 Mode::kUsageError,
+                 "",
+                 false,
+                 "-platform"},
+        ArgsCase{{"--batch", "a.txt", "b.txt"}, Mode::kUsageError, "", false, "b.txt"},
+        ArgsCase{{"--batch", "-", "-"}, Mode::kUsageError, "", false, "second"},
+        ArgsCase{{"--batch", ""}, Mode::kUsageError, "", false, "empty"},
+        ArgsCase{{"--csv"}, Mode::kUsageError, "", false, "--csv"},
+        ArgsCase{{"--csv", "--help"}, Mode::kUsageError, "", false, "--csv"},
+        ArgsCase{{"--help", "list.txt"}, Mode::kUsageError, "", false, "list.txt"},
+        // An unknown option is named even when --help is there too.
+        ArgsCase{{"--help", "--hlep"}, Mode::kUsageError, "", false, "--hlep"}));
+
+TEST(UsageText, NamesTheProgramAndEveryOption) {
+  const std::string text = UsageText("my-brevantor");
+  EXPECT_NE(text.find("my-brevantor --batch"), std::string::npos) << text;
+  for (const char* option : {"--batch", "--csv", "--help", "--version"})
+    EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+}  // namespace
