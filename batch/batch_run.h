@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,13 +43,22 @@ bool LoadNames(BatchView& view, FileService& files, std::string* err);
 // meet too (see BlocksLaterNames), a run stops asking the engine.
 inline constexpr int kWallAfter = 3;
 
-// The main run: saves the pasted text to kDomainsFile, reads it back item by
-// item, appends each non-empty item, cleaned, to the names list, empties the
-// result list and adds one result per name, in list order, looking each up
-// with `lookup`; its scratch files go through `files`. Both scratch files are deleted
-// however the run ends. When the pasted text cannot be saved or read back, the run tells
-// the user, looks nothing up and returns to the input face. When the engine cannot be had
-// for kWallAfter names in a row, the names left get "????" lines that say they were not
-// looked up, and the user is told once. When the user stops the run, the lines found so
-// far stay and the names left get none.
+// The main run: saves the pasted text to kDomainsFile, reads it back item
+// by item, appends each non-empty item, cleaned, to the names list, empties
+// the result list and adds one result per name, in list order, looking each
+// up with `lookup`; its scratch files go through `files`. Both scratch files
+// are deleted however the run ends. When the pasted text cannot be saved or
+// read back, the run tells the user, looks nothing up and returns to the
+// input face. When the engine cannot be had for kWallAfter names in a row,
+// the names left get "????" lines that say they were not looked up, and the
+// user is told once. When the user stops the run, the lines found so far
+// stay and the names left get "????" lines that say so. A name that appears
+// more than once is asked once.
 void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files);
+
+// The loop of a run over `names`, in order: each result, or the line of a
+// name not looked up, goes to `add`; progress, stopping and the wall as
+// RunBatch describes.
+void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
+                 const std::vector<std::string>& names,
+                 const std::function<void(const LookupResult&)>& add);
