@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Removes blanks (the space character only) from both ends of `text`.
 void TrimBlanks(std::string& text);
@@ -11,8 +12,21 @@ void TrimBlanks(std::string& text);
 // in front) and whatever follows the next blank (a rank behind), then the
 // blanks at both ends. '1. 01/14/03 - example.com (PR 0)' gives 'example.com'.
 // When no blank follows the text after "- ", that text is the name
-// ('3 - example.com' gives 'example.com'). What then still holds a tab is a
-// row copied from a table: its first cell that is not empty once trimmed is
-// the name ('\texample.com\t15\t2017' gives 'example.com'). The result may
-// be empty.
+// ('3 - example.com' gives 'example.com').
+// What is then still more than one word (it holds white space or a tab) or is
+// an address gives its first domain-like word (see domain_word.h):
+// '1.  example.com   2026-12-13   rank 93294' and '1\texample.com\t6882' give
+// 'example.com', 'https://www.example.com/page' gives 'example.com'. With
+// none, a row copied from a table (cells joined by tabs) gives its first cell
+// that is not empty once trimmed ('\tExpired\t15' gives 'Expired'), and other
+// text stays as it is. One word that is not domain-like ('a&b.com') is left
+// alone too: it may be what the user means to search. The result may be empty.
 std::string CleanItem(std::string_view item);
+
+// The names of a paste read into items, in order: each item that is not empty,
+// cleaned (CleanItem), and no empty names. When the paste holds a domain-like
+// word anywhere, it is a list of domains copied off a page, and items that are
+// page furniture (IsPageFurniture: titles, headers, pager lines, row numbers,
+// numbers cut at their commas) give no name. A paste without any (a few typed
+// words) gives every item's name. Names that occur twice are kept twice.
+std::vector<std::string> CleanNames(const std::vector<std::string_view>& items);

@@ -1,19 +1,61 @@
-// Cleans arbitrary items: the name is a part of the item with no blank at
-// either end.
+// Cleans arbitrary input, both as one item and as a whole paste: every name is
+// a part of what was pasted, never empty in a paste and never more than one
+// table cell; a domain-like word found in text is one, and finds itself.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "batch/clean_item.h"
+#include "batch/domain_word.h"
+#include "textfiles/item_reader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string item(reinterpret_cast<const char*>(data), size);
+namespace {
+
+void Check(bool holds) {
+  if (!holds) std::abort();
+}
+
+void CheckItem(const std::string& item) {
   const std::string name = CleanItem(item);
-  if (item.find(name) == std::string::npos) std::abort();
-  if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) std::abort();
+  Check(item.find(name) != std::string::npos);
   std::string trimmed = name;
   TrimBlanks(trimmed);
-  if (trimmed != name) std::abort();
-  if (name.find('\t') != std::string::npos) std::abort();  // one table cell at most
+  Check(trimmed == name);
+  Check(name.find('\t') == std::string::npos);  // one table cell at most
+}
+
+void CheckDomainWords(std::string_view text) {
+  const std::optional<std::string> word = FirstDomainLikeWord(text);
+  if (!word) return;
+  Check(text.find(*word) != std::string_view::npos);
+  Check(IsDomainLikeWord(*word));
+  Check(!IsPageFurniture(*word));
+  Check(IsBareWord(*word));
+  Check(FirstDomainLikeWord(*word) == word);
+}
+
+void CheckPaste(std::string_view paste) {
+  std::vector<std::string_view> items;
+  std::size_t pos = 0;
+  do {
+    items.push_back(ReadNextItem(paste, &pos));
+  } while (pos < paste.size());
+  for (const std::string& name : CleanNames(items)) {
+    Check(!name.empty());
+    Check(name.find('\t') == std::string::npos);
+    Check(paste.find(name) != std::string_view::npos);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  CheckItem(text);
+  CheckDomainWords(text);
+  CheckPaste(text);
   return 0;
 }
