@@ -45,12 +45,14 @@ bool ReadNames(BatchView& view, FileService& files, std::string* err) {
     return false;
   }
   if (!files.OpenForInput(number, kDomainsFile, err)) return false;
-  std::vector<std::string> names;
+  // The items point into the file's content, which lives until it is closed.
+  std::vector<std::string_view> items;
   std::string_view item;
   do {
     files.ReadItem(number, &item);
-    if (!item.empty()) names.push_back(CleanItem(item));
+    items.push_back(item);
   } while (!files.AtEnd(number));
+  const std::vector<std::string> names = CleanNames(items);
   files.CloseAll();
   // In one go: a long paste then costs the list one insertion, not one a name.
   view.AppendNames(names);

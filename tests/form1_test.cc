@@ -176,8 +176,6 @@ TEST_F(Form1Test, CaptionsFitTheirControls) {
 }
 
 TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
-  engine_.AnswerPage("Deleted domains", "12,345");
-  engine_.AnswerPage("page 1", "56");
   engine_.AnswerPage("example.com", "7");
   engine_.AnswerPage("example.net", "2,340,000");
   engine_.AnswerPage("example.org", "0");
@@ -191,18 +189,20 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
       "example.org, nothing.example\n"
       "   \n"
       "3 - broken.example\n");
-  EXPECT_THAT(Names(),
-              ElementsAre("Deleted domains", "page 1", "example.com", "example.net",
-                          "example.org", "nothing.example", "broken.example"));
+  // The title line names no domain: in a paste that does, it is page
+  // furniture, not a name.
+  EXPECT_THAT(Names(), ElementsAre("example.com", "example.net", "example.org",
+                                   "nothing.example", "broken.example"));
   // One search per name, in list order.
   EXPECT_THAT(engine_.Requests(), ElementsAreArray(Names()));
   EXPECT_THAT(Lines(List("List2")),
               ElementsAre("0000  example.org", "0000  nothing.example",
-                          "0007  example.com", "0056  page 1", "12345  Deleted domains",
-                          "2340000  example.net", "????  broken.example"));
-  EXPECT_EQ(List("List2")->item(6)->toolTip(), "the engine answered HTTP 500");
+                          "0007  example.com", "2340000  example.net",
+                          "????  broken.example"));
+  ASSERT_EQ(List("List2")->count(), 5);
+  EXPECT_EQ(List("List2")->item(4)->toolTip(), "the engine answered HTTP 500");
   // A screen reader reads why as well.
-  EXPECT_EQ(List("List2")->item(6)->data(Qt::AccessibleDescriptionRole).toString(),
+  EXPECT_EQ(List("List2")->item(4)->data(Qt::AccessibleDescriptionRole).toString(),
             "the engine answered HTTP 500");
   EXPECT_EQ(List("List2")->item(0)->toolTip(), "");
   EXPECT_TRUE(List("List2")->isVisible());
@@ -243,9 +243,10 @@ TEST_F(Form1Test, ACopiedListingTableGivesItsDomainColumn) {
       "greenmug.com\t3\t0\t2015\t2024-05-11\tAvailable\n"
       " \tlatelight.io\t7\t2\t2020\t2024-05-11\tAvailable\n"
       "Showing 1 to 4 of 4 domains\n");
-  EXPECT_THAT(Names(),
-              ElementsAre("page", "Domain", "bytesizeblog.net", "quietharbor.org", "482",
-                          "greenmug.com", "latelight.io", "Showing 1 to 4 of 4 domains"));
+  // The title, the header, the footer and the piece of "1,482" cut off at
+  // its comma name no domain: they are page furniture, not names.
+  EXPECT_THAT(Names(), ElementsAre("bytesizeblog.net", "quietharbor.org", "greenmug.com",
+                                   "latelight.io"));
   EXPECT_THAT(engine_.Requests(), ElementsAreArray(Names()));
 }
 
@@ -457,7 +458,7 @@ TEST_F(Form1Test, ClosingDuringARunStopsItAndCleansUp) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
   EXPECT_FALSE(form_.isVisible());
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "stall.example"));
-  EXPECT_THAT(Lines(List("List2")), testing::SizeIs(1));
+  EXPECT_THAT(Lines(List("List2")), testing::SizeIs(3));
   EXPECT_TRUE(dir_.FileNames().empty());
   EXPECT_FALSE(form_.busy());
 }
@@ -476,7 +477,12 @@ TEST_F(Form1Test, EscapeStopsARunAndKeepsTheLinesFound) {
   QTimer::singleShot(300, &form_, [&] { PressEscape(form_); });
   Run("a.example\nstall.example\nc.example\nd.example");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
-  EXPECT_THAT(Lines(List("List2")), ElementsAre("0007  a.example"));
+  // The names not looked up keep a line that says so.
+  EXPECT_THAT(Lines(List("List2")),
+              ElementsAre("0007  a.example", "????  c.example", "????  d.example",
+                          "????  stall.example"));
+  for (int i = 1; i < 4; ++i)
+    EXPECT_EQ(List("List2")->item(i)->toolTip(), "not looked up: stopped");
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "stall.example"));
   EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
   EXPECT_TRUE(form_.isVisible());
@@ -520,7 +526,7 @@ TEST_P(WaitTest, TheWaitShowsInTheCaptionAndEndsOnStop) {
               testing::Contains("2 of 3 - waiting 29 s for the engine - Esc to stop - "
                                 "Google Brevantor"));
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "busy.example"));
-  EXPECT_THAT(Lines(List("List2")), testing::SizeIs(1));
+  EXPECT_THAT(Lines(List("List2")), testing::SizeIs(3));
   EXPECT_TRUE(dir_.FileNames().empty());
   EXPECT_EQ(form_.isVisible(), !byClosing);
 }
