@@ -4,7 +4,8 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Packages the program needs to build and run.
-RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev qt6-base-dev xdg-utils)
+RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev nlohmann-json3-dev qt6-base-dev
+              xdg-utils)
 # What making the Debian package needs.
 PACKAGE_PACKAGES=(dpkg-dev file gzip)
 # And what the tests need on top (they make and check the package too).

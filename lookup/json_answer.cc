@@ -1,0 +1,244 @@
+#include "lookup/json_answer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+namespace {
+
+using nlohmann::json;
+using Kind = JsonReading::Kind;
+
+// Deeper than any real answer and far below what a thread's stack can take
+// in the library's recursive operations (comparing, printing).
+constexpr int kMaxDepth = 256;
+
+// Counts are kept below 2^63 so that callers may hold them in a signed type.
+constexpr std::uint64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
+
+constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+
+// A cheap scan for brackets outside strings, made before parsing. A body the
+// scan misreads is not valid JSON where they disagree, so the parser stops
+// there anyway.
+bool NestsTooDeeply(std::string_view body) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
+// Control characters made harmless for one line of text: line ends and tabs
+// become blanks (so words stay apart), the rest go, including the C1
+// controls U+0080-U+009F; blanks at either end are trimmed.
+std::string Cleaned(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\t' || c == '\n' || c == '\r') {
+      out += ' ';
+    } else if (c < 0x20 || c == 0x7f) {
+      continue;
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  const std::size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+// The first kMaxMessageChars characters of UTF-8 `text`: it is cut only
+// before a lead byte, never inside a character.
+std::string CutToMessageLength(std::string text) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+    if (!continuation && ++chars > kMaxMessageChars) {
+      text.resize(i);
+      break;
+    }
+  }
+  return text;
+}
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// The few phrasings services use for a plan that has no searches left.
+bool SaysQuotaUsed(std::string_view words) {
+  const std::string text = Lowered(words);
+  const auto has = [&](std::string_view part, std::size_t from = 0) {
+    return text.find(part, from) != std::string::npos;
+  };
+  if (has("quota") || has("run out of") || has("ran out of") || has("out of credits"))
+    return true;
+  const std::size_t limit = text.find("limit");
+  return limit != std::string::npos && (has("exceeded", limit) || has("reached", limit));
+}
+
+// The cleaned text of a top-level `member` that is a string, or (for an
+// "error" object) of its "message" string; nothing when absent or blank.
+std::optional<std::string> ErrorText(const json& doc, const char* member,
+                                     bool objectToo) {
+  if (!doc.is_object()) return std::nullopt;
+  const auto it = doc.find(member);
+  if (it == doc.end()) return std::nullopt;
+  const json* text = &*it;
+  if (objectToo && it->is_object()) {
+    const auto inner = it->find("message");
+    if (inner == it->end()) return std::nullopt;
+    text = &*inner;
+  }
+  if (!text->is_string()) return std::nullopt;
+  std::string cleaned = Cleaned(text->get_ref<const std::string&>());
+  if (cleaned.empty()) return std::nullopt;
+  return cleaned;
+}
+
+std::optional<std::string> ErrorMember(const json& doc) {
+  return ErrorText(doc, "error", true);
+}
+
+std::optional<std::string> MessageMember(const json& doc) {
+  return ErrorText(doc, "message", false);
+}
+
+JsonReading Reading(Kind kind, std::uint64_t count = 0, std::string message = {}) {
+  return {kind, count, std::move(message)};
+}
+
+JsonReading Worded(const std::string& words) {
+  return Reading(SaysQuotaUsed(words) ? Kind::kQuotaUsed : Kind::kErrorMessage, 0,
+                 CutToMessageLength(words));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<std::uint64_t> DigitsValue(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kMaxCount - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Plain digits, or groups of three after a first group of one to three
+// digits, all joined by the same separator. The first group never starts
+// with 0, so a decimal such as "0.123" is not read as 123.
+std::optional<std::uint64_t> CountFromText(std::string_view text) {
+  const std::size_t firstEnd =
+      std::find_if_not(text.begin(), text.end(), IsDigit) - text.begin();
+  if (firstEnd == text.size()) return DigitsValue(text);
+  if (firstEnd == 0 || firstEnd > 3 || text[0] == '0') return std::nullopt;
+
+  const std::string_view rest = text.substr(firstEnd);
+  std::string_view separator;
+  if (rest.starts_with(kNoBreakSpace))
+    separator = kNoBreakSpace;
+  else if (rest[0] == ',' || rest[0] == '.' || rest[0] == ' ')
+    separator = rest.substr(0, 1);
+  else
+    return std::nullopt;
+
+  std::string digits(text.substr(0, firstEnd));
+  std::size_t pos = firstEnd;
+  while (pos < text.size()) {
+    if (!text.substr(pos).starts_with(separator)) return std::nullopt;
+    pos += separator.size();
+    const std::string_view group = text.substr(pos, 3);
+    if (group.size() != 3 || !std::all_of(group.begin(), group.end(), IsDigit))
+      return std::nullopt;
+    digits += group;
+    pos += 3;
+  }
+  return DigitsValue(digits);
+}
+
+std::optional<std::uint64_t> CountFromValue(const json& value) {
+  if (value.is_number_unsigned()) {
+    const std::uint64_t count = value.get<std::uint64_t>();
+    if (count <= kMaxCount) return count;
+  } else if (value.is_number_float()) {
+    // Some services write large counts in exponent form (6.17e8).
+    const double number = value.get<double>();
+    if (std::isfinite(number) && number >= 0 && number == std::floor(number) &&
+        number < 9223372036854775808.0)  // 2^63
+      return static_cast<std::uint64_t>(number);
+  } else if (value.is_string()) {
+    return CountFromText(value.get_ref<const std::string&>());
+  }
+  return std::nullopt;  // negative integers, null, bool, objects, arrays
+}
+
+std::optional<std::uint64_t> CountAt(const json& doc, const std::string& pointer) {
+  // The empty pointer names the whole answer, which is never a count.
+  if (pointer.empty()) return std::nullopt;
+  try {
+    return CountFromValue(doc.at(json::json_pointer(pointer)));
+  } catch (const json::exception&) {
+    // A bad pointer, a missing member or an array index out of range: the
+    // answer has no count there.
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer,
+                          long httpStatus) {
+  const json doc = NestsTooDeeply(body)
+                       ? json(json::value_t::discarded)
+                       : json::parse(body.begin(), body.end(), nullptr, false);
+
+  if (httpStatus == 401 || httpStatus == 403 || httpStatus == 402) {
+    JsonReading reading =
+        Reading(httpStatus == 402 ? Kind::kQuotaUsed : Kind::kKeyRefused);
+    if (!doc.is_discarded()) {
+      std::optional<std::string> words = ErrorMember(doc);
+      if (!words) words = MessageMember(doc);
+      if (words) reading.message = CutToMessageLength(*words);
+    }
+    return reading;
+  }
+  if (doc.is_discarded()) return Reading(Kind::kNotJson);
+  if (const auto words = ErrorMember(doc)) return Worded(*words);
+
+  const std::optional<std::string> note = MessageMember(doc);
+  if (httpStatus < 400) {
+    if (const auto count = CountAt(doc, countPointer))
+      return Reading(Kind::kCount, *count);
+  }
+  if (note) return Worded(*note);
+  return Reading(Kind::kNoCount);
+}

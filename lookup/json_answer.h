@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// What a keyed JSON count source's answer says.
+struct JsonReading {
+  enum class Kind {
+    kCount,         // `count` holds the estimated number of results
+    kKeyRefused,    // HTTP 401 or 403: the key is wrong or not allowed
+    kQuotaUsed,     // HTTP 402, or an error saying a quota or limit is used up
+    kErrorMessage,  // the service answered with an error of its own
+    kNotJson,       // the body is not JSON (or nested too deeply to read)
+    kNoCount,       // JSON, but no count where the pointer points
+  };
+  Kind kind = Kind::kNoCount;
+  std::uint64_t count = 0;  // kCount only; a missing count is never 0
+  // The service's own error words, when it gave any (always for
+  // kErrorMessage): control characters made blanks or dropped, trimmed, and
+  // cut to at most kMaxMessageChars characters, never inside a character.
+  std::string message;
+};
+
+inline constexpr std::size_t kMaxMessageChars = 200;
+
+// Reads the answer `body` that came with `httpStatus`, in this order:
+//   1. 401 or 403 -> kKeyRefused; 402 -> kQuotaUsed.
+//   2. Not JSON -> kNotJson. So is JSON nested more than 256 levels deep:
+//      it is refused before parsing, so no answer can exhaust the stack.
+//   3. A top-level "error" that is a non-empty string, or an object with a
+//      non-empty string "message" -> kQuotaUsed when its words say a quota or
+//      limit is used up, else kErrorMessage.
+//   4. Any other status of 400 or more -> kNoCount, unless a top-level
+//      "message" string says why (read as in 3.); a count in an error answer
+//      is not trusted. The caller knows the status and decides about 429 and
+//      the like.
+//   5. The value at `countPointer` (RFC 6901) -> kCount when it is a count: a
+//      non-negative integral JSON number below 2^63 (6.17e8 counts), or a
+//      string of plain digits or of digit groups such as "1,234,567",
+//      "1.234", "1 234" or "1<U+00A0>234" (first group 1-3 digits, later
+//      groups exactly 3, one kind of separator throughout).
+//   6. Otherwise a top-level "message" string as in 3., else kNoCount. A
+//      "message" beside a count is taken for a note, not an error.
+// The body's size is bounded by the downloader, not here.
+JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer,
+                          long httpStatus);
