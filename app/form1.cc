@@ -16,6 +16,7 @@
 #include <QStringListModel>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -54,15 +55,14 @@ Form1::Form1(std::string engine, WebOperations& web, LookupSettings settings,
 
 Form1::Form1(std::string engine, WebOperations* web, LookupSettings settings,
              QWidget* parent)
-    : QWidget(parent),
-      ownWeb_(web ? nullptr : std::make_unique<SystemWebOperations>()),
-      driver_(
-          *this, kCaption, web ? *web : *ownWeb_,
-          [engine = std::move(engine)](FileService& files) {
-            return std::make_unique<PageCountSource>(engine, files);
-          },
-          std::move(settings)) {
+    : QWidget(parent), ownWeb_(web ? nullptr : std::make_unique<SystemWebOperations>()) {
   Build();
+  driver_ = std::make_unique<RunDriver>(
+      *this, kCaption, *Command2, web ? *web : *ownWeb_,
+      [engine = std::move(engine)](FileService& files) {
+        return std::make_unique<PageCountSource>(engine, files);
+      },
+      std::move(settings));
 }
 
 void Form1::Build() {
@@ -128,8 +128,10 @@ void Form1::Build() {
   Command4 = Place<QPushButton>(this, "Command4", twips::Rect(4320, 0, 255, 315));
   Command4->setText("?");
 
-  for (QPushButton* b : {Command1, Command2, Command3, Command4})
+  for (QPushButton* b : {Command1, Command2, Command3, Command4}) {
     b->setAutoDefault(false);
+    b->installEventFilter(this);  // Enter presses the focused button
+  }
   twips::FitFonts(*this, {Command1, Command2, Command3, Command4}, Command4,
                   {Label1, Label2});
 
@@ -151,11 +153,11 @@ void Form1::Build() {
 Form1::~Form1() = default;
 
 void Form1::Command1_Click() {
-  if (driver_.busy()) return;
-  driver_.Drive([this](const ResultCountLookup& lookup, FileService& files) {
+  if (driver_->busy()) return;
+  driver_->Drive([this](const ResultCountLookup& lookup, FileService& files) {
     RunBatch(*this, lookup, files);
   });
-  if (driver_.closeAfterDrive()) {
+  if (driver_->closeAfterDrive()) {
     close();
     return;
   }
@@ -168,13 +170,19 @@ void Form1::Command1_Click() {
 }
 
 void Form1::Command2_Click() {
+  // While a run is under way the button reads "Stop - 3 of 30".
+  if (driver_->busy()) {
+    driver_->Stop();
+    return;
+  }
   names_->setStringList({});
   List2->clear();
   Text1->setPlainText(QString());
   ShowInputFace();
+  Text1->setFocus();  // ready for the next paste
 }
 
-void Form1::Command3_Click() { driver_.OpenInBrowser(kListingSiteAddress); }
+void Form1::Command3_Click() { driver_->OpenInBrowser(kListingSiteAddress); }
 
 void Form1::Command4_Click() {
   const int outer = frameGeometry().height() * twips::kPerPixel;
@@ -182,14 +190,14 @@ void Form1::Command4_Click() {
 }
 
 void Form1::List2_DblClick() {
-  if (driver_.busy()) return;
+  if (driver_->busy()) return;
   const auto* selected = dynamic_cast<const ResultItem*>(List2->currentItem());
   const std::string name =
       selected && selected->isSelected() ? selected->result().name : std::string();
-  driver_.Drive([&name](const ResultCountLookup& lookup, FileService&) {
+  driver_->Drive([&name](const ResultCountLookup& lookup, FileService&) {
     lookup.Look("y", name);  // the count is discarded: the user reads the browser
   });
-  if (driver_.closeAfterDrive()) close();
+  if (driver_->closeAfterDrive()) close();
 }
 
 void Form1::CopySelectedLine() {
@@ -210,7 +218,7 @@ void Form1::CopyAllLines() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  if (driver_.DeferClose())
+  if (driver_->DeferClose())
     event->ignore();
   else
     event->accept();
@@ -220,6 +228,22 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == List2->viewport() && event->type() == QEvent::MouseButtonDblClick &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     List2_DblClick();
+  if (watched == List2->viewport() && event->type() == QEvent::ToolTip)
+    return ShowLineToolTip(static_cast<QHelpEvent*>(event));
+  // Enter on a focused button presses it, as Space does.
+  if (auto* button = qobject_cast<QPushButton*>(watched);
+      button && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      button->click();
+      return true;
+    }
+  }
+  // The line that has the focus shows it: entering the list without a
+  // current line makes the first one current.
+  if (watched == List2 && event->type() == QEvent::FocusIn && !List2->currentItem() &&
+      List2->count() > 0)
+    List2->setCurrentRow(0);
   // Enter on a result line does what a double-click does.
   if (watched == List2 && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -250,16 +274,63 @@ void Form1::showEvent(QShowEvent* event) {
   probe->start();
 }
 
+bool Form1::ShowLineToolTip(QHelpEvent* event) {
+  const auto* item = dynamic_cast<const ResultItem*>(List2->itemAt(event->pos()));
+  if (!item) return false;
+  // A line cut short by the list's width shows whole in its tooltip, above
+  // the reason of a failed line.
+  QString tip = item->toolTip();
+  const QRect room = List2->visualItemRect(item);
+  const int shown = std::min(room.right(), List2->viewport()->width()) - room.left();
+  if (List2->fontMetrics().horizontalAdvance(item->text()) > shown - 6)
+    tip = tip.isEmpty() ? item->text() : item->text() + "\n" + tip;
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(event->globalPos(), tip, List2->viewport(), room);
+  }
+  return true;
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayOut();
+}
+
+void Form1::LayOut() {
+  // At the described sizes every control keeps its place; room beyond them
+  // goes to the paste box and the result list, and the hints stay below.
+  const twips::Growth grow = twips::GrowthOf(size());
+  const auto place = [&](QWidget* w, QRect r, bool wider, bool taller, bool down) {
+    if (wider) r.setWidth(r.width() + grow.dx);
+    if (taller) r.setHeight(r.height() + grow.dy);
+    if (down) r.translate(0, grow.dy);
+    w->setGeometry(r);
+  };
+  place(Text1, twips::Rect(0, 360, 4575, 2175), true, true, false);
+  place(List2, twips::Rect(0, 360, 4575, 2205), true, true, false);
+  place(Label1, twips::Rect(120, 2640, 4215, 375), true, false, true);
+  place(Label2, twips::Rect(120, 3120, 4185, 435), true, false, true);
+  place(List1, twips::Rect(120, 3600, 4215, 255), false, false, true);
+}
+
 std::string Form1::InputText() { return Text1->toPlainText().toStdString(); }
 
 void Form1::ShowResultFace() {
   List2->show();
   Command2->show();
+  // The covered paste box and start button take no focus: it could not be
+  // seen on them.
+  Text1->setFocusPolicy(Qt::NoFocus);
+  Command1->setFocusPolicy(Qt::NoFocus);
 }
 
 void Form1::ShowInputFace() {
   List2->hide();
   Command2->hide();
+  Text1->setFocusPolicy(Qt::StrongFocus);
+  Command1->setFocusPolicy(Qt::StrongFocus);
 }
 
 void Form1::AppendNames(const std::vector<std::string>& names) {
@@ -281,8 +352,8 @@ void Form1::AddResult(const LookupResult& result) {
   List2->addItem(new ResultItem(result));
 }
 
-void Form1::ShowProgress(int current, int total) { driver_.ShowProgress(current, total); }
+void Form1::ShowProgress(int current, int total) { driver_->ShowProgress(current, total); }
 
-bool Form1::StopRequested() { return driver_.stopRequested(); }
+bool Form1::StopRequested() { return driver_->stopRequested(); }
 
-void Form1::ShowError(const std::string& message) { driver_.ShowMessage(message); }
+void Form1::ShowError(const std::string& message) { driver_->ShowMessage(message); }

@@ -10,6 +10,7 @@
 class SystemWebOperations;
 class WebOperations;
 
+class QHelpEvent;
 class QLabel;
 class QListView;
 class QListWidget;
@@ -37,7 +38,7 @@ class Form1 : public QWidget, public BatchView {
   static constexpr char kListingSiteAddress[] = "http://www.expireddomains.net/";
 
   // True while a run or a double-click view is under way.
-  bool busy() const { return driver_.busy(); }
+  bool busy() const { return driver_->busy(); }
 
   // The event handlers.
   void Command1_Click();
@@ -49,6 +50,7 @@ class Form1 : public QWidget, public BatchView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  public:
@@ -68,6 +70,9 @@ class Form1 : public QWidget, public BatchView {
  private:
   Form1(std::string engine, WebOperations* web, LookupSettings settings, QWidget* parent);
   void Build();
+  // Places the controls for the window's size.
+  void LayOut();
+  bool ShowLineToolTip(QHelpEvent* event);
   // Copy the selected result line as shown, or every line in list order,
   // each ended by a line end, to the clipboard.
   void CopySelectedLine();
@@ -88,6 +93,6 @@ class Form1 : public QWidget, public BatchView {
 
   // The real operations, unless a caller passed its own.
   std::unique_ptr<SystemWebOperations> ownWeb_;
-  RunDriver driver_;
+  std::unique_ptr<RunDriver> driver_;
   bool startHeightSet_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QWidget>
 
 InputBlocker::InputBlocker(std::function<void()> onEscape)
     : onEscape_(std::move(onEscape)) {
@@ -11,8 +12,9 @@ InputBlocker::InputBlocker(std::function<void()> onEscape)
 
 InputBlocker::~InputBlocker() { qApp->removeEventFilter(this); }
 
-bool InputBlocker::eventFilter(QObject*, QEvent* event) {
-  if (paused_) return false;
+bool InputBlocker::eventFilter(QObject* watched, QEvent* event) {
+  if (paused_ || (passThrough_ && watched == static_cast<QObject*>(passThrough_)))
+    return false;
   if (event->type() == QEvent::KeyPress && onEscape_ &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
       !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include "app/input_blocker.h"
@@ -28,11 +29,14 @@ class RunDriver::Busy {
         blocker_([&driver] { driver.Stop(); }) {
     driver_.busy_ = this;
     driver_.stopRequested_ = false;
+    blocker_.setPassThrough(&driver.stopButton_);
+    driver_.stopButtonText_ = driver.stopButton_.text();
     QApplication::setOverrideCursor(Qt::BusyCursor);
   }
   ~Busy() {
     QApplication::restoreOverrideCursor();
     web_.Resume();
+    driver_.stopButton_.setText(driver_.stopButtonText_);
     driver_.busy_ = nullptr;
   }
   Busy(const Busy&) = delete;
@@ -60,10 +64,11 @@ class RunDriver::Busy {
   InputBlocker blocker_;
 };
 
-RunDriver::RunDriver(QWidget& window, QString caption, WebOperations& web,
-                     SourceMaker makeSource, LookupSettings settings)
+RunDriver::RunDriver(QWidget& window, QString caption, QPushButton& stopButton,
+                     WebOperations& web, SourceMaker makeSource, LookupSettings settings)
     : window_(window),
       caption_(std::move(caption)),
+      stopButton_(stopButton),
       web_(web),
       makeSource_(std::move(makeSource)),
       settings_(std::move(settings)) {}
@@ -75,6 +80,7 @@ void RunDriver::Drive(
   if (busy_) return;
   {
     Busy busy(*this);
+    ShowCaption();
     work(busy.lookup(), busy.files());
   }
   current_ = total_ = waitSeconds_ = 0;
@@ -93,6 +99,16 @@ void RunDriver::ShowProgress(int current, int total) {
 }
 
 void RunDriver::ShowCaption() {
+  // The title bar of a narrow window cuts its end off, so the stop button
+  // says the same where it can always be read.
+  if (busy_) {
+    QString stop = "Stop";
+    if (waitSeconds_ > 0)
+      stop += QString(" - waiting %1 s").arg(waitSeconds_);
+    else if (total_ > 0)
+      stop += QString(" - %1 of %2").arg(current_).arg(total_);
+    stopButton_.setText(stop);
+  }
   if (total_ == 0) {
     window_.setWindowTitle(caption_);
     return;

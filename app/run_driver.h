@@ -9,6 +9,7 @@
 #include "lookup/result_count.h"
 
 class FileService;
+class QPushButton;
 class QWidget;
 class WebOperations;
 
@@ -23,10 +24,11 @@ class RunDriver {
   // Makes the source a drive asks, reading its pages through `files`.
   using SourceMaker = std::function<std::unique_ptr<CountSource>(FileService& files)>;
 
-  // `window` shows the caption `caption` and the messages; `web` must
-  // outlive the driver.
-  RunDriver(QWidget& window, QString caption, WebOperations& web, SourceMaker makeSource,
-            LookupSettings settings);
+  // `window` shows the caption `caption` and the messages; `stopButton`
+  // reads "Stop - 3 of 30" while busy, stops when clicked, and gets its own
+  // text back afterwards; `web` must outlive the driver.
+  RunDriver(QWidget& window, QString caption, QPushButton& stopButton,
+            WebOperations& web, SourceMaker makeSource, LookupSettings settings);
   ~RunDriver();
   RunDriver(const RunDriver&) = delete;
   RunDriver& operator=(const RunDriver&) = delete;
@@ -62,6 +64,8 @@ class RunDriver {
 
   QWidget& window_;
   QString caption_;
+  QPushButton& stopButton_;
+  QString stopButtonText_;  // its own text, while it reads "Stop"
   WebOperations& web_;
   SourceMaker makeSource_;
   LookupSettings settings_;

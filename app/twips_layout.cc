@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -29,6 +30,14 @@ int Px(int twips) { return static_cast<int>(std::lround(twips / double(kPerPixel
 
 QRect Rect(int left, int top, int width, int height) {
   return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+
+Growth GrowthOf(QSize client) {
+  // The hints end at 3555 twips; a margin below them as wide as the one
+  // above the paste box.
+  constexpr int kHintsBottom = 3600;
+  return {std::max(0, client.width() - Px(kClientWidth)),
+          std::max(0, client.height() - Px(kHintsBottom))};
 }
 
 int ToggledOuterHeight(int outerTwips) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <vector>
 
 class QLabel;
@@ -21,6 +22,16 @@ constexpr int kClientHeight = 2580;
 // which hides the hint labels, and a taller one that shows them.
 constexpr int kShortOuterHeight = 2985;
 constexpr int kTallOuterHeight = 4000;
+
+// How much a window of client size `client` (pixels) has beyond its
+// described width, and beyond the height at which the hints below the paste
+// box show whole; zero each at the described sizes and at both heights of
+// the "?" button.
+struct Growth {
+  int dx = 0;
+  int dy = 0;
+};
+Growth GrowthOf(QSize client);
 
 // The outer height (title bar and borders included, in twips) that the "?"
 // button sets, given the one the window has now.

@@ -82,9 +82,13 @@ bool BlocksLaterNames(const LookupFailure& f) {
     case Kind::kAnswer:
       return f.answer.blocksLaterNames;
     case Kind::kDownload:
+      // An engine that takes the connection and then says nothing is as
+      // unreachable as one that refuses it.
       return f.download.kind == Download::kUnknownHost ||
              f.download.kind == Download::kRefused ||
-             f.download.kind == Download::kConnectTimeout;
+             f.download.kind == Download::kConnectTimeout ||
+             f.download.kind == Download::kNoAnswer ||
+             f.download.kind == Download::kStalled;
     default:
       return false;
   }

@@ -180,6 +180,14 @@ TEST_F(WallTest, ADroppingPortCostsThreeConnectLimitsNotOneAName) {
   EXPECT_LT(took_, std::chrono::milliseconds(6000));
 }
 
+TEST_F(WallTest, AnEngineThatConnectsButNeverAnswersStopsTheRunToo) {
+  for (int i = 1; i <= 6; ++i)
+    engine_.Answer("n" + std::to_string(i) + ".example", {EngineAnswer::Kind::kStall});
+  RunAgainst(engine_.Address(), 6);
+  EXPECT_EQ(engine_.Requests().size(), 3u);
+  EXPECT_EQ(view_.reasons[0], "no answer within 1 s");
+}
+
 TEST_F(WallTest, ANameThatGetsThroughStartsTheCountAgain) {
   for (const char* name : {"n1.example", "n2.example", "n4.example", "n5.example"})
     engine_.Answer(

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <chrono>
 #include <filesystem>
 
@@ -281,13 +282,92 @@ TEST_F(Form1Test, AfterARunTheKeyboardWorksOnTheFirstResultLine) {
   EXPECT_THAT(browser_.opened, ElementsAre(Address("b.example")));
 }
 
-TEST_F(Form1Test, CoveredStartButtonStillRunsFromTheKeyboard) {
+// The keyboard goes where the eye can follow it.
+TEST_F(Form1Test, TheKeyboardReachesOnlyWhatShows) {
   form_.show();
-  Run("a.example");
-  Text1()->setPlainText("b.example");
+  QApplication::setActiveWindow(&form_);
+  // Enter presses the focused button.
+  Text1()->setPlainText("a.example");
   Button("Command1")->setFocus();
-  QTest::keyClick(Button("Command1"), Qt::Key_Space);
-  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "a.example", "b.example"));
+  QTest::keyClick(Button("Command1"), Qt::Key_Return);
+  EXPECT_THAT(engine_.Requests(), ElementsAre("a.example"));
+  // In the result face the covered paste box and start button take no focus.
+  std::vector<std::string> cycle;
+  QWidget* w = List("List2");
+  for (int i = 0; i < 20; ++i, w = w->nextInFocusChain())
+    if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+      cycle.push_back(w->objectName().toStdString());
+  EXPECT_THAT(cycle, testing::Not(testing::Contains("Text1")));
+  EXPECT_THAT(cycle, testing::Not(testing::Contains("Command1")));
+  // Entering the list shows which line has the focus.
+  List("List2")->setCurrentItem(nullptr);
+  Button("Command3")->setFocus();
+  List("List2")->setFocus();
+  EXPECT_EQ(List("List2")->currentRow(), 0);
+  // After the clear command the cursor is in the paste box.
+  Button("Command2")->setFocus();
+  QTest::keyClick(Button("Command2"), Qt::Key_Enter);
+  EXPECT_FALSE(List("List2")->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), Text1());
+}
+
+TEST_F(Form1Test, TheClearButtonStopsARunAndSaysHowFarItGot) {
+  engine_.SetDelay(std::chrono::milliseconds(150));
+  form_.show();
+  std::vector<std::string> texts;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout,
+                   [&] { texts.push_back(Button("Command2")->text().toStdString()); });
+  probe.start(50);
+  QTimer::singleShot(400, &form_, [&] {
+    QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+  });
+  Run("a.example\nb.example\nc.example\nd.example\ne.example\nf.example");
+  probe.stop();
+  EXPECT_THAT(texts, testing::Contains("Stop - 2 of 6"));
+  EXPECT_EQ(Button("Command2")->text(), "Click here to clear");
+  EXPECT_LT(engine_.Requests().size(), 6u);
+  // Every name keeps a line; those not asked say so, to be asked again.
+  ASSERT_EQ(List("List2")->count(), 6);
+  EXPECT_EQ(List("List2")->item(5)->toolTip(), "not looked up: stopped");
+  EXPECT_TRUE(List("List2")->isVisible());  // stopped, not cleared
+}
+
+TEST_F(Form1Test, TheWindowGrowsAndLongLinesShowWhole) {
+  form_.show();
+  const QRect listAtStart = List("List2")->geometry();
+  form_.resize(900, 600);
+  EXPECT_EQ(Text1()->geometry(), QRect(0, 24, 305 + 900 - 306, 145 + 600 - 240));
+  EXPECT_EQ(List("List2")->geometry().width(), listAtStart.width() + 900 - 306);
+  // The hints sit whole below the paste box.
+  EXPECT_EQ(Get<QLabel>("Label2")->geometry().bottom(), 236 + 600 - 240);
+  EXPECT_GT(Get<QLabel>("Label1")->geometry().top(), Text1()->geometry().bottom());
+  // Back at the described size every control is where it was.
+  form_.resize(306, 172);
+  EXPECT_EQ(List("List2")->geometry(), listAtStart);
+  EXPECT_EQ(Get<QLabel>("Label1")->geometry(), QRect(8, 176, 281, 25));
+
+  // A line too long for the list shows whole as its tooltip, above the
+  // reason of a failed line; a short line shows only its reason.
+  QListWidget* list = List("List2");
+  list->show();
+  LookupResult longName;
+  longName.name = std::string(80, 'x') + ".example";
+  longName.countText = kFailedCount;
+  longName.failure.kind = LookupFailure::Kind::kNotLookedUp;
+  longName.failure.notLookedUp = "stopped";
+  LookupResult shortName = longName;
+  shortName.name = "a.example";
+  list->addItem(new ResultItem(longName));
+  list->addItem(new ResultItem(shortName));
+  const auto tipAt = [&](int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::text().toStdString();
+  };
+  EXPECT_EQ(tipAt(1), "????  " + longName.name + "\nnot looked up: stopped");
+  EXPECT_EQ(tipAt(0), "not looked up: stopped");
 }
 
 TEST_F(Form1Test, ResultOrderIsByCountAsANumberWhateverTheLocale) {
@@ -416,8 +496,8 @@ TEST_F(Form1Test, RunKeepsPaintingShowsProgressAndTakesNoInput) {
   QObject::connect(&probe, &QTimer::timeout, [&] {
     captions.push_back(form_.windowTitle().toStdString());
     linesSeen.push_back(List("List2")->count());
-    // A second click lands in the middle of the run: it must be ignored.
-    QTest::mouseClick(Button("Command2"), Qt::LeftButton);
+    // A second click on the covered start button lands in the middle of the
+    // run: it must be ignored.
     QTest::mouseClick(Button("Command1"), Qt::LeftButton);
   });
   probe.start(100);
