@@ -32,8 +32,7 @@ start_xvfb() {
   wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer"
 }
 
-# entry_command DESKTOP_FILE: the shell command of an `Exec=sh -c "..."` line,
-# unquoted as a launcher unquotes it (\\$ and \\" in the file stand for $ and ").
+# entry_command DESKTOP_FILE: the command of its Exec line (a plain path).
 entry_command() {
-  sed -n 's/^Exec=sh -c "\(.*\)"$/\1/p' "$1" | sed 's/\\\\\([$"]\)/\1/g'
+  sed -n 's/^Exec=//p' "$1"
 }

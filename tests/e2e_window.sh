@@ -45,21 +45,25 @@ done
 pids+=($wm)
 wmctrl -m >/dev/null 2>&1 || fail "no window manager: $(cat "$work/wm.log")"
 
-# Started as the menu starts it, by the desktop entry's command, with files of
-# the user's in the home folder that share the scratch files' names.
+# Started as the menu starts it, by the desktop entry's command, in a folder
+# with files of the user's that share the scratch files' names. The scratch
+# files go into a folder of the window's own in the runtime folder.
 home="$work/home"
-mkdir -p "$home"
+runtime="$work/runtime"
+mkdir -p "$home" "$runtime"
+chmod 700 "$runtime"
 echo "the user's own list" >"$home/domains.dat"
 echo "the user's own page" >"$home/google.html"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 command="$(entry_command "$source_dir/app/brevantor.desktop.in" | sed "s#@BINDIR@#$build/app#")"
-cwd="$home/.cache/brevantor"
-(cd / && exec env -u QT_QPA_PLATFORM -u XDG_CACHE_HOME HOME="$home" sh -c "$command") \
-  >"$work/app.log" 2>&1 &
+(cd "$home" && exec env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$runtime" \
+  $command) >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
 wait_for 20 xdotool search --name '^Google Brevantor$' >/dev/null || fail "no window"
 win="$(xdotool search --name '^Google Brevantor$' | head -1)"
+cwd="$(ls -d "$runtime"/brevantor-* 2>/dev/null | head -1)"
+[ -d "$cwd" ] || fail "no scratch folder in the runtime folder: $(ls -A "$runtime")"
 
 # Twips to pixels, 15 to one: the paste box is at (0,360), the start button at
 # (55,0), the first result line at the top of the list at (0,360).
@@ -116,6 +120,7 @@ done
 
 wmctrl -i -c "$win"
 wait_for 10 sh -c "! kill -0 $app 2>/dev/null" || fail "window did not close"
-[ "$(cat "$home/domains.dat")" = "the user's own list" ] || fail "domains.dat in the home folder changed"
-[ "$(cat "$home/google.html")" = "the user's own page" ] || fail "google.html in the home folder changed"
+[ "$(cat "$home/domains.dat")" = "the user's own list" ] || fail "domains.dat in the start folder changed"
+[ "$(cat "$home/google.html")" = "the user's own page" ] || fail "google.html in the start folder changed"
+! ls -d "$runtime"/brevantor-* >/dev/null 2>&1 || fail "the scratch folder stayed: $(ls -A "$runtime")"
 echo "1 passed, 0 failed"

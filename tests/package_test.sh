@@ -37,7 +37,7 @@ grep -q '<launchable type="desktop-id">brevantor.desktop</launchable>' "$metainf
 grep -q '^License: Expat' "$r/share/doc/brevantor/copyright" || fail "copyright names no license"
 appstreamcli validate --no-net "$metainfo" || fail "metainfo is not valid"
 desktop-file-validate "$entry" || fail "desktop entry is not valid"
-grep -q "exec '/usr/bin/brevantor'" "$entry" || fail "entry starts: $(grep ^Exec= "$entry")"
+grep -qx "Exec=/usr/bin/brevantor" "$entry" || fail "entry starts: $(grep ^Exec= "$entry")"
 
 # The unpacked program opens its window on a real (virtual) display: the
 # offscreen platform could not show from outside that a window came up.
