@@ -47,22 +47,27 @@ constexpr int kFrameProbeTries = 120;
 
 }  // namespace
 
-Form1::Form1(QWidget* parent) : Form1(kGoogleEngine, nullptr, LookupSettings{}, parent) {}
+Form1::Form1(QWidget* parent) : Form1(SourceSetup{}, nullptr, LookupSettings{}, parent) {}
+
+Form1::Form1(SourceSetup setup, QWidget* parent)
+    : Form1(std::move(setup), nullptr, LookupSettings{}, parent) {}
 
 Form1::Form1(std::string engine, WebOperations& web, LookupSettings settings,
              QWidget* parent)
-    : Form1(std::move(engine), &web, std::move(settings), parent) {}
+    : Form1(SourceSetup{std::move(engine), {}, {}}, &web, std::move(settings), parent) {}
 
-Form1::Form1(std::string engine, WebOperations* web, LookupSettings settings,
+Form1::Form1(SourceSetup setup, WebOperations& web, LookupSettings settings,
              QWidget* parent)
-    : QWidget(parent), ownWeb_(web ? nullptr : std::make_unique<SystemWebOperations>()) {
+    : Form1(std::move(setup), &web, std::move(settings), parent) {}
+
+Form1::Form1(SourceSetup setup, WebOperations* web, LookupSettings settings,
+             QWidget* parent)
+    : QWidget(parent),
+      ownWeb_(web ? nullptr : std::make_unique<SystemWebOperations>()),
+      setup_(std::move(setup)) {
   Build();
-  driver_ = std::make_unique<RunDriver>(
-      *this, kCaption, *Command2, web ? *web : *ownWeb_,
-      [engine = std::move(engine)](FileService& files) {
-        return std::make_unique<PageCountSource>(engine, files);
-      },
-      std::move(settings));
+  driver_ = std::make_unique<RunDriver>(*this, kCaption, *Command2, web ? *web : *ownWeb_,
+                                        std::move(settings));
 }
 
 void Form1::Build() {
@@ -154,7 +159,14 @@ Form1::~Form1() = default;
 
 void Form1::Command1_Click() {
   if (driver_->busy()) return;
-  driver_->Drive([this](const ResultCountLookup& lookup, FileService& files) {
+  // A source that cannot be used is said before anything is asked.
+  std::string problem;
+  const std::optional<RunDriver::SourceMaker> source = ChosenSource(setup_, &problem);
+  if (!source) {
+    ShowError(problem);
+    return;
+  }
+  driver_->Drive(*source, [this](const ResultCountLookup& lookup, FileService& files) {
     RunBatch(*this, lookup, files);
   });
   if (driver_->closeAfterDrive()) {
@@ -194,7 +206,13 @@ void Form1::List2_DblClick() {
   const auto* selected = dynamic_cast<const ResultItem*>(List2->currentItem());
   const std::string name =
       selected && selected->isSelected() ? selected->result().name : std::string();
-  driver_->Drive([&name](const ResultCountLookup& lookup, FileService&) {
+  std::string problem;
+  const std::optional<RunDriver::SourceMaker> source = ChosenSource(setup_, &problem);
+  if (!source) {
+    ShowError(problem);
+    return;
+  }
+  driver_->Drive(*source, [&name](const ResultCountLookup& lookup, FileService&) {
     lookup.Look("y", name);  // the count is discarded: the user reads the browser
   });
   if (driver_->closeAfterDrive()) close();

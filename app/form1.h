@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/run_driver.h"
+#include "app/source_setup.h"
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
 
@@ -28,8 +29,14 @@ class Form1 : public QWidget, public BatchView {
  public:
   // Asks the real engine over the network.
   explicit Form1(QWidget* parent = nullptr);
-  // Asks `engine` through `web`, with `settings`; `web` must outlive the window.
+  // Asks the source `setup` chooses over the network.
+  explicit Form1(SourceSetup setup, QWidget* parent = nullptr);
+  // Asks `engine`'s result page through `web`, with `settings`; `web` must
+  // outlive the window.
   Form1(std::string engine, WebOperations& web, LookupSettings settings = {},
+        QWidget* parent = nullptr);
+  // Asks the source `setup` chooses through `web`.
+  Form1(SourceSetup setup, WebOperations& web, LookupSettings settings = {},
         QWidget* parent = nullptr);
   ~Form1() override;
 
@@ -68,7 +75,7 @@ class Form1 : public QWidget, public BatchView {
   void ShowError(const std::string& message) override;
 
  private:
-  Form1(std::string engine, WebOperations* web, LookupSettings settings, QWidget* parent);
+  Form1(SourceSetup setup, WebOperations* web, LookupSettings settings, QWidget* parent);
   void Build();
   // Places the controls for the window's size.
   void LayOut();
@@ -94,5 +101,6 @@ class Form1 : public QWidget, public BatchView {
   // The real operations, unless a caller passed its own.
   std::unique_ptr<SystemWebOperations> ownWeb_;
   std::unique_ptr<RunDriver> driver_;
+  SourceSetup setup_;
   bool startHeightSet_ = false;
 };

@@ -13,7 +13,7 @@
 // What one drive holds; everything is undone when it ends.
 class RunDriver::Busy {
  public:
-  explicit Busy(RunDriver& driver)
+  Busy(RunDriver& driver, const SourceMaker& makeSource)
       : driver_(driver),
         web_(
             driver.web_,
@@ -24,7 +24,7 @@ class RunDriver::Busy {
               driver.waitSeconds_ = seconds;
               driver.ShowCaption();
             }),
-        source_(driver.makeSource_(files_)),
+        source_(makeSource(files_)),
         lookup_(*source_, web_, driver.settings_),
         blocker_([&driver] { driver.Stop(); }) {
     driver_.busy_ = this;
@@ -65,21 +65,21 @@ class RunDriver::Busy {
 };
 
 RunDriver::RunDriver(QWidget& window, QString caption, QPushButton& stopButton,
-                     WebOperations& web, SourceMaker makeSource, LookupSettings settings)
+                     WebOperations& web, LookupSettings settings)
     : window_(window),
       caption_(std::move(caption)),
       stopButton_(stopButton),
       web_(web),
-      makeSource_(std::move(makeSource)),
       settings_(std::move(settings)) {}
 
 RunDriver::~RunDriver() = default;
 
 void RunDriver::Drive(
+    const SourceMaker& makeSource,
     const std::function<void(const ResultCountLookup&, FileService&)>& work) {
   if (busy_) return;
   {
-    Busy busy(*this);
+    Busy busy(*this, makeSource);
     ShowCaption();
     work(busy.lookup(), busy.files());
   }

@@ -28,16 +28,17 @@ class RunDriver {
   // reads "Stop - 3 of 30" while busy, stops when clicked, and gets its own
   // text back afterwards; `web` must outlive the driver.
   RunDriver(QWidget& window, QString caption, QPushButton& stopButton,
-            WebOperations& web, SourceMaker makeSource, LookupSettings settings);
+            WebOperations& web, LookupSettings settings);
   ~RunDriver();
   RunDriver(const RunDriver&) = delete;
   RunDriver& operator=(const RunDriver&) = delete;
 
   bool busy() const { return busy_ != nullptr; }
 
-  // Runs `work` with the window busy; returns when it ends. Does nothing
-  // while busy already.
-  void Drive(const std::function<void(const ResultCountLookup&, FileService&)>& work);
+  // Runs `work` with the window busy, on a source made by `makeSource`;
+  // returns when it ends. Does nothing while busy already.
+  void Drive(const SourceMaker& makeSource,
+             const std::function<void(const ResultCountLookup&, FileService&)>& work);
 
   // Stops the work under way: the download or wait in progress ends at
   // once, and stopRequested() tells the work to add nothing more.
@@ -67,7 +68,6 @@ class RunDriver {
   QPushButton& stopButton_;
   QString stopButtonText_;  // its own text, while it reads "Stop"
   WebOperations& web_;
-  SourceMaker makeSource_;
   LookupSettings settings_;
   Busy* busy_ = nullptr;
   bool stopRequested_ = false;

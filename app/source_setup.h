@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/run_driver.h"
+#include "app/source_settings.h"
+#include "lookup/search_address.h"
+
+// What the window needs to know to make the count source of a run.
+struct SourceSetup {
+  // The engine of the described result page, and of the page a person sees
+  // on a double-click whatever the source.
+  std::string pageEngine = kGoogleEngine;
+  // The settings file that chooses the source; empty: none is read, and the
+  // described page is the source.
+  QString settingsFile;
+  // The key for a keyed source; empty when none is known.
+  std::function<std::string()> key;
+};
+
+// The maker of the source `choice` names.
+RunDriver::SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
+                                const std::string& pageEngine);
+
+// The source the settings choose now, read afresh so that a change in the
+// dialog counts at the next run. Nothing, with one sentence naming what is
+// missing or wrong in *problem, before anything is asked of anyone.
+std::optional<RunDriver::SourceMaker> ChosenSource(const SourceSetup& setup,
+                                                   std::string* problem);

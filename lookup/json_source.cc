@@ -1,0 +1,94 @@
+#include "lookup/json_source.h"
+
+#include "lookup/search_address.h"
+
+AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& message) {
+  AnswerProblem out;
+  out.code = static_cast<int>(problem);
+  switch (problem) {
+    case JsonProblem::kKeyRefused:
+      out.reason = "the service refused the key";
+      out.blocksLaterNames = true;
+      out.wallWhat = "The count service refused the key.";
+      out.advice = "Check the key in Count source… (Ctrl+,).";
+      break;
+    case JsonProblem::kQuotaUsed:
+      out.reason = "the service says the quota is used up";
+      if (!message.empty()) out.reason += ": \u201c" + message + "\u201d";
+      out.blocksLaterNames = true;
+      out.wallWhat = "The count service says the quota is used up.";
+      out.advice =
+          "Wait until the service's quota renews (or raise it), then ask again for the "
+          "names without a count.";
+      break;
+    case JsonProblem::kErrorMessage:
+      out.reason = "the service answered: \u201c" + message + "\u201d";
+      break;
+    case JsonProblem::kNotJson:
+      out.reason = "the service's answer is not JSON";
+      break;
+    case JsonProblem::kNoCount:
+      out.reason = "the answer held no count";
+      break;
+    case JsonProblem::kRedirected:
+      out.reason = "the service sent the request to another address, which is not followed";
+      break;
+  }
+  return out;
+}
+
+JsonCountSource::JsonCountSource(JsonSourceSettings settings, std::string key,
+                                 std::string viewEngine)
+    : settings_(std::move(settings)), key_(std::move(key)), viewEngine_(std::move(viewEngine)) {}
+
+HttpRequest JsonCountSource::Request(const std::string& name) const {
+  HttpRequest request;
+  request.url = ExpandAddress(settings_.address, name, key_);
+  if (!settings_.keyHeader.empty()) request.headers.emplace_back(settings_.keyHeader, key_);
+  // A redirect could carry the key to a host the user never named.
+  request.followRedirects = false;
+  return request;  // answered in memory: no localFile
+}
+
+std::string JsonCountSource::ViewAddress(const std::string& name) const {
+  // The engine's own page for people: never an address that holds the key.
+  return SearchAddress(viewEngine_, name);
+}
+
+SourceReading JsonCountSource::Read(const DownloadOutcome& download) const {
+  SourceReading reading;
+  reading.kind = SourceReading::Kind::kProblem;
+  if (download.status >= 300 && download.status < 400) {
+    reading.problem = DescribeJsonProblem(JsonProblem::kRedirected);
+    return reading;
+  }
+  JsonReading answer =
+      ReadJsonCount(download.body, settings_.countPointer, download.status);
+  // A service may quote the key it refused: the key never reaches a
+  // tooltip or a message.
+  if (!key_.empty())
+    for (std::size_t at; (at = answer.message.find(key_)) != std::string::npos;)
+      answer.message.replace(at, key_.size(), "[the key]");
+  switch (answer.kind) {
+    case JsonReading::Kind::kCount:
+      reading.kind = SourceReading::Kind::kCount;
+      reading.countText = std::to_string(answer.count);
+      return reading;
+    case JsonReading::Kind::kKeyRefused:
+      reading.problem = DescribeJsonProblem(JsonProblem::kKeyRefused);
+      break;
+    case JsonReading::Kind::kQuotaUsed:
+      reading.problem = DescribeJsonProblem(JsonProblem::kQuotaUsed, answer.message);
+      break;
+    case JsonReading::Kind::kErrorMessage:
+      reading.problem = DescribeJsonProblem(JsonProblem::kErrorMessage, answer.message);
+      break;
+    case JsonReading::Kind::kNotJson:
+      reading.problem = DescribeJsonProblem(JsonProblem::kNotJson);
+      break;
+    case JsonReading::Kind::kNoCount:
+      reading.problem = DescribeJsonProblem(JsonProblem::kNoCount);
+      break;
+  }
+  return reading;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "lookup/count_source.h"
+#include "lookup/json_answer.h"
+#include "lookup/json_source_settings.h"
+
+// Why a keyed JSON service's answer gives no count.
+enum class JsonProblem {
+  kKeyRefused = 1,
+  kQuotaUsed,
+  kErrorMessage,
+  kNotJson,
+  kNoCount,
+  kRedirected,  // the service sent us elsewhere; a keyed request never follows
+};
+
+// The problem as the lookup hands it on: its words, whether the next name
+// would meet it too, and what the user can do about it.
+AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& message = {});
+
+// Counts from a keyed web API that returns a search engine's estimate as a
+// JSON field. The key travels in the address or in a header, never
+// anywhere else; the answer is read in memory and no file is written.
+class JsonCountSource : public CountSource {
+ public:
+  // `settings` must have passed SettingsProblem(). `viewEngine` is the
+  // engine whose result page a person sees on a double-click.
+  JsonCountSource(JsonSourceSettings settings, std::string key, std::string viewEngine);
+
+  HttpRequest Request(const std::string& name) const override;
+  SourceReading Read(const DownloadOutcome& download) const override;
+  std::string ViewAddress(const std::string& name) const override;
+
+ private:
+  JsonSourceSettings settings_;
+  std::string key_;
+  std::string viewEngine_;
+};
