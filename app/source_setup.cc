@@ -27,7 +27,7 @@ std::optional<RunDriver::SourceMaker> ChosenSource(const SourceSetup& setup,
   }
   std::string key;
   if (choice.kind == SourceChoice::Kind::kJson) {
-    key = setup.key ? setup.key() : std::string();
+    key = setup.keys ? setup.keys->Load().value : std::string();
     if (key.empty()) {
       *problem =
           "The count source needs a key: enter it in Count source… (Ctrl+,), or set "

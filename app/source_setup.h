@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/api_key_store.h"
 #include "app/run_driver.h"
 #include "app/source_settings.h"
 #include "lookup/search_address.h"
@@ -17,8 +18,8 @@ struct SourceSetup {
   // The settings file that chooses the source; empty: none is read, and the
   // described page is the source.
   QString settingsFile;
-  // The key for a keyed source; empty when none is known.
-  std::function<std::string()> key;
+  // Where the key for a keyed source is kept; none: no key is known.
+  ApiKeyStore* keys = nullptr;
 };
 
 // The maker of the source `choice` names.

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "app/source_settings.h"
+
+class ApiKeyStore;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+// Where the counts come from, as the user sets it: a preset (the engine's
+// result page, or a keyed service's documented form), the request address,
+// the pointer to the count, the key (hidden as typed), how many questions
+// may be in flight, and a Try button that asks the source as set here for
+// example.com once. Saving writes the settings file and keeps the key in
+// the keyring, never in the file.
+class CountSourceDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Asks `choice` with `key` for example.com once; the words to show.
+  using TryIt = std::function<std::string(const SourceChoice& choice, const std::string& key)>;
+
+  // `settingsFile` is read now and written on Save; `keys` keeps the key.
+  CountSourceDialog(QString settingsFile, ApiKeyStore& keys, TryIt tryIt,
+                    QWidget* parent = nullptr);
+
+  // The presets, in the order the list shows them.
+  enum Preset { kPagePreset, kSerpApiPreset, kMojeekPreset, kCustomPreset };
+
+ private:
+  void ApplyPreset(int preset);
+  // The choice as set in the dialog now; nothing, with the reason shown,
+  // when it is not usable.
+  bool Current(SourceChoice* choice, std::string* key);
+  void Try();
+  void Save();
+
+  QString settingsFile_;
+  ApiKeyStore& keys_;
+  TryIt tryIt_;
+  QComboBox* preset_;
+  QLineEdit* address_;
+  QLineEdit* count_;
+  QLineEdit* keyHeader_;
+  QLineEdit* key_;
+  QSpinBox* parallel_;
+  QLabel* keyWhere_;
+  QLabel* answer_;
+};
