@@ -11,7 +11,7 @@ RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev nlohmann-jso
 # What making the Debian package needs.
 PACKAGE_PACKAGES=(dpkg-dev file gzip)
 # And what the tests need on top (they make and check the package too).
-TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xdotool x11-utils
+TEST_PACKAGES=(libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev xvfb xdotool x11-utils
                desktop-file-utils clang libclang-rt-14-dev util-linux iproute2 openbox wmctrl xclip
                dbus-daemon dbus-bin gnome-keyring
                "${PACKAGE_PACKAGES[@]}" lintian appstream)

@@ -4,11 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
+#include "web/environment_proxy.h"
 #include "web/retry_after.h"
 
 namespace {
@@ -38,6 +41,46 @@ bool WritePageFile(const std::string& path, const std::string& body) {
   if (whole && closed) return true;
   ::unlink(path.c_str());
   return false;
+}
+
+// Why the header cannot be sent as it is, or empty when it can. The name
+// must be an HTTP token; the value may hold no CR, LF or NUL, any of which
+// would end the header early and let the rest pass for more headers (or
+// for the body), and libcurl sends what it is given.
+std::string HeaderFault(const std::string& name, const std::string& value) {
+  static constexpr std::string_view kTokenMarks = "!#$%&'*+-.^_`|~";
+  if (name.empty()) return "a request header has no name";
+  for (const char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) &&
+        kTokenMarks.find(c) == std::string_view::npos)
+      return "a request header name holds a character no name may hold";
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+    return "the request header " + name + " holds a line break or NUL";
+  return {};
+}
+
+// The request's headers as libcurl takes them, freed with the object.
+class HeaderList {
+ public:
+  ~HeaderList() { curl_slist_free_all(list_); }
+  bool Add(const std::string& name, const std::string& value) {
+    // "Name;" is libcurl's way to send a header with no value: "Name:" would
+    // remove a header of libcurl's own by that name instead.
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    curl_slist* longer = curl_slist_append(list_, line.c_str());
+    if (!longer) return false;
+    list_ = longer;
+    return true;
+  }
+  curl_slist* get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+bool IsCertificateFailure(CURLcode code) {
+  return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE ||
+         code == CURLE_SSL_ISSUER_ERROR;
 }
 
 }  // namespace
@@ -149,15 +192,32 @@ bool Downloader::Wait(std::chrono::milliseconds delay) {
 
 DownloadOutcome Downloader::Download(const std::string& url, const std::string& localFile,
                                      WhileWaiting* whileWaiting) {
+  if (localFile.empty()) {  // an empty name would mean "keep it in memory"
+    DownloadOutcome out;
+    out.kind = DownloadOutcome::Kind::kWriteFailed;
+    return out;
+  }
+  HttpRequest request;
+  request.url = url;
+  request.localFile = localFile;
+  return Fetch(request, whileWaiting);
+}
+
+DownloadOutcome Downloader::Fetch(const HttpRequest& request,
+                                  WhileWaiting* whileWaiting) {
   using Kind = DownloadOutcome::Kind;
   DownloadOutcome out;
   const auto fail = [&out](Kind kind, std::string detail = {}) {
     out.kind = kind;
     out.detail = std::move(detail);
+    out.body.clear();
     return out;
   };
   lastNewConnections_ = 0;
   if (aborted_) return fail(Kind::kStopped);
+  for (const auto& [name, value] : request.headers)
+    if (std::string why = HeaderFault(name, value); !why.empty())
+      return fail(Kind::kBadHeader, std::move(why));
   if (!handle_->curl) handle_->curl = curl_easy_init();
   if (!handle_->multi) {
     std::lock_guard<std::mutex> lock(waitMutex_);  // Abort() may wake it meanwhile
@@ -166,6 +226,12 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
   CURL* curl = handle_->curl;
   if (!curl || !handle_->multi)
     return fail(Kind::kClientFailed, "could not start the HTTP client");
+  // Lives until the transfer is over; the handle's pointer to it is dropped
+  // by curl_easy_reset before the next one.
+  HeaderList headers;
+  for (const auto& [name, value] : request.headers)
+    if (!headers.Add(name, value))
+      return fail(Kind::kClientFailed, "could not set up the request headers");
 
   // The buffer keeps its room from one page to the next, unless a huge page
   // took much more than pages usually need.
@@ -179,14 +245,20 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
   const auto set = [&](CURLoption option, auto value) {
     if (setup == CURLE_OK) setup = curl_easy_setopt(curl, option, value);
   };
-  set(CURLOPT_URL, url.c_str());
+  set(CURLOPT_URL, request.url.c_str());
   if (setup != CURLE_OK) return fail(Kind::kBadAddress);
   set(CURLOPT_ERRORBUFFER, errorBuffer);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, limits_.maxRedirects);
   set(CURLOPT_USERAGENT, kUserAgent);
+  if (headers.get()) set(CURLOPT_HTTPHEADER, headers.get());
+  // libcurl's defaults, said out loud: the peer's certificate chain and its
+  // name are both checked.
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!limits_.caFile.empty()) set(CURLOPT_CAINFO, limits_.caFile.c_str());
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connectTimeout.count()));
   set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.totalTimeout.count()));
   set(CURLOPT_LOW_SPEED_LIMIT, limits_.stallBytesPerSecond);
@@ -210,8 +282,20 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
   const char* finalUrl = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &finalUrl) == CURLE_OK && finalUrl)
     out.finalUrl = finalUrl;
+  // The proxy for the last address asked, which is where a failure happened.
+  out.proxy = ProxyFor(out.finalUrl.empty() ? request.url : out.finalUrl);
+  const bool viaProxy = !out.proxy.empty();
+  const std::string curlWords = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
 
   if (code != CURLE_OK) {
+    // A proxy that would not open the tunnel answered the CONNECT with a
+    // status of its own; the server was never asked.
+    long tunnelStatus = 0;
+    curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &tunnelStatus);
+    if (viaProxy && tunnelStatus >= 300) {
+      out.status = tunnelStatus;
+      return fail(Kind::kProxy, curlWords);
+    }
     switch (code) {
       case CURLE_OPERATION_TIMEDOUT: {
         const std::string what = errorBuffer;
@@ -219,7 +303,7 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
         if (what.rfind("Connection timed out", 0) == 0 ||
             what.find("Timeout was reached") != std::string::npos) {
           out.limit = limits_.connectTimeout;
-          return fail(Kind::kConnectTimeout);
+          return viaProxy ? fail(Kind::kProxy, curlWords) : fail(Kind::kConnectTimeout);
         }
         out.limit =
             stalled ? std::chrono::milliseconds(limits_.stallTime) : limits_.totalTimeout;
@@ -234,9 +318,13 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
       case CURLE_TOO_MANY_REDIRECTS:
         return fail(Kind::kTooManyRedirects);
       case CURLE_COULDNT_CONNECT:
-        return fail(Kind::kRefused);
+        // Through a proxy, the connection libcurl makes is to the proxy.
+        return viaProxy ? fail(Kind::kProxy, curlWords) : fail(Kind::kRefused);
       case CURLE_COULDNT_RESOLVE_HOST:
         return fail(Kind::kUnknownHost);
+      case CURLE_COULDNT_RESOLVE_PROXY:
+      case CURLE_PROXY:
+        return fail(Kind::kProxy, curlWords);
       case CURLE_WRITE_ERROR:
         if (transfer.tooLarge) {
           out.maxBytes = limits_.maxBytes;
@@ -244,17 +332,32 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
         }
         [[fallthrough]];
       default:
-        return fail(Kind::kOther,
-                    errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+        if (IsCertificateFailure(code)) return fail(Kind::kCertificate, curlWords);
+        return fail(Kind::kOther, curlWords);
     }
   }
+  const bool inMemory = request.localFile.empty();
   if (out.status >= 400) {
     // Only the last response's header: the one that carries the refusal.
     curl_header* header = nullptr;
     if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &header) == CURLHE_OK)
       out.retryAfter = ParseRetryAfter(header->value, std::chrono::system_clock::now());
-    return fail(Kind::kHttpStatus);
+    // A proxy asking for its password answers for itself, not for the server.
+    if (viaProxy && out.status == 407) return fail(Kind::kProxy);
+    out.kind = Kind::kHttpStatus;
+    if (inMemory) out.body = std::move(body_);
+    return out;
   }
-  if (!WritePageFile(localFile, body_)) return fail(Kind::kWriteFailed, localFile);
+  if (!request.followRedirects && out.status >= 300) {
+    const char* location = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+    return fail(Kind::kRedirectRefused, location ? location : "");
+  }
+  if (inMemory) {
+    out.body = std::move(body_);
+    return out;
+  }
+  if (!WritePageFile(request.localFile, body_))
+    return fail(Kind::kWriteFailed, request.localFile);
   return out;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "web/download_outcome.h"
+#include "web/http_request.h"
 
 // Bounds that keep a dead, stalled or hostile server from hanging the program
 // or filling the disk.
@@ -20,6 +21,11 @@ struct DownloadLimits {
   std::chrono::milliseconds totalTimeout{60'000};
   long maxRedirects = 5;
   std::int64_t maxBytes = 16 * 1024 * 1024;
+  // A file of PEM certificate authorities to trust besides the system's
+  // (libcurl keeps reading the system's folder of them); empty: only the
+  // system's. Certificates are always verified: there is no way to turn that
+  // off, since a search answer from anyone on the path is worth nothing.
+  std::string caFile;
 };
 
 // libcurl's process-wide set-up for the life of the object. Made first thing
@@ -44,9 +50,10 @@ class WhileWaiting {
   virtual void Run() = 0;
 };
 
-// Fetches HTTP(S) URLs into local files over one libcurl easy handle, so that
-// consecutive downloads from the same host reuse one connection. One download
-// at a time, on the calling thread; Abort() may be called from any thread.
+// Fetches HTTP(S) URLs, into local files or memory, over one libcurl easy
+// handle, so that consecutive downloads from the same host reuse one
+// connection. One download at a time, on the calling thread; Abort() may be
+// called from any thread.
 class Downloader {
  public:
   explicit Downloader(DownloadLimits limits = {});
@@ -54,12 +61,16 @@ class Downloader {
   Downloader(const Downloader&) = delete;
   Downloader& operator=(const Downloader&) = delete;
 
-  // Downloads `url` into `localFile`. Ok only for a complete transfer with an
-  // HTTP status below 400; then `localFile` holds exactly the body. When
-  // the transfer fails, `localFile` is left as it was; when writing it fails,
-  // it is removed. The outcome says why.
+  // Makes `request`. Ok only for a complete transfer with an HTTP status
+  // below 400 (and, when redirects are not followed, below 300); then the
+  // request's file, or the outcome's body, holds exactly the body. When the
+  // transfer fails, the file is left as it was; when writing it fails, it is
+  // removed. The outcome says why.
   // While the transfer waits, `whileWaiting` (if given) is run whenever it
   // is due, on this thread.
+  DownloadOutcome Fetch(const HttpRequest& request, WhileWaiting* whileWaiting = nullptr);
+
+  // Fetch of `url` into `localFile`, following redirects.
   DownloadOutcome Download(const std::string& url, const std::string& localFile,
                            WhileWaiting* whileWaiting = nullptr);
 

@@ -4,12 +4,21 @@
 #include <utility>
 #include <vector>
 
-// One HTTP GET as a caller wants it made.
+// One GET request, as the downloader is asked to make it.
 struct HttpRequest {
   std::string url;
-  // Where the body goes when the transfer ends well; empty: the body is
-  // kept in memory and handed back in DownloadOutcome::body.
+  // Where the body goes when the transfer ends well. Empty: the body is kept
+  // in memory and handed back in DownloadOutcome::body instead, a refusal's
+  // body too (a JSON service says in it why it refused).
   std::string localFile;
+  // Extra request headers, sent as given. A name must be an HTTP token and a
+  // value may hold no line break or NUL: a request that breaks this is
+  // refused before anything is sent, so that no header can smuggle in
+  // another. An empty value is sent as an empty header.
+  // The headers go along on every redirect, to whatever host it leads: a
+  // request that carries a secret in one should not follow redirects.
   std::vector<std::pair<std::string, std::string>> headers;
+  // False: a 3xx answer ends the request as DownloadOutcome::kRedirectRefused
+  // and its body is dropped, so that no redirect page is read as the answer.
   bool followRedirects = true;
 };

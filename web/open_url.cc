@@ -9,7 +9,39 @@
 
 extern char** environ;
 
-bool OpenUrl(const std::string& target, std::int16_t, std::int32_t, std::string* err) {
+namespace {
+
+// What xdg-open's end means, from its wait status; empty when it went well.
+// The exit statuses are the ones xdg-open documents.
+std::string OpenerFailure(int status) {
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    const char* name = ::sigabbrev_np(signal);  // unlike strsignal, safe on any thread
+    return "xdg-open was killed by signal " +
+           (name ? "SIG" + std::string(name) : std::to_string(signal));
+  }
+  if (!WIFEXITED(status)) return "xdg-open ended in an unknown way";
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return {};
+    case 1:
+      return "xdg-open did not understand how it was called";
+    case 2:
+      return "xdg-open found nothing at the address it was given";
+    case 3:
+      return "no program was found to open it (is a web browser installed and set as "
+             "the default?)";
+    case 4:
+      return "the program meant to open it failed";
+    default:
+      return "xdg-open ended with status " + std::to_string(WEXITSTATUS(status));
+  }
+}
+
+}  // namespace
+
+bool OpenUrl(const std::string& target, std::int16_t, std::int32_t, std::string* err,
+             std::function<void(const std::string& why)> onFailure) {
   std::string program = "xdg-open";
   std::string argument = target;
   char* argv[] = {program.data(), argument.data(), nullptr};
@@ -19,10 +51,13 @@ bool OpenUrl(const std::string& target, std::int16_t, std::int32_t, std::string*
     if (err) *err = "could not start xdg-open: " + std::string(std::strerror(rc));
     return false;
   }
-  std::thread([pid] {
+  std::thread([pid, onFailure = std::move(onFailure)] {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t reaped = 0;
+    while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (reaped != pid || !onFailure) return;
+    if (std::string why = OpenerFailure(status); !why.empty()) onFailure(why);
   }).detach();
   return true;
 }

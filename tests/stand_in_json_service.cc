@@ -1,0 +1,228 @@
+#include "tests/stand_in_json_service.h"
+
+#include <httplib.h>
+#include <strings.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "tests/stand_in_engine.h"
+
+namespace {
+
+std::string StripQuotes(std::string q) {
+  if (q.size() >= 2 && q.front() == '"' && q.back() == '"')
+    return q.substr(1, q.size() - 2);
+  return q;
+}
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (const char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Enough threads that a dozen requests can be in hand at once: a kept-alive
+// connection holds its thread between requests.
+constexpr std::size_t kServerThreads = 24;
+// httplib listens with a queue of 5, built into Debian's library: a burst of
+// more connections than that has the rest dropped, to be tried again a
+// second later, which reads as a connection timeout. Linux lets a listening
+// socket be given a longer queue by listening again.
+constexpr int kListenQueue = 64;
+
+}  // namespace
+
+JsonAnswer JsonAnswer::Count(long long count) {
+  return {200, StandInJsonService::CountBody(std::to_string(count))};
+}
+
+JsonAnswer JsonAnswer::CountText(const std::string& text) {
+  return {200, StandInJsonService::CountBody(JsonString(text))};
+}
+
+JsonAnswer JsonAnswer::NoCount() {
+  return {200, R"({"search_information":{"query_displayed":"x"}})"};
+}
+
+JsonAnswer JsonAnswer::Error(const std::string& message, int status) {
+  return {status, "{\"error\":" + JsonString(message) + "}"};
+}
+
+JsonAnswer JsonAnswer::Status(int status,
+                              std::vector<std::pair<std::string, std::string>> headers) {
+  JsonAnswer answer = Error("status " + std::to_string(status), status);
+  answer.headers = std::move(headers);
+  return answer;
+}
+
+JsonAnswer JsonAnswer::NotJson() {
+  return {200, "<html><body>Not what you asked for</body></html>"};
+}
+
+JsonAnswer JsonAnswer::Stall() {
+  JsonAnswer answer;
+  answer.stall = true;
+  return answer;
+}
+
+std::string StandInJsonService::CountBody(const std::string& jsonValue) {
+  return R"({"search_information":{"total_results":)" + jsonValue + "}}";
+}
+
+std::string StandInJsonService::Request::Header(const std::string& field) const {
+  for (const auto& [name, value] : headers)
+    if (::strcasecmp(name.c_str(), field.c_str()) == 0) return value;
+  return {};
+}
+
+bool StandInJsonService::Request::HasHeader(const std::string& field) const {
+  for (const auto& header : headers)
+    if (::strcasecmp(header.first.c_str(), field.c_str()) == 0) return true;
+  return false;
+}
+
+StandInJsonService::StandInJsonService() : server_(new httplib::Server) { Start("http"); }
+
+StandInJsonService::StandInJsonService(const std::string& certFile,
+                                       const std::string& keyFile)
+    : server_(new httplib::SSLServer(certFile.c_str(), keyFile.c_str())) {
+  if (!server_->is_valid())
+    throw std::runtime_error("stand-in JSON service: cannot load " + certFile);
+  Start("https");
+}
+
+void StandInJsonService::Start(const std::string& scheme) {
+  scheme_ = scheme;
+  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server_->set_tcp_nodelay(true);
+  int listener = -1;
+  server_->set_socket_options([&listener](int socket) {
+    httplib::default_socket_options(socket);
+    listener = socket;
+  });
+  server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    // Counted for the whole time the request is in hand, delays included.
+    struct InFlight {
+      StandInJsonService& service;
+      explicit InFlight(StandInJsonService& s) : service(s) {
+        std::lock_guard<std::mutex> lock(service.mutex_);
+        service.mostInFlight_ = std::max(service.mostInFlight_, ++service.inFlight_);
+      }
+      ~InFlight() {
+        std::lock_guard<std::mutex> lock(service.mutex_);
+        --service.inFlight_;
+      }
+    } inFlight(*this);
+
+    Request request{StripQuotes(req.get_param_value("q")),
+                    req.target,
+                    {req.headers.begin(), req.headers.end()}};
+    JsonAnswer answer;
+    std::chrono::milliseconds delay;
+    bool keyMissing = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!key_.empty()) {
+        const std::string given = keyIn_ == KeyIn::kQuery
+                                      ? req.get_param_value(keyField_.c_str())
+                                      : req.get_header_value(keyField_.c_str());
+        keyMissing = given != key_;
+      }
+      auto it = answers_.find(request.name);
+      if (keyMissing) {
+        answer = JsonAnswer::Error("Invalid API key.", 401);
+      } else if (it == answers_.end()) {
+        answer = JsonAnswer::Count(StandInEngine::DefaultCount(request.name));
+      } else {
+        answer = it->second.front();
+        if (it->second.size() > 1) it->second.pop_front();
+      }
+      delay = delay_ + answer.delay;
+      requests_.push_back(std::move(request));
+    }
+    if (delay.count() > 0 && WaitForStop(delay)) return;
+    if (answer.stall) {
+      WaitForStop(std::chrono::seconds(120));
+      res.status = 500;
+      return;
+    }
+    for (const auto& [field, value] : answer.headers) res.set_header(field, value);
+    res.status = answer.status;
+    res.set_content(answer.body, "application/json");
+  });
+
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  // The callback above refers to a local that is about to go.
+  server_->set_socket_options(httplib::default_socket_options);
+  if (port_ <= 0 || ::listen(listener, kListenQueue) != 0)
+    throw std::runtime_error("stand-in JSON service: cannot listen");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+StandInJsonService::~StandInJsonService() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stopCv_.notify_all();
+  server_->stop();
+  thread_.join();
+}
+
+bool StandInJsonService::WaitForStop(std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return stopCv_.wait_for(lock, limit, [this] { return stopping_; });
+}
+
+std::string StandInJsonService::Address() const {
+  return scheme_ + "://127.0.0.1:" + std::to_string(port_);
+}
+
+void StandInJsonService::Answer(const std::string& name, JsonAnswer answer) {
+  AnswerInTurn(name, {std::move(answer)});
+}
+
+void StandInJsonService::AnswerInTurn(const std::string& name,
+                                      std::vector<JsonAnswer> answers) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answers_[name] = std::deque<JsonAnswer>(answers.begin(), answers.end());
+}
+
+void StandInJsonService::SetDelay(std::chrono::milliseconds delay) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  delay_ = delay;
+}
+
+void StandInJsonService::RequireKey(const std::string& key, KeyIn where,
+                                    const std::string& field) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  key_ = key;
+  keyIn_ = where;
+  keyField_ = field;
+}
+
+std::vector<StandInJsonService::Request> StandInJsonService::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+int StandInJsonService::MostInFlight() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return mostInFlight_;
+}

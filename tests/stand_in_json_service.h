@@ -1,0 +1,106 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// How the stand-in JSON service answers the search for one name: a status,
+// headers and a body, after an optional delay, or no answer at all.
+struct JsonAnswer {
+  int status = 200;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // e.g. Retry-After
+  std::chrono::milliseconds delay{0};  // waited on top of the service's delay
+  bool stall = false;                  // accepts the request and never answers
+
+  // {"search_information":{"total_results":N}}
+  static JsonAnswer Count(long long count);
+  // The same with the count as a JSON string, e.g. "1,234".
+  static JsonAnswer CountText(const std::string& text);
+  // Search information without a total_results member.
+  static JsonAnswer NoCount();
+  // {"error":"<message>"}, with `status`.
+  static JsonAnswer Error(const std::string& message, int status = 200);
+  // `status` with an error body and these headers, e.g. 429 with Retry-After.
+  static JsonAnswer Status(int status,
+                           std::vector<std::pair<std::string, std::string>> headers = {});
+  // An HTML page with status 200.
+  static JsonAnswer NotJson();
+  static JsonAnswer Stall();
+};
+
+// A JSON search-count service of our own on loopback, over plain HTTP or TLS.
+// It answers GET on any path from the `q` query value (percent-decoded, outer
+// quotes stripped): names it was told nothing about get Count with
+// StandInEngine::DefaultCount. It records every request, can insist on a key,
+// and keeps the most requests it had in hand at once.
+class StandInJsonService {
+ public:
+  enum class KeyIn { kQuery, kHeader };
+
+  // Plain HTTP on 127.0.0.1, any free port.
+  StandInJsonService();
+  // TLS on 127.0.0.1 with this certificate and key (PEM files).
+  StandInJsonService(const std::string& certFile, const std::string& keyFile);
+  ~StandInJsonService();
+  StandInJsonService(const StandInJsonService&) = delete;
+  StandInJsonService& operator=(const StandInJsonService&) = delete;
+
+  std::string Address() const;  // "http://127.0.0.1:PORT" or "https://..."
+  int port() const { return port_; }
+
+  void Answer(const std::string& name, JsonAnswer answer);
+  // Answers the searches for `name` in turn with `answers`; the last one
+  // stays for every later search.
+  void AnswerInTurn(const std::string& name, std::vector<JsonAnswer> answers);
+  // Every answer waits this long first.
+  void SetDelay(std::chrono::milliseconds delay);
+  // From now on a request without `key` in the query parameter or header
+  // `field` gets 401 with {"error":"Invalid API key."}.
+  void RequireKey(const std::string& key, KeyIn where, const std::string& field);
+
+  struct Request {
+    std::string name;    // the q value, decoded, without its quotes
+    std::string target;  // the path and query as they arrived
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The value of header `field` (any case), or empty.
+    std::string Header(const std::string& field) const;
+    bool HasHeader(const std::string& field) const;
+  };
+  std::vector<Request> Requests() const;
+  // The most requests being answered at one time so far.
+  int MostInFlight() const;
+
+  static std::string CountBody(const std::string& jsonValue);
+
+ private:
+  void Start(const std::string& scheme);
+  bool WaitForStop(std::chrono::milliseconds limit);
+
+  std::unique_ptr<httplib::Server> server_;
+  std::string scheme_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable stopCv_;
+  bool stopping_ = false;
+  std::map<std::string, std::deque<JsonAnswer>> answers_;
+  std::chrono::milliseconds delay_{0};
+  std::string key_;
+  KeyIn keyIn_ = KeyIn::kQuery;
+  std::string keyField_;
+  std::vector<Request> requests_;
+  int inFlight_ = 0;
+  int mostInFlight_ = 0;
+};
