@@ -66,8 +66,16 @@ Form1::Form1(SourceSetup setup, WebOperations* web, LookupSettings settings,
       ownWeb_(web ? nullptr : std::make_unique<SystemWebOperations>()),
       setup_(std::move(setup)) {
   Build();
-  driver_ = std::make_unique<RunDriver>(*this, kCaption, *Command2, web ? *web : *ownWeb_,
+  web_ = web ? web : ownWeb_.get();
+  driver_ = std::make_unique<RunDriver>(*this, kCaption, *Command2, *web_,
                                         std::move(settings));
+  // The browser's opener ends after the hand-off, on a thread of its own:
+  // its failure is said on the window's thread, if the window is still there.
+  web_->OnOpenFailed([this](const std::string& target, const std::string& why) {
+    QMetaObject::invokeMethod(
+        this, [this, target, why] { driver_->ShowBrowserFailure(target, why); },
+        Qt::QueuedConnection);
+  });
 }
 
 void Form1::Build() {
@@ -155,7 +163,7 @@ void Form1::Build() {
   connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() { web_->OnOpenFailed({}); }
 
 void Form1::Command1_Click() {
   if (driver_->busy()) return;

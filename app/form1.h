@@ -100,6 +100,7 @@ class Form1 : public QWidget, public BatchView {
 
   // The real operations, unless a caller passed its own.
   std::unique_ptr<SystemWebOperations> ownWeb_;
+  WebOperations* web_ = nullptr;  // ownWeb_, or the caller's
   std::unique_ptr<RunDriver> driver_;
   SourceSetup setup_;
   bool startHeightSet_ = false;

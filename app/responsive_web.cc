@@ -5,7 +5,7 @@
 #include <QTimer>
 
 ResponsiveWeb::ResponsiveWeb(WebOperations& inner,
-                             std::function<void(const std::string&)> onBrowserError,
+                             std::function<void(const std::string&, const std::string&)> onBrowserError,
                              std::function<void(int)> onWaiting)
     : inner_(inner),
       onBrowserError_(std::move(onBrowserError)),
@@ -26,7 +26,7 @@ bool ResponsiveWeb::OpenUrl(const std::string& target, std::int16_t showCommand,
                             std::int32_t ownerWindow, std::string* err) {
   std::string reason;
   const bool ok = inner_.OpenUrl(target, showCommand, ownerWindow, &reason);
-  if (!ok && onBrowserError_) onBrowserError_(reason);
+  if (!ok && onBrowserError_) onBrowserError_(target, reason);
   if (err) *err = reason;
   return ok;
 }

@@ -14,11 +14,12 @@
 // by the caller (see input_blocker.h).
 class ResponsiveWeb : public WebOperations, private WhileWaiting {
  public:
-  // `inner` does the real work; `onBrowserError` hears why a browser view
+  // `inner` does the real work; `onBrowserError` hears which address a
+  // browser view could not show, and why (the view
   // could not be started; `onWaiting` hears the whole seconds left of a wait
   // as they change, and 0 when it ends.
   ResponsiveWeb(WebOperations& inner,
-                std::function<void(const std::string&)> onBrowserError,
+                std::function<void(const std::string&, const std::string&)> onBrowserError,
                 std::function<void(int)> onWaiting);
 
   // Gives the window's events their turn once a frame, across downloads:
@@ -39,7 +40,7 @@ class ResponsiveWeb : public WebOperations, private WhileWaiting {
   void Run() override;
 
   WebOperations& inner_;
-  std::function<void(const std::string&)> onBrowserError_;
+  std::function<void(const std::string&, const std::string&)> onBrowserError_;
   std::function<void(int)> onWaiting_;
   bool stopped_ = false;
   // When the window's events last had their turn during a download.

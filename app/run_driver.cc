@@ -17,8 +17,8 @@ class RunDriver::Busy {
       : driver_(driver),
         web_(
             driver.web_,
-            [&driver](const std::string& why) {
-              driver.ShowMessage("Cannot open the browser:\n" + why + ".");
+            [&driver](const std::string& target, const std::string& why) {
+              driver.ShowBrowserFailure(target, why);
             },
             [&driver](int seconds) {
               driver.waitSeconds_ = seconds;
@@ -136,6 +136,9 @@ bool RunDriver::DeferClose() {
 
 void RunDriver::OpenInBrowser(const std::string& address) {
   std::string err;
-  if (!web_.OpenUrl(address, kShowDefault, 0, &err))
-    ShowMessage("Cannot open the browser:\n" + err + ".");
+  if (!web_.OpenUrl(address, kShowDefault, 0, &err)) ShowBrowserFailure(address, err);
+}
+
+void RunDriver::ShowBrowserFailure(const std::string& address, const std::string& why) {
+  ShowMessage("Cannot open " + address + " in the browser:\n" + why + ".");
 }

@@ -58,6 +58,8 @@ class RunDriver {
 
   // Opens `address` in the browser, with a message when that fails.
   void OpenInBrowser(const std::string& address);
+  // The message that says `address` could not be shown in the browser.
+  void ShowBrowserFailure(const std::string& address, const std::string& why);
 
  private:
   class Busy;

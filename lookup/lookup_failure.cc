@@ -48,6 +48,19 @@ std::string Describe(const DownloadOutcome& d) {
       return "the engine answered HTTP " + std::to_string(d.status);
     case Kind::kWriteFailed:
       return "could not write the page file " + d.detail;
+    case Kind::kBadHeader:
+      return "a request header is not valid: " + d.detail;
+    case Kind::kRedirectRefused:
+      return "the service sent the request on to another address, which is not "
+             "followed";
+    case Kind::kCertificate:
+      return "the server's certificate could not be verified (" + d.detail + ")";
+    case Kind::kProxy:
+      if (d.status != 0)
+        return "the proxy " + d.proxy + " answered HTTP " + std::to_string(d.status);
+      if (d.limit.count() > 0)
+        return "no connection to the proxy " + d.proxy + " within " + Seconds(d.limit);
+      return "the proxy " + d.proxy + " could not be reached";
     case Kind::kOther:
       return d.detail;
   }
@@ -88,7 +101,9 @@ bool BlocksLaterNames(const LookupFailure& f) {
              f.download.kind == Download::kRefused ||
              f.download.kind == Download::kConnectTimeout ||
              f.download.kind == Download::kNoAnswer ||
-             f.download.kind == Download::kStalled;
+             f.download.kind == Download::kStalled ||
+             f.download.kind == Download::kCertificate ||
+             f.download.kind == Download::kProxy;
     default:
       return false;
   }

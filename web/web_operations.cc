@@ -4,12 +4,21 @@
 
 DownloadOutcome SystemWebOperations::Fetch(const HttpRequest& request,
                                            WhileWaiting* whileWaiting) {
-  return downloader_.Download(request.url, request.localFile, whileWaiting);
+  return downloader_.Fetch(request, whileWaiting);
 }
 
 bool SystemWebOperations::OpenUrl(const std::string& target, std::int16_t showCommand,
                                   std::int32_t ownerWindow, std::string* err) {
-  return ::OpenUrl(target, showCommand, ownerWindow, err);
+  return ::OpenUrl(target, showCommand, ownerWindow, err,
+                   [listener = openFailed_, target](const std::string& why) {
+                     std::lock_guard<std::mutex> lock(listener->mutex);
+                     if (listener->handler) listener->handler(target, why);
+                   });
+}
+
+void SystemWebOperations::OnOpenFailed(OpenFailed handler) {
+  std::lock_guard<std::mutex> lock(openFailed_->mutex);
+  openFailed_->handler = std::move(handler);
 }
 
 bool SystemWebOperations::Wait(std::chrono::milliseconds delay) {

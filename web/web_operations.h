@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "web/download.h"
@@ -26,6 +29,10 @@ class WebOperations {
   // See OpenUrl in open_url.h.
   virtual bool OpenUrl(const std::string& target, std::int16_t showCommand,
                        std::int32_t ownerWindow, std::string* err) = 0;
+  // Who hears, later and on another thread, that a browser hand-off which
+  // started ended badly: the address, and why. Empty: nobody.
+  using OpenFailed = std::function<void(const std::string& target, const std::string& why)>;
+  virtual void OnOpenFailed(OpenFailed) {}
   // Waits `delay` before the server is asked again; false when Stop() cut
   // the wait short.
   virtual bool Wait(std::chrono::milliseconds delay) = 0;
@@ -47,7 +54,15 @@ class SystemWebOperations : public WebOperations {
   bool Wait(std::chrono::milliseconds delay) override;
   void Stop() override { downloader_.Abort(); }
   void Resume() override { downloader_.ClearAbort(); }
+  void OnOpenFailed(OpenFailed handler) override;
 
  private:
   Downloader downloader_;
+  // Shared with the threads that wait for the browser's opener, which may
+  // outlive this object.
+  struct Listener {
+    std::mutex mutex;
+    OpenFailed handler;
+  };
+  std::shared_ptr<Listener> openFailed_ = std::make_shared<Listener>();
 };
