@@ -1,6 +1,10 @@
 #include "app/form1.h"
 
 #include <QAction>
+#include <QDate>
+#include <QFileDialog>
+#include <QMenu>
+#include <QStandardPaths>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -21,9 +25,12 @@
 #include <cmath>
 #include <functional>
 
+#include "app/count_source_dialog.h"
 #include "app/result_item.h"
 #include "app/twips_layout.h"
+#include "batch/csv_table.h"
 #include "batch/result_line.h"
+#include "batch/results_csv.h"
 #include "lookup/page_source.h"
 #include "lookup/search_address.h"
 #include "web/open_url.h"
@@ -103,6 +110,14 @@ void Form1::Build() {
   Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   // In a one-box form Tab moves on; a pasted tab still arrives.
   Text1->setTabChangesFocus(true);
+  // The paste box's own menu, with the count source below it.
+  Text1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Text1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    std::unique_ptr<QMenu> menu(Text1->createStandardContextMenu(at));
+    menu->addSeparator();
+    menu->addAction(findChild<QAction*>("countSource"));
+    menu->exec(Text1->mapToGlobal(at));
+  });
 
   Command1 = Place<QPushButton>(this, "Command1", twips::Rect(55, 0, 2415, 315));
   Command1->setText("Enter domain list and click here");
@@ -130,6 +145,27 @@ void Form1::Build() {
   List2->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(copyLine, &QAction::triggered, this, &Form1::CopySelectedLine);
   connect(copyAll, &QAction::triggered, this, &Form1::CopyAllLines);
+  // Beyond one sitting: ask again for what is missing, keep the results.
+  // These keys work anywhere in the window.
+  const auto windowAction = [this](const char* name, const char* text, QKeySequence key) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    return action;
+  };
+  QAction* again =
+      windowAction("lookUpAgain", "Look up the names without a count", Qt::Key_F5);
+  QAction* save = windowAction("saveResults", "Save results…", QKeySequence::Save);
+  QAction* source = windowAction("countSource", "Count source…", QKeySequence("Ctrl+,"));
+  auto* separator = new QAction(List2);
+  separator->setSeparator(true);
+  List2->addAction(separator);
+  for (QAction* a : {again, save, source}) List2->addAction(a);
+  connect(again, &QAction::triggered, this, &Form1::LookUpAgain);
+  connect(save, &QAction::triggered, this, &Form1::SaveResults);
+  connect(source, &QAction::triggered, this, &Form1::ShowCountSourceDialog);
 
   Command2 = Place<QPushButton>(this, "Command2", twips::Rect(55, 0, 2415, 315));
   Command2->setText("Click here to clear");
@@ -224,6 +260,85 @@ void Form1::List2_DblClick() {
     lookup.Look("y", name);  // the count is discarded: the user reads the browser
   });
   if (driver_->closeAfterDrive()) close();
+}
+
+std::vector<LookupResult> Form1::Results() const {
+  std::vector<LookupResult> results;
+  results.reserve(static_cast<std::size_t>(List2->count()));
+  for (int i = 0; i < List2->count(); ++i)
+    if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i)))
+      results.push_back(item->result());
+  return results;
+}
+
+void Form1::LookUpAgain() {
+  if (driver_->busy() || !List2->isVisible()) return;
+  // The lines without a count, in list order; each new line takes the place
+  // of its old one.
+  std::vector<std::string> names;
+  std::vector<QListWidgetItem*> old;
+  for (int i = 0; i < List2->count(); ++i)
+    if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i));
+        item && !item->result().counted()) {
+      names.push_back(item->result().name);
+      old.push_back(List2->item(i));
+    }
+  if (names.empty()) {
+    ShowError("Every line has a count: there is nothing to ask again.");
+    return;
+  }
+  std::string problem;
+  const std::optional<RunDriver::SourceMaker> source = ChosenSource(setup_, &problem);
+  if (!source) {
+    ShowError(problem);
+    return;
+  }
+  std::size_t next = 0;
+  const auto replace = [&](const LookupResult& result) {
+    delete old[next++];  // leaves the list as it goes
+    List2->addItem(new ResultItem(result));
+  };
+  driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService&) {
+    ::LookUpAgain(*this, lookup, names, replace);
+  });
+  if (driver_->closeAfterDrive()) close();
+}
+
+void Form1::SaveResults() {
+  if (driver_->busy()) return;
+  // Proposed in the user's documents, never in the scratch folder the
+  // program works in.
+  const QString proposed =
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/results-" +
+      QDate::currentDate().toString(Qt::ISODate) + ".csv";
+  const QString path =
+      QFileDialog::getSaveFileName(this, "Save results", proposed, "CSV files (*.csv)",
+                                   nullptr, QFileDialog::DontUseNativeDialog);
+  if (!path.isEmpty()) SaveResultsTo(path.toStdString());
+}
+
+bool Form1::SaveResultsTo(const std::string& path) {
+  std::string why;
+  if (WriteFileWhole(path, ResultsCsv(Results()), &why)) return true;
+  ShowError("Cannot save the results to " + path + ":\n" + why + ".");
+  return false;
+}
+
+void Form1::ShowCountSourceDialog() {
+  if (driver_->busy() || setup_.settingsFile.isEmpty() || !setup_.keys) return;
+  CountSourceDialog dialog(
+      setup_.settingsFile, *setup_.keys,
+      [this](const SourceChoice& choice, const std::string& key) {
+        LookupResult result;
+        driver_->Drive(MakerFor(choice, key, setup_.pageEngine),
+                       [&result](const ResultCountLookup& lookup, FileService&) {
+                         result = lookup.Look("n", "example.com");
+                       });
+        if (result.counted()) return "example.com: " + result.countText + " results";
+        return "No count for example.com: " + Describe(result.failure) + ".";
+      },
+      this);
+  dialog.exec();
 }
 
 void Form1::CopySelectedLine() {

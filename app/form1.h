@@ -47,6 +47,17 @@ class Form1 : public QWidget, public BatchView {
   // True while a run or a double-click view is under way.
   bool busy() const { return driver_->busy(); }
 
+  // F5: asks again for the names whose line has no count.
+  void LookUpAgain();
+  // Ctrl+S: the list as CSV, to a file the user picks, or to `path`; false,
+  // with a message naming it, when it cannot be written.
+  void SaveResults();
+  bool SaveResultsTo(const std::string& path);
+  // Ctrl+,: where the counts come from.
+  void ShowCountSourceDialog();
+  // The results of the list, in list order.
+  std::vector<LookupResult> Results() const;
+
   // The event handlers.
   void Command1_Click();
   void Command2_Click();

@@ -120,6 +120,13 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
   for (; i < total; ++i) add(NotLookedUp(names[i], "stopped"));
 }
 
+void LookUpAgain(BatchView& view, const ResultCountLookup& lookup,
+                 const std::vector<std::string>& names,
+                 const std::function<void(const LookupResult&)>& add) {
+  ScratchCleanup cleanup(view);
+  LookUpNames(view, lookup, names, add);
+}
+
 void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files) {
   view.ShowResultFace();
   ScratchCleanup cleanup(view);

@@ -62,3 +62,9 @@ void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& fil
 void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
                  const std::vector<std::string>& names,
                  const std::function<void(const LookupResult&)>& add);
+
+// LookUpNames for names already listed (those without a count, asked
+// again): the scratch files are deleted at its end, as after a run.
+void LookUpAgain(BatchView& view, const ResultCountLookup& lookup,
+                 const std::vector<std::string>& names,
+                 const std::function<void(const LookupResult&)>& add);

@@ -133,5 +133,6 @@ std::string WallMessage(const LookupFailure& f, int inARow, int notLookedUp) {
   if (f.kind == LookupFailure::Kind::kAnswer && !f.answer.advice.empty())
     what += " " + f.answer.advice;
   return what + "\n\n" + Plural(notLookedUp, "name was", "names were") +
-         " not looked up; they are listed with ????. A new run asks for them again.";
+         " not looked up; they are listed with ????. F5 asks again for the names "
+         "without a count.";
 }

@@ -51,5 +51,5 @@ bool BlocksLaterNames(const LookupFailure& failure);
 
 // What the user is told when a run stopped after `inARow` names failed with
 // `failure` and `notLookedUp` names were left: what happened, how many names
-// were left out, and that a new run asks again.
+// were left out, and how to ask again for them.
 std::string WallMessage(const LookupFailure& failure, int inARow, int notLookedUp);

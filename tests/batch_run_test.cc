@@ -137,7 +137,8 @@ class WallTest : public testing::Test {
     EXPECT_THAT(view_.errors[0],
                 testing::HasSubstr(std::to_string(names - 3) +
                                    " names were not looked up; they are listed with "
-                                   "????. A new run asks for them again."));
+                                   "????. F5 asks again for the names without a "
+                                   "count."));
     EXPECT_TRUE(dir_.FileNames().empty());
   }
   ScopedWorkDir dir_;
