@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QApplication>
@@ -308,9 +309,11 @@ void Form1::SaveResults() {
   if (driver_->busy()) return;
   // Proposed in the user's documents, never in the scratch folder the
   // program works in.
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!QFileInfo(folder).isDir())
+    folder = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
   const QString proposed =
-      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/results-" +
-      QDate::currentDate().toString(Qt::ISODate) + ".csv";
+      folder + "/results-" + QDate::currentDate().toString(Qt::ISODate) + ".csv";
   const QString path =
       QFileDialog::getSaveFileName(this, "Save results", proposed, "CSV files (*.csv)",
                                    nullptr, QFileDialog::DontUseNativeDialog);

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
@@ -640,6 +642,90 @@ TEST_F(CopyTest, ContextMenuCopiesOneLineOrAll) {
   EXPECT_EQ(Clipboard(), "????  c.example");
   Action("copyAll")->trigger();
   EXPECT_EQ(Clipboard(), "0007  a.example\n12000  b.example\n????  c.example\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Beyond one sitting: asking again for what is missing, saving the list.
+class MoreThanOneSittingTest : public Form1Test {};
+
+TEST_F(MoreThanOneSittingTest, F5AfterAWallAsksOnlyForTheNamesWithoutACount) {
+  const std::string log = dir_.path() + "/requests.log";
+  engine_.SetRequestLog(log);
+  engine_.AnswerPage("a.example", "7");
+  for (const char* name : {"b.example", "c.example", "d.example"})
+    engine_.AnswerInTurn(name, {{Kind::kRaw, "", 200, "<p>Please turn on JavaScript</p>"},
+                                {Kind::kPage, "12"}});
+  MessageCatcher messages;
+  form_.show();
+  Run("a.example\nb.example\nc.example\nd.example\ne.example\nf.example");
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_THAT(messages.texts()[0], testing::EndsWith("F5 asks again for the names without a count."));
+  EXPECT_THAT(engine_.Requests(),
+              ElementsAre("a.example", "b.example", "c.example", "d.example"));
+  engine_.ClearRequests();
+  QApplication::setActiveWindow(&form_);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+  // Only the lines without a count were asked for, in list order; the
+  // counted line stays as it was.
+  EXPECT_THAT(engine_.Requests(),
+              ElementsAre("b.example", "c.example", "d.example", "e.example", "f.example"));
+  EXPECT_EQ(ReadWholeFile(log),
+            "a.example\nb.example\nc.example\nd.example\nb.example\nc.example\nd.example\n"
+            "e.example\nf.example\n");
+  EXPECT_EQ(List("List2")->count(), 6);
+  EXPECT_EQ(List("List2")->item(0)->text(), "0007  a.example");
+  EXPECT_EQ(List("List2")->item(1)->text(), "0012  b.example");
+  for (int i = 0; i < 6; ++i)
+    EXPECT_NE(List("List2")->item(i)->text().left(4), "????") << i;
+  EXPECT_TRUE(dir_.FileNames() == std::vector<std::string>{"requests.log"});
+  // With every line counted, F5 says so and asks nothing.
+  engine_.ClearRequests();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+  EXPECT_TRUE(engine_.Requests().empty());
+  ASSERT_EQ(messages.texts().size(), 2u);
+  EXPECT_THAT(messages.texts()[1], testing::HasSubstr("Every line has a count"));
+}
+
+TEST_F(MoreThanOneSittingTest, TheListIsSavedAsCsvThroughTheFileDialog) {
+  engine_.AnswerPage("a.example", "7");
+  engine_.Answer("=cmd.example", {Kind::kRaw, "", 500, ""});
+  form_.show();
+  Run("a.example, =cmd.example");
+  const std::string path = dir_.path() + "/saved.csv";
+  QTimer::singleShot(100, &form_, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_THAT(dialog->selectedFiles().value(0).toStdString(), testing::EndsWith(".csv"));
+    // Typed in, as a user types a name.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(path));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  QApplication::setActiveWindow(&form_);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadWholeFile(path),
+            "name,count,reason\r\n"
+            "a.example,7,\r\n"
+            "'=cmd.example,,the engine answered HTTP 500\r\n");
+  // A file that cannot be written says so, and the list stays.
+  MessageCatcher messages;
+  EXPECT_FALSE(form_.SaveResultsTo(dir_.path() + "/no/such/folder/x.csv"));
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_THAT(messages.texts()[0], testing::HasSubstr("no/such/folder/x.csv"));
+  EXPECT_EQ(List("List2")->count(), 2);
+}
+
+TEST_F(MoreThanOneSittingTest, TheListsMenuOffersAskingAgainSavingAndTheSource) {
+  std::vector<std::string> texts;
+  for (QAction* action : List("List2")->actions())
+    if (!action->isSeparator()) texts.push_back(action->text().toStdString());
+  EXPECT_THAT(texts, ElementsAre("Copy line", "Copy all lines",
+                                 "Look up the names without a count", "Save results…",
+                                 "Count source…"));
 }
 
 }  // namespace
