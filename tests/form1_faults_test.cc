@@ -10,12 +10,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <filesystem>
 
 #include "app/form1.h"
 #include "batch/result_line.h"
 #include "tests/engine_faults.h"
 #include "tests/stand_in_engine.h"
+#include "tests/scoped_environment.h"
 #include "tests/test_util.h"
+#include "tests/window_test_util.h"
 
 namespace {
 
@@ -91,6 +94,66 @@ TEST(WindowInput, TenMegabytePasteGivesItsNamesAndNothingElse) {
   EXPECT_EQ(form.findChild<QListView*>("List1")->model()->rowCount(), 4);
   EXPECT_EQ(form.findChild<QListWidget*>("List2")->count(), 4);
   EXPECT_TRUE(dir.FileNames().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Messages that name what failed: the proxy in the way, the address the
+// browser could not be given.
+class HonestMessageTest : public testing::Test {
+ protected:
+  void Run(Form1& form, const QString& pasted) {
+    form.findChild<QPlainTextEdit*>("Text1")->setPlainText(pasted);
+    QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+  }
+  ScopedWorkDir dir_;
+  StandInEngine engine_;
+  ScopedEnvironment env_;
+};
+
+TEST_F(HonestMessageTest, AProxyThatIsDownIsNamedAndStopsTheRun) {
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  env_.UnsetProxies();
+  env_.Set("http_proxy", proxy);
+  FakeBrowser browser(ShortLimits());
+  Form1 form(engine_.Address(), browser);
+  form.show();
+  MessageCatcher messages;
+  Run(form, "a.example\nb.example\nc.example\nd.example");
+  auto* list = form.findChild<QListWidget*>("List2");
+  ASSERT_EQ(list->count(), 4);
+  EXPECT_THAT(list->item(0)->toolTip().toStdString(),
+              testing::AllOf(testing::HasSubstr("proxy"), testing::HasSubstr(proxy)));
+  EXPECT_THAT(list->item(0)->toolTip().toStdString(),
+              testing::Not(testing::HasSubstr("engine refused")));
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_THAT(messages.texts()[0], testing::HasSubstr(proxy));
+  EXPECT_TRUE(engine_.Requests().empty());
+}
+
+TEST_F(HonestMessageTest, ABrowserThatCannotBeOpenedIsSaidWithTheAddress) {
+  // An opener that starts and then fails, as xdg-open does with no browser
+  // installed; then none at all.
+  WriteWholeFile("xdg-open", "#!/bin/sh\nexit 3\n");
+  std::filesystem::permissions("xdg-open", std::filesystem::perms::owner_all);
+  env_.Set("PATH", dir_.path() + ":/usr/bin:/bin");
+  SystemWebOperations web(ShortLimits());
+  Form1 form(engine_.Address(), web);
+  form.show();
+  MessageCatcher messages;
+  QTest::mouseClick(form.findChild<QPushButton*>("Command3"), Qt::LeftButton);
+  for (int i = 0; i < 100 && messages.texts().empty(); ++i) QTest::qWait(20);
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_THAT(messages.texts()[0],
+              testing::StartsWith("Cannot open http://www.expireddomains.net/ in the browser"));
+  env_.Set("PATH", "/nonexistent");
+  QTest::mouseClick(form.findChild<QPushButton*>("Command3"), Qt::LeftButton);
+  ASSERT_EQ(messages.texts().size(), 2u);
+  EXPECT_THAT(messages.texts()[1], testing::HasSubstr("xdg-open"));
+  EXPECT_THAT(messages.texts()[1],
+              testing::StartsWith("Cannot open http://www.expireddomains.net/ in the browser"));
 }
 
 }  // namespace
