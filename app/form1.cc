@@ -456,6 +456,17 @@ void Form1::LayOut() {
   place(List2, twips::Rect(0, 360, 4575, 2205), true, true, false);
   place(Label1, twips::Rect(120, 2640, 4215, 375), true, false, true);
   place(Label2, twips::Rect(120, 3120, 4185, 435), true, false, true);
+  // A hint whose text needs more lines than its box holds (a font that
+  // renders wider than it measured, at a scale factor of 2 for one) gets
+  // them, and the one below moves down: the hints always show whole.
+  QLabel* above = nullptr;
+  for (QLabel* label : {Label1, Label2}) {
+    QRect r = label->geometry();
+    if (above) r.moveTop(std::max(r.top(), above->geometry().bottom() + 1));
+    r.setHeight(std::max(r.height(), label->heightForWidth(r.width())));
+    label->setGeometry(r);
+    above = label;
+  }
   place(List1, twips::Rect(120, 3600, 4215, 255), false, false, true);
 }
 

@@ -314,6 +314,21 @@ TEST_F(Form1Test, TheWindowGrowsAndLongLinesShowWhole) {
   form_.resize(306, 172);
   EXPECT_EQ(List("List2")->geometry(), listAtStart);
   EXPECT_EQ(Get<QLabel>("Label1")->geometry(), QRect(8, 176, 281, 25));
+  EXPECT_EQ(Get<QLabel>("Label2")->geometry(), QRect(8, 208, 279, 29));
+
+  // A hint that needs more lines than its box (a font that renders wider
+  // than it measured) gets them, whole, and the one below moves down.
+  QFont big = Get<QLabel>("Label1")->font();
+  big.setPixelSize(16);
+  Get<QLabel>("Label1")->setFont(big);
+  Get<QLabel>("Label2")->setFont(big);
+  form_.resize(306, 267);
+  for (const char* name : {"Label1", "Label2"}) {
+    auto* l = Get<QLabel>(name);
+    EXPECT_GE(l->height(), l->heightForWidth(l->width())) << name;
+  }
+  EXPECT_GT(Get<QLabel>("Label2")->geometry().top(),
+            Get<QLabel>("Label1")->geometry().bottom());
 
   // A line too long for the list shows whole as its tooltip, above the
   // reason of a failed line; a short line shows only its reason.
@@ -419,6 +434,7 @@ TEST_F(Form1Test, QuestionButtonTogglesTheOuterHeight) {
   QTest::mouseClick(Button("Command4"), Qt::LeftButton);
   EXPECT_NEAR(outerTwips(), 4000, 15);
   EXPECT_FALSE(Get<QLabel>("Label1")->visibleRegion().isEmpty());  // the hints show
+  EXPECT_LE(Get<QLabel>("Label2")->geometry().bottom(), form_.height());  // whole
   QTest::mouseClick(Button("Command4"), Qt::LeftButton);
   EXPECT_EQ(outerTwips(), 2985);
   form_.resize(form_.width(), 300);  // the user resized it
