@@ -1,0 +1,107 @@
+#include "app/batch_command.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/api_key_store.h"
+#include "app/batch_output.h"
+#include "app/console_view.h"
+#include "app/countdown_web.h"
+#include "app/environment_key.h"
+#include "app/read_list.h"
+#include "app/source_settings.h"
+#include "app/source_setup.h"
+#include "app/stop_signals.h"
+#include "batch/batch_run.h"
+#include "lookup/result_count.h"
+#include "textfiles/file_service.h"
+#include "textfiles/scratch_folder.h"
+#include "web/download.h"
+#include "web/web_operations.h"
+
+namespace {
+
+constexpr int kCannotRun = 2;
+
+void Say(const std::string& message) {
+  std::fprintf(stderr, "brevantor: %s\n", message.c_str());
+}
+
+// The width of the terminal on standard error, 0 when not known.
+int TerminalColumns() {
+  winsize size{};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+bool WriteOut(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+         std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
+  // Read before the scratch folder becomes the working folder, so that a
+  // relative FILE means what the user meant. Until the list is read, Ctrl+C
+  // ends the program at once: there is nothing yet to report or clean up.
+  std::string text, err;
+  if (!ReadList(line.file, stdin, &text, &err)) {
+    Say(err);
+    return kCannotRun;
+  }
+
+  StopSignals stopSignals;  // before any thread starts, so all of them inherit the mask
+  const HttpClientSetup http;
+  // The core application only: it needs no display, and the key store's
+  // keyring answers through its event loop.
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName("brevantor");
+  QCoreApplication::setOrganizationName("brevantor");
+
+  ApiKeyStore keys(KeyFromEnvironment());
+  std::string problem;
+  const std::optional<RunDriver::SourceMaker> makeSource =
+      ChosenSource(SourceSetup{kGoogleEngine, DefaultSettingsFile(), &keys}, &problem);
+  if (!makeSource) {
+    Say(problem);
+    return kCannotRun;
+  }
+  // Never the current folder: a file of the user's there may share a
+  // scratch file's name.
+  std::optional<ScratchFolder> scratch = ScratchFolder::Make(&err);
+  if (!scratch) {
+    Say("cannot make a folder for the scratch files: " + err + ".");
+    return kCannotRun;
+  }
+
+  ConsoleView view(std::move(text), stderr, isatty(STDERR_FILENO) == 1,
+                   TerminalColumns());
+  SystemWebOperations systemWeb;
+  CountdownWeb web(systemWeb, [&view](int secondsLeft) { view.ShowWait(secondsLeft); });
+  FileService files;
+  const std::unique_ptr<CountSource> source = (*makeSource)(files);
+  const ResultCountLookup lookup(*source, web);
+
+  // The flag first: a lookup the stop cuts short must find it set, or its
+  // cut-short answer would pass for a failed lookup.
+  stopSignals.Listen([&view, &systemWeb] {
+    view.RequestStop();
+    systemWeb.Stop();
+  });
+  RunBatch(view, lookup, files);
+  stopSignals.EndListening();
+  view.EndProgress();
+  const int stopSignal = stopSignals.received();
+
+  if (view.nothingLookedUp()) return kCannotRun;
+  if (!WriteOut(BatchOutput(view.results(), line.csv))) {
+    Say(std::string("cannot write the results: ") + std::strerror(errno));
+    return kCannotRun;
+  }
+  return BatchExitStatus(view.results(), stopSignal);
+}

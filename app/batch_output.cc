@@ -1,0 +1,42 @@
+#include "app/batch_output.h"
+
+#include <algorithm>
+
+#include "batch/result_line.h"
+#include "batch/results_csv.h"
+#include "lookup/lookup_result.h"
+
+namespace {
+
+// The results reordered as the window's list shows them.
+std::vector<LookupResult> InListOrder(const std::vector<LookupResult>& results) {
+  std::vector<std::pair<SortableResultLine, std::size_t>> keyed;
+  keyed.reserve(results.size());
+  for (std::size_t i = 0; i < results.size(); ++i)
+    keyed.emplace_back(SortableResultLine(ResultLine(results[i])), i);
+  // Stable: lines that are alike keep the order the run found them in.
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<LookupResult> ordered;
+  ordered.reserve(results.size());
+  for (const auto& [line, index] : keyed) ordered.push_back(results[index]);
+  return ordered;
+}
+
+}  // namespace
+
+std::string BatchOutput(const std::vector<LookupResult>& results, bool csv) {
+  const std::vector<LookupResult> ordered = InListOrder(results);
+  if (csv) return ResultsCsv(ordered);
+  std::string out;
+  for (const LookupResult& result : ordered) out += ResultLine(result) + "\n";
+  return out;
+}
+
+int BatchExitStatus(const std::vector<LookupResult>& results, int stopSignal) {
+  if (stopSignal != 0) return 128 + stopSignal;
+  return std::all_of(results.begin(), results.end(),
+                     [](const LookupResult& r) { return r.counted(); })
+             ? 0
+             : 1;
+}

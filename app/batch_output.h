@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct LookupResult;
+
+// What a batch run writes to standard output: the results in the order of
+// the window's list (fewest results first, see ResultLineLess), as the
+// window's lines, '0007  example.com', one a line, or with `csv` as a CSV
+// table (see ResultsCsv).
+std::string BatchOutput(const std::vector<LookupResult>& results, bool csv);
+
+// The exit status of a batch run: 128 + the signal that stopped it, else 0
+// when every line got a count and 1 when any did not.
+int BatchExitStatus(const std::vector<LookupResult>& results, int stopSignal);

@@ -1,0 +1,69 @@
+#include "app/console_view.h"
+
+namespace {
+
+// `text` cut to at most `width` bytes (no cut when 0), never inside a UTF-8
+// character.
+std::string FitTo(std::string text, int width) {
+  if (width <= 0 || text.size() <= static_cast<std::size_t>(width)) return text;
+  std::size_t end = static_cast<std::size_t>(width);
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+// Back to the start of the line, and everything on it cleared.
+constexpr char kClearLine[] = "\r\033[K";
+
+}  // namespace
+
+ConsoleView::ConsoleView(std::string inputText, std::FILE* messages, bool showProgress,
+                         int columns)
+    : inputText_(std::move(inputText)),
+      messages_(messages),
+      showProgress_(showProgress),
+      columns_(columns) {}
+
+void ConsoleView::AppendNames(const std::vector<std::string>& names) {
+  names_.insert(names_.end(), names.begin(), names.end());
+}
+
+void ConsoleView::ShowProgress(int current, int total) {
+  current_ = current;
+  total_ = total;
+  const std::size_t index = static_cast<std::size_t>(current - 1);
+  WriteProgress(std::to_string(current) + " of " + std::to_string(total) + " - " +
+                (index < names_.size() ? names_[index] : std::string()));
+}
+
+void ConsoleView::ShowWait(int secondsLeft) {
+  if (total_ == 0) return;
+  if (secondsLeft == 0) {
+    ShowProgress(current_, total_);
+    return;
+  }
+  WriteProgress(std::to_string(current_) + " of " + std::to_string(total_) +
+                " - waiting " + std::to_string(secondsLeft) + " s for the engine");
+}
+
+void ConsoleView::WriteProgress(const std::string& text) {
+  if (!showProgress_) return;
+  // One column spare: a line that fills the last one leaves the cursor in a
+  // state terminals disagree on.
+  std::fprintf(messages_, "%s%s", kClearLine, FitTo(text, columns_ - 1).c_str());
+  std::fflush(messages_);
+  progressShown_ = true;
+}
+
+void ConsoleView::EndProgress() {
+  if (!progressShown_) return;
+  std::fputs(kClearLine, messages_);
+  std::fflush(messages_);
+  progressShown_ = false;
+}
+
+void ConsoleView::ShowError(const std::string& message) {
+  EndProgress();
+  std::fprintf(messages_, "brevantor: %s\n", message.c_str());
+  std::fflush(messages_);
+}

@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# Runs the shipped program without a window, as a user runs it from a
+# terminal or a script: lists from a pipe and from files, CSV, the exit
+# statuses, a stop by Ctrl+C or SIGTERM in the middle of a run, and progress
+# only on a terminal. It runs in private user, mount and network namespaces
+# where www.google.com is the stand-in engine on 127.0.0.1:80 and a keyed
+# count source is the stand-in JSON service on loopback: nothing can leave
+# the machine. No display, no D-Bus session and no setting or key of the
+# user's is seen: HOME and the XDG folders are scratch folders of the test's.
+#   cli_test.sh BUILD_DIR
+set -euo pipefail
+
+build="$(cd "$1" && pwd)"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ -z "${BREVANTOR_CLI_INSIDE:-}" ]; then
+  exec env BREVANTOR_CLI_INSIDE=1 unshare --map-root-user --mount --net "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+failures=()
+fail() { failures+=("$current: $*"); }
+wait_for() {
+  local limit=$(($1 * 10)); shift
+  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+
+ip link set lo up
+printf '127.0.0.1 localhost www.google.com\n' >"$work/hosts"
+mount --bind "$work/hosts" /etc/hosts
+
+"$build/tests/stand_in_engine" 80 "$work/engine.log" >"$work/engine.out" 2>&1 &
+pids+=($!)
+"$build/tests/stand_in_json" "$work/json.port" "$work/json.log" --key sekrit \
+  alpha.example=42 beta.example=7 gamma.example=1234567 \
+  odd.example='error:Something odd' wait.example=status:429:2,99 \
+  s1.example=11 s2.example=slow:30000:22 >"$work/json.out" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/json.port" || { echo "the stand-in JSON service did not start"; exit 1; }
+wait_for 10 grep -q listening "$work/engine.out" || { echo "the stand-in engine did not start"; exit 1; }
+touch "$work/engine.log" "$work/json.log"
+
+# The user's surroundings: a home with files that share the scratch files'
+# names, the folder a run starts in; a private runtime folder, where each
+# run makes its scratch folder; and two settings folders, one without a
+# settings file (the described page is the source) and one that names the
+# stand-in JSON service.
+home="$work/home"
+runtime="$work/runtime"
+page_config="$work/config-page"
+json_config="$work/config-json"
+mkdir -p "$home" "$runtime" "$page_config" "$json_config/brevantor"
+chmod 700 "$runtime"
+echo "the user's own list" >"$home/domains.dat"
+echo "the user's own page" >"$home/google.html"
+cat >"$json_config/brevantor/brevantor.conf" <<CONF
+[source]
+kind=json
+address=http://127.0.0.1:$(cat "$work/json.port")/search?q={query}&api_key={key}
+count=/search_information/total_results
+CONF
+
+# use CONFIG KEY: the surroundings of the next program started, in
+# $program: no display, no D-Bus session, no proxy, HOME and the XDG folders
+# the test's, the settings in CONFIG and the key KEY (none when empty).
+use() {
+  program=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS
+    -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u all_proxy -u ALL_PROXY
+    -u no_proxy -u NO_PROXY -u BREVANTOR_API_KEY ${2:+BREVANTOR_API_KEY=$2}
+    HOME="$home" XDG_CONFIG_HOME="$1" XDG_RUNTIME_DIR="$runtime" XDG_CACHE_HOME="$work/cache")
+}
+
+# run CONFIG KEY [ARGS...]: the program as the user types it in $home, with
+# standard input as given to run. Standard output goes to $out, standard
+# error to $err, the exit status to $status.
+run() {
+  use "$1" "$2"; shift 2
+  status=0
+  (cd "$home" && exec "${program[@]}" "$build/app/brevantor" "$@") \
+    >"$work/out" 2>"$work/err" || status=$?
+  out="$(cat "$work/out")"
+  err="$(cat "$work/err")"
+}
+
+# What every run must leave as it found it: the user's files, and no scratch
+# folder.
+untouched() {
+  [ "$(cat "$home/domains.dat")" = "the user's own list" ] || fail "domains.dat in the start folder changed"
+  [ "$(cat "$home/google.html")" = "the user's own page" ] || fail "google.html in the start folder changed"
+  [ -z "$(ls -A "$runtime")" ] || fail "left behind: $(ls -A "$runtime")"
+}
+
+expect() {  # expect STATUS OUT ERR: ERR is a grep pattern, or "" for none
+  [ "$status" = "$1" ] || fail "exit status $status, wanted $1 (stderr: $err)"
+  [ "$out" = "$2" ] || fail "standard output:"$'\n'"$out"$'\n'"wanted:"$'\n'"$2"
+  if [ -z "$3" ]; then
+    [ -z "$err" ] || fail "standard error not empty: $err"
+  else
+    grep -qE -- "$3" <<<"$err" || fail "standard error lacks /$3/: $err"
+  fi
+}
+
+case_done() {
+  untouched
+  if [ "${#failures[@]}" -gt "$1" ]; then failed=$((failed + 1)); else passed=$((passed + 1)); fi
+}
+
+# Each case is a function; a case fails when it noted any failure.
+start_case() { current="$1"; before="${#failures[@]}"; }
+
+# --- cases -------------------------------------------------------------------
+
+start_case "help, version and usage errors"
+version="$(sed -n 's/^project(brevantor .*VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")"
+run "$page_config" "" --help
+[ "$status" = 0 ] && head -1 <<<"$out" | grep -q '^Usage: brevantor$' && grep -q -- '--batch' <<<"$out" \
+  && [ -z "$err" ] || fail "--help: status $status, out: $out, err: $err"
+run "$page_config" "" --version
+expect 0 "brevantor $version" ""
+for args in "--batch --bogus" "--csv" "--batch one.txt two.txt"; do
+  # shellcheck disable=SC2086
+  run "$page_config" "" $args
+  [ "$status" = 2 ] && [ -z "$out" ] && [ "$(wc -l <<<"$err")" = 2 ] \
+    && grep -q "^Try 'brevantor --help'" <<<"$err" \
+    || fail "$args: status $status, out: $out, err: $err"
+done
+[ ! -s "$work/engine.log" ] && [ ! -s "$work/json.log" ] || fail "a usage error asked a source"
+case_done "$before"
+
+start_case "page source, list from a pipe"
+run "$page_config" "" --batch <<<$'1. 01/14/03 - example.com (PR 0)\n12. example.net, nothing.example\n'
+[ "$status" = 0 ] || fail "exit status $status ($err)"
+[ -z "$err" ] || fail "standard error not empty: $err"
+[ "$(head -1 <<<"$out")" = "0000  nothing.example" ] || fail "first line: $(head -1 <<<"$out")"
+[ "$(sed "s/^[^ ]*  //" <<<"$out" | sort | tr '\n' ' ')" = "example.com example.net nothing.example " ] \
+  || fail "lines: $out"
+# Fewest results first, every line as the window shows it.
+grep -qvE '^[0-9]{4,}  [a-z.]+$' <<<"$out" && fail "a line not as the window shows it: $out"
+[ "$(sed 's/  .*//' <<<"$out" | sort -n | tr '\n' ' ')" = "$(sed 's/  .*//' <<<"$out" | tr '\n' ' ')" ] \
+  || fail "not fewest first: $out"
+[ "$(cat "$work/engine.log")" = $'example.com\nexample.net\nnothing.example' ] \
+  || fail "engine saw: $(cat "$work/engine.log")"
+case_done "$before"
+
+start_case "page source, relative FILE read from the start folder; a line without a count"
+printf 'broken.example\r\nnothing.example\r\n' >"$home/my list.txt"
+: >"$work/engine.log"
+run "$page_config" "" --batch "my list.txt"
+expect 1 $'0000  nothing.example\n????  broken.example' ""
+run "$page_config" "" --batch -- "my list.txt"
+[ "$status" = 1 ] || fail "after --: exit status $status ($err)"
+rm "$home/my list.txt"
+case_done "$before"
+
+start_case "JSON source: lines and CSV in list order"
+: >"$work/json.log"
+for format in lines csv; do
+  args=(--batch)
+  [ "$format" = csv ] && args+=(--csv)
+  run "$json_config" sekrit "${args[@]}" - <<<$'gamma.example\nalpha.example\nbeta.example\n'
+  if [ "$format" = csv ]; then
+    expect 0 "$(printf 'name,count,reason\r\nbeta.example,7,\r\nalpha.example,42,\r\ngamma.example,1234567,\r')" ""
+  else
+    expect 0 $'0007  beta.example\n0042  alpha.example\n1234567  gamma.example' ""
+  fi
+done
+case_done "$before"
+
+start_case "JSON source: a name without a count gives status 1 and its reason"
+run "$json_config" sekrit --batch --csv <<<$'odd.example\nalpha.example'
+expect 1 "$(printf 'name,count,reason\r\nalpha.example,42,\r\nodd.example,,the service answered: \xe2\x80\x9cSomething odd\xe2\x80\x9d\r')" ""
+case_done "$before"
+
+start_case "status 2 and one line for a list that cannot be read, asking nothing"
+: >"$work/engine.log"
+run "$page_config" "" --batch no-such-list.txt
+expect 2 "" "^brevantor: cannot read 'no-such-list.txt': No such file or directory$"
+[ "$(wc -l <<<"$err")" = 1 ] || fail "more than one line: $err"
+mkdir -p "$home/a folder"
+run "$page_config" "" --batch "a folder"
+expect 2 "" "^brevantor: cannot read 'a folder': Is a directory$"
+rmdir "$home/a folder"
+[ ! -s "$work/engine.log" ] || fail "the engine was asked: $(cat "$work/engine.log")"
+case_done "$before"
+
+start_case "status 2 and the message for a count source that cannot be used"
+bad_config="$work/config-bad"
+mkdir -p "$bad_config/brevantor"
+printf '[source]\nkind=carrier-pigeon\n' >"$bad_config/brevantor/brevantor.conf"
+: >"$work/json.log"
+run "$bad_config" sekrit --batch <<<"alpha.example"
+expect 2 "" 'kind "carrier-pigeon" is neither page nor json'
+run "$json_config" "" --batch <<<"alpha.example"
+expect 2 "" "needs a key.*BREVANTOR_API_KEY"
+[ ! -s "$work/json.log" ] || fail "the service was asked: $(cat "$work/json.log")"
+case_done "$before"
+
+start_case "a refused key stops the run at the wall; the message goes to standard error"
+: >"$work/json.log"
+run "$json_config" wrong --batch <<<$'alpha.example\nbeta.example\ngamma.example\ns1.example\nodd.example'
+[ "$status" = 1 ] || fail "exit status $status"
+[ "$(wc -l <<<"$out")" = 5 ] && ! grep -qv '^????  ' <<<"$out" || fail "lines: $out"
+grep -q "refused the key" <<<"$err" || fail "no wall message: $err"
+[ "$(wc -l <"$work/json.log")" = 3 ] || fail "the service was asked after the wall: $(cat "$work/json.log")"
+case_done "$before"
+
+start_case "progress and the countdown of a wait only on a terminal"
+printf 'alpha.example\nwait.example\n' >"$home/list.txt"
+# script gives the program a terminal on standard error; standard output
+# still goes to a file.
+use "$json_config" sekrit
+(cd "$home" && exec "${program[@]}" script -qec "'$build/app/brevantor' --batch list.txt >'$work/out'" \
+  "$work/terminal") >/dev/null 2>&1 || true
+terminal="$(tr '\r' '\n' <"$work/terminal")"
+[ "$(cat "$work/out")" = $'0042  alpha.example\n0099  wait.example' ] \
+  || fail "standard output: $(cat "$work/out")"
+for shown in "1 of 2 - alpha.example" "2 of 2 - wait.example" "2 of 2 - waiting 2 s for the engine" \
+  "2 of 2 - waiting 1 s for the engine" 'COMMAND_EXIT_CODE="0"'; do
+  grep -qF -- "$shown" <<<"$terminal" || fail "the terminal did not show '$shown': $terminal"
+done
+# The same run into a pipe shows nothing but the results.
+run "$json_config" sekrit --batch list.txt
+expect 0 $'0042  alpha.example\n0099  wait.example' ""
+rm "$home/list.txt"
+case_done "$before"
+
+# stop_run SIGNAL FORMAT: starts a run of four names whose second answer
+# takes 30 s, sends SIGNAL once that question is out, and waits for the end.
+stop_run() {
+  : >"$work/json.log"
+  use "$json_config" sekrit
+  # With job control: a background job of a script would otherwise start
+  # with SIGINT ignored, as a shell's background jobs do.
+  set -m
+  (cd "$home" && exec "${program[@]}" "$build/app/brevantor" --batch $2) \
+    <<<$'s1.example\ns2.example\ns3.example\ns4.example' >"$work/out" 2>"$work/err" &
+  local pid=$!
+  set +m
+  wait_for 10 grep -q '^s2.example$' "$work/json.log" || fail "s2.example was never asked"
+  local sent
+  sent=$(date +%s%N)
+  kill -"$1" "$pid"
+  status=0
+  wait "$pid" || status=$?
+  took_ms=$((($(date +%s%N) - sent) / 1000000))
+  out="$(cat "$work/out")"
+  err="$(cat "$work/err")"
+}
+
+start_case "Ctrl+C cuts the question in flight short and prints the lines so far"
+stop_run INT ""
+expect 130 $'0011  s1.example\n????  s2.example\n????  s3.example\n????  s4.example' ""
+[ "$took_ms" -lt 5000 ] || fail "took $took_ms ms to stop"
+case_done "$before"
+
+start_case "SIGTERM too; the names not asked say so in the CSV"
+stop_run TERM --csv
+stopped="not looked up: stopped"
+expect 143 "$(printf 'name,count,reason\r\ns1.example,11,\r\ns2.example,,%s\r\ns3.example,,%s\r\ns4.example,,%s\r' \
+  "$stopped" "$stopped" "$stopped")" ""
+[ "$(cat "$work/json.log")" = $'s1.example\ns2.example' ] || fail "asked: $(cat "$work/json.log")"
+case_done "$before"
+
+for f in "${failures[@]}"; do echo "FAIL: $f" >&2; done
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
