@@ -49,8 +49,8 @@ QString WhereWords(ApiKeyStore::Where where, bool keyringAvailable) {
 
 }  // namespace
 
-CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys,
-                                     TryIt tryIt, QWidget* parent)
+CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, TryIt tryIt,
+                                     QWidget* parent)
     : QDialog(parent),
       settingsFile_(std::move(settingsFile)),
       keys_(keys),
@@ -155,7 +155,7 @@ void CountSourceDialog::ApplyPreset(int preset) {
 
 bool CountSourceDialog::Current(SourceChoice* choice, std::string* key) {
   choice->kind = preset_->currentIndex() == kPagePreset ? SourceChoice::Kind::kPage
-                                                          : SourceChoice::Kind::kJson;
+                                                        : SourceChoice::Kind::kJson;
   choice->json.address = address_->text().trimmed().toStdString();
   choice->json.countPointer = count_->text().trimmed().toStdString();
   choice->json.keyHeader = keyHeader_->text().trimmed().toStdString();

@@ -23,7 +23,8 @@ class CountSourceDialog : public QDialog {
 
  public:
   // Asks `choice` with `key` for example.com once; the words to show.
-  using TryIt = std::function<std::string(const SourceChoice& choice, const std::string& key)>;
+  using TryIt =
+      std::function<std::string(const SourceChoice& choice, const std::string& key)>;
 
   // `settingsFile` is read now and written on Save; `keys` keeps the key.
   CountSourceDialog(QString settingsFile, ApiKeyStore& keys, TryIt tryIt,

@@ -1,23 +1,23 @@
 #include "app/form1.h"
 
 #include <QAction>
-#include <QDate>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QMenu>
-#include <QStandardPaths>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDate>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStringListModel>
 #include <QStyle>
 #include <QTimer>
@@ -75,8 +75,8 @@ Form1::Form1(SourceSetup setup, WebOperations* web, LookupSettings settings,
       setup_(std::move(setup)) {
   Build();
   web_ = web ? web : ownWeb_.get();
-  driver_ = std::make_unique<RunDriver>(*this, kCaption, *Command2, *web_,
-                                        std::move(settings));
+  driver_ =
+      std::make_unique<RunDriver>(*this, kCaption, *Command2, *web_, std::move(settings));
   // The browser's opener ends after the hand-off, on a thread of its own:
   // its failure is said on the window's thread, if the window is still there.
   web_->OnOpenFailed([this](const std::string& target, const std::string& why) {
@@ -507,7 +507,9 @@ void Form1::AddResult(const LookupResult& result) {
   List2->addItem(new ResultItem(result));
 }
 
-void Form1::ShowProgress(int current, int total) { driver_->ShowProgress(current, total); }
+void Form1::ShowProgress(int current, int total) {
+  driver_->ShowProgress(current, total);
+}
 
 bool Form1::StopRequested() { return driver_->stopRequested(); }
 

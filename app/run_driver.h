@@ -27,8 +27,8 @@ class RunDriver {
   // `window` shows the caption `caption` and the messages; `stopButton`
   // reads "Stop - 3 of 30" while busy, stops when clicked, and gets its own
   // text back afterwards; `web` must outlive the driver.
-  RunDriver(QWidget& window, QString caption, QPushButton& stopButton,
-            WebOperations& web, LookupSettings settings);
+  RunDriver(QWidget& window, QString caption, QPushButton& stopButton, WebOperations& web,
+            LookupSettings settings);
   ~RunDriver();
   RunDriver(const RunDriver&) = delete;
   RunDriver& operator=(const RunDriver&) = delete;

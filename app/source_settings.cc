@@ -21,8 +21,8 @@ std::optional<SourceChoice> ReadSourceChoice(QSettings& settings, std::string* p
   const QVariant parallel = settings.value("parallel");
   settings.endGroup();
   if (settings.status() != QSettings::NoError) {
-    *problem = "The settings file " + settings.fileName().toStdString() +
-               " cannot be read.";
+    *problem =
+        "The settings file " + settings.fileName().toStdString() + " cannot be read.";
     return std::nullopt;
   }
   if (kind.empty() || kind == "page") return choice;

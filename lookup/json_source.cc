@@ -31,7 +31,8 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
       out.reason = "the answer held no count";
       break;
     case JsonProblem::kRedirected:
-      out.reason = "the service sent the request to another address, which is not followed";
+      out.reason =
+          "the service sent the request to another address, which is not followed";
       break;
   }
   return out;
@@ -39,12 +40,15 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
 
 JsonCountSource::JsonCountSource(JsonSourceSettings settings, std::string key,
                                  std::string viewEngine)
-    : settings_(std::move(settings)), key_(std::move(key)), viewEngine_(std::move(viewEngine)) {}
+    : settings_(std::move(settings)),
+      key_(std::move(key)),
+      viewEngine_(std::move(viewEngine)) {}
 
 HttpRequest JsonCountSource::Request(const std::string& name) const {
   HttpRequest request;
   request.url = ExpandAddress(settings_.address, name, key_);
-  if (!settings_.keyHeader.empty()) request.headers.emplace_back(settings_.keyHeader, key_);
+  if (!settings_.keyHeader.empty())
+    request.headers.emplace_back(settings_.keyHeader, key_);
   // A redirect could carry the key to a host the user never named.
   request.followRedirects = false;
   return request;  // answered in memory: no localFile

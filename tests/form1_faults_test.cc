@@ -15,8 +15,8 @@
 #include "app/form1.h"
 #include "batch/result_line.h"
 #include "tests/engine_faults.h"
-#include "tests/stand_in_engine.h"
 #include "tests/scoped_environment.h"
+#include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
 #include "tests/window_test_util.h"
 
@@ -146,14 +146,16 @@ TEST_F(HonestMessageTest, ABrowserThatCannotBeOpenedIsSaidWithTheAddress) {
   QTest::mouseClick(form.findChild<QPushButton*>("Command3"), Qt::LeftButton);
   for (int i = 0; i < 100 && messages.texts().empty(); ++i) QTest::qWait(20);
   ASSERT_EQ(messages.texts().size(), 1u);
-  EXPECT_THAT(messages.texts()[0],
-              testing::StartsWith("Cannot open http://www.expireddomains.net/ in the browser"));
+  EXPECT_THAT(
+      messages.texts()[0],
+      testing::StartsWith("Cannot open http://www.expireddomains.net/ in the browser"));
   env_.Set("PATH", "/nonexistent");
   QTest::mouseClick(form.findChild<QPushButton*>("Command3"), Qt::LeftButton);
   ASSERT_EQ(messages.texts().size(), 2u);
   EXPECT_THAT(messages.texts()[1], testing::HasSubstr("xdg-open"));
-  EXPECT_THAT(messages.texts()[1],
-              testing::StartsWith("Cannot open http://www.expireddomains.net/ in the browser"));
+  EXPECT_THAT(
+      messages.texts()[1],
+      testing::StartsWith("Cannot open http://www.expireddomains.net/ in the browser"));
 }
 
 }  // namespace

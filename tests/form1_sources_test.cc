@@ -33,10 +33,12 @@ using testing::Not;
 constexpr char kKey[] = "k3y-only-the-user-knows";
 
 // Every file below `folder` that holds `needle`.
-std::vector<std::string> FilesHolding(const std::string& folder, const std::string& needle) {
+std::vector<std::string> FilesHolding(const std::string& folder,
+                                      const std::string& needle) {
   std::vector<std::string> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.is_regular_file() && ReadWholeFile(entry.path()).find(needle) != std::string::npos)
+    if (entry.is_regular_file() &&
+        ReadWholeFile(entry.path()).find(needle) != std::string::npos)
       found.push_back(entry.path());
   return found;
 }
@@ -44,7 +46,8 @@ std::vector<std::string> FilesHolding(const std::string& folder, const std::stri
 class JsonWindowTest : public testing::Test {
  protected:
   JsonWindowTest() {
-    settingsFile_ = QString::fromStdString(dir_.path() + "/config/brevantor/brevantor.conf");
+    settingsFile_ =
+        QString::fromStdString(dir_.path() + "/config/brevantor/brevantor.conf");
   }
   void WriteSettings(const std::string& address) {
     QSettings settings(settingsFile_, QSettings::IniFormat);
@@ -73,7 +76,8 @@ TEST_F(JsonWindowTest, ARunCountsFromTheServiceAndTheKeyShowsNowhere) {
   service_.Answer("a.example", JsonAnswer::Count(7));
   service_.Answer("b.example", JsonAnswer::CountText("1,234"));
   service_.Answer("c.example", JsonAnswer::NoCount());
-  service_.Answer("d.example", JsonAnswer::Error(std::string("Bad request for key ") + kKey));
+  service_.Answer("d.example",
+                  JsonAnswer::Error(std::string("Bad request for key ") + kKey));
   ApiKeyStore keys(std::string{kKey});
   Form1 form(SourceSetup{"http://127.0.0.1:9", settingsFile_, &keys}, browser_);
   form.show();
@@ -86,8 +90,8 @@ TEST_F(JsonWindowTest, ARunCountsFromTheServiceAndTheKeyShowsNowhere) {
   Run(form, "a.example\nb.example\nc.example\nd.example");
   probe.stop();
   QListWidget* list = List2(form);
-  EXPECT_THAT(Lines(list), ElementsAre("0007  a.example", "1234  b.example", "????  c.example",
-                                       "????  d.example"));
+  EXPECT_THAT(Lines(list), ElementsAre("0007  a.example", "1234  b.example",
+                                       "????  c.example", "????  d.example"));
   EXPECT_EQ(list->item(2)->toolTip(), "the answer held no count");
   EXPECT_EQ(list->item(3)->toolTip(),
             "the service answered: \u201cBad request for key [the key]\u201d");
@@ -97,7 +101,8 @@ TEST_F(JsonWindowTest, ARunCountsFromTheServiceAndTheKeyShowsNowhere) {
   for (int i = 0; i < list->count(); ++i)
     EXPECT_THAT(list->item(i)->toolTip().toStdString(), Not(HasSubstr(kKey)));
   for (const std::string& caption : captions) EXPECT_THAT(caption, Not(HasSubstr(kKey)));
-  for (const std::string& text : messages.texts()) EXPECT_THAT(text, Not(HasSubstr(kKey)));
+  for (const std::string& text : messages.texts())
+    EXPECT_THAT(text, Not(HasSubstr(kKey)));
   EXPECT_TRUE(FilesHolding(dir_.path(), kKey).empty());
   EXPECT_THAT(ReadWholeFile(settingsFile_.toStdString()), Not(HasSubstr(kKey)));
 
@@ -106,9 +111,11 @@ TEST_F(JsonWindowTest, ARunCountsFromTheServiceAndTheKeyShowsNowhere) {
   list->setCurrentRow(0);
   list->currentItem()->setSelected(true);
   form.List2_DblClick();
-  EXPECT_THAT(browser_.opened, ElementsAre(SearchAddress("http://127.0.0.1:9", "a.example")));
+  EXPECT_THAT(browser_.opened,
+              ElementsAre(SearchAddress("http://127.0.0.1:9", "a.example")));
   EXPECT_EQ(service_.Requests().size(), 5u);
-  for (const std::string& opened : browser_.opened) EXPECT_THAT(opened, Not(HasSubstr(kKey)));
+  for (const std::string& opened : browser_.opened)
+    EXPECT_THAT(opened, Not(HasSubstr(kKey)));
 }
 
 TEST_F(JsonWindowTest, ARefusedKeyStopsTheRunWithWhatToDo) {
@@ -165,9 +172,12 @@ TEST_F(JsonWindowTest, TheDialogTriesAndSavesTheSourceAndKeepsTheKeyOutOfTheFile
   QTimer::singleShot(100, &form, [&] {
     auto* dialog = qobject_cast<CountSourceDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QComboBox*>("preset")->setCurrentIndex(CountSourceDialog::kCustomPreset);
-    emit dialog->findChild<QComboBox*>("preset")->activated(CountSourceDialog::kCustomPreset);
-    dialog->findChild<QLineEdit*>("address")->setText(QString::fromStdString(JsonAddress()));
+    dialog->findChild<QComboBox*>("preset")->setCurrentIndex(
+        CountSourceDialog::kCustomPreset);
+    emit dialog->findChild<QComboBox*>("preset")->activated(
+        CountSourceDialog::kCustomPreset);
+    dialog->findChild<QLineEdit*>("address")->setText(
+        QString::fromStdString(JsonAddress()));
     dialog->findChild<QLineEdit*>("count")->setText("/search_information/total_results");
     auto* key = dialog->findChild<QLineEdit*>("key");
     EXPECT_EQ(key->echoMode(), QLineEdit::Password);
@@ -193,8 +203,7 @@ TEST_F(JsonWindowTest, TheDialogTriesAndSavesTheSourceAndKeepsTheKeyOutOfTheFile
 
   // The next run asks the saved source with the kept key.
   Run(form, "b.example");
-  EXPECT_THAT(Lines(List2(form)),
-              ElementsAre(testing::EndsWith("  b.example")));
+  EXPECT_THAT(Lines(List2(form)), ElementsAre(testing::EndsWith("  b.example")));
   EXPECT_NE(List2(form)->item(0)->text().toStdString().substr(0, 4), "????");
 }
 

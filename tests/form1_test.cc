@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
@@ -164,10 +164,10 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
                                    "nothing.example", "broken.example"));
   // One search per name, in list order.
   EXPECT_THAT(engine_.Requests(), ElementsAreArray(Names()));
-  EXPECT_THAT(Lines(List("List2")),
-              ElementsAre("0000  example.org", "0000  nothing.example",
-                          "0007  example.com", "2340000  example.net",
-                          "????  broken.example"));
+  EXPECT_THAT(
+      Lines(List("List2")),
+      ElementsAre("0000  example.org", "0000  nothing.example", "0007  example.com",
+                  "2340000  example.net", "????  broken.example"));
   ASSERT_EQ(List("List2")->count(), 5);
   EXPECT_EQ(List("List2")->item(4)->toolTip(), "the engine answered HTTP 500");
   // A screen reader reads why as well.
@@ -287,9 +287,8 @@ TEST_F(Form1Test, TheClearButtonStopsARunAndSaysHowFarItGot) {
   QObject::connect(&probe, &QTimer::timeout,
                    [&] { texts.push_back(Button("Command2")->text().toStdString()); });
   probe.start(50);
-  QTimer::singleShot(400, &form_, [&] {
-    QTest::mouseClick(Button("Command2"), Qt::LeftButton);
-  });
+  QTimer::singleShot(400, &form_,
+                     [&] { QTest::mouseClick(Button("Command2"), Qt::LeftButton); });
   Run("a.example\nb.example\nc.example\nd.example\ne.example\nf.example");
   probe.stop();
   EXPECT_THAT(texts, testing::Contains("Stop - 2 of 6"));
@@ -678,7 +677,8 @@ TEST_F(MoreThanOneSittingTest, F5AfterAWallAsksOnlyForTheNamesWithoutACount) {
   form_.show();
   Run("a.example\nb.example\nc.example\nd.example\ne.example\nf.example");
   ASSERT_EQ(messages.texts().size(), 1u);
-  EXPECT_THAT(messages.texts()[0], testing::EndsWith("F5 asks again for the names without a count."));
+  EXPECT_THAT(messages.texts()[0],
+              testing::EndsWith("F5 asks again for the names without a count."));
   EXPECT_THAT(engine_.Requests(),
               ElementsAre("a.example", "b.example", "c.example", "d.example"));
   engine_.ClearRequests();
@@ -686,11 +686,12 @@ TEST_F(MoreThanOneSittingTest, F5AfterAWallAsksOnlyForTheNamesWithoutACount) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
   // Only the lines without a count were asked for, in list order; the
   // counted line stays as it was.
-  EXPECT_THAT(engine_.Requests(),
-              ElementsAre("b.example", "c.example", "d.example", "e.example", "f.example"));
-  EXPECT_EQ(ReadWholeFile(log),
-            "a.example\nb.example\nc.example\nd.example\nb.example\nc.example\nd.example\n"
-            "e.example\nf.example\n");
+  EXPECT_THAT(engine_.Requests(), ElementsAre("b.example", "c.example", "d.example",
+                                              "e.example", "f.example"));
+  EXPECT_EQ(
+      ReadWholeFile(log),
+      "a.example\nb.example\nc.example\nd.example\nb.example\nc.example\nd.example\n"
+      "e.example\nf.example\n");
   EXPECT_EQ(List("List2")->count(), 6);
   EXPECT_EQ(List("List2")->item(0)->text(), "0007  a.example");
   EXPECT_EQ(List("List2")->item(1)->text(), "0012  b.example");
@@ -714,7 +715,8 @@ TEST_F(MoreThanOneSittingTest, TheListIsSavedAsCsvThroughTheFileDialog) {
   QTimer::singleShot(100, &form_, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
-    EXPECT_THAT(dialog->selectedFiles().value(0).toStdString(), testing::EndsWith(".csv"));
+    EXPECT_THAT(dialog->selectedFiles().value(0).toStdString(),
+                testing::EndsWith(".csv"));
     // Typed in, as a user types a name.
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
