@@ -17,24 +17,14 @@ if [ -z "${BREVANTOR_CLI_INSIDE:-}" ]; then
   exec env BREVANTOR_CLI_INSIDE=1 unshare --map-root-user --mount --net "$0" "$@"
 fi
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The scratch folder, the background processes and wait_for; fail is this
+# script's own, which counts a case instead of ending the run.
+source "$(dirname "$0")/display_lib.sh"
 
 passed=0
 failed=0
 failures=()
 fail() { failures+=("$current: $*"); }
-wait_for() {
-  local limit=$(($1 * 10)); shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 
 ip link set lo up
 printf '127.0.0.1 localhost www.google.com\n' >"$work/hosts"
