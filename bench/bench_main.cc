@@ -23,10 +23,13 @@
 #include "app/result_item.h"
 #include "batch/batch_run.h"
 #include "batch/result_line.h"
+#include "lookup/json_source.h"
+#include "lookup/json_source_settings.h"
 #include "lookup/lookup_result.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "tests/stand_in_engine.h"
+#include "tests/stand_in_json_service.h"
 #include "tests/test_util.h"
 #include "textfiles/file_service.h"
 #include "textfiles/text_files.h"
@@ -102,6 +105,83 @@ void BatchPlainCurl(benchmark::State& state, int delayMs) {
       body.clear();
       curl_easy_setopt(curl, CURLOPT_URL, a.c_str());
       if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("download failed");
+    }
+  }
+  curl_easy_cleanup(curl);
+}
+
+// ---- keyed JSON source ----------------------------------------------------
+
+constexpr char kBenchKey[] = "bench-key-0123456789";
+
+StandInJsonService& TheJsonService() {
+  static StandInJsonService service;
+  return service;
+}
+
+JsonSourceSettings JsonSettings() {
+  return {TheJsonService().Address() + "/search.json?q={query}&api_key={key}",
+          "/search_information/total_results", ""};
+}
+
+// A run's loop with nothing to show: what is measured is the lookups.
+class NoView : public BatchView {
+ public:
+  std::string InputText() override { return {}; }
+  void ShowResultFace() override {}
+  void ShowInputFace() override {}
+  void AppendNames(const std::vector<std::string>&) override {}
+  int NameCount() override { return 0; }
+  std::string NameAt(int) override { return {}; }
+  void ClearResults() override {}
+  void AddResult(const LookupResult&) override {}
+  void ShowProgress(int, int) override {}
+  bool StopRequested() override { return false; }
+  void ShowError(const std::string&) override {}
+};
+
+void JsonBatch(benchmark::State& state, int delayMs) {
+  StandInJsonService& service = TheJsonService();
+  service.SetDelay(std::chrono::milliseconds(delayMs));
+  service.RequireKey(kBenchKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  std::vector<std::string> names;
+  for (int i = 0; i < kBatchNames; ++i)
+    names.push_back("name" + std::to_string(i) + ".com");
+  SystemWebOperations web;
+  const JsonCountSource source(JsonSettings(), kBenchKey, kGoogleEngine);
+  const ResultCountLookup lookup(source, web);
+  NoView view;
+  for (auto _ : state) {
+    int counted = 0;
+    LookUpNames(view, lookup, names,
+                [&counted](const LookupResult& result) { counted += result.counted(); });
+    if (counted != kBatchNames) state.SkipWithError("a name got no count");
+  }
+}
+
+// The same requests, one after another over one kept-alive connection.
+void JsonPlainCurl(benchmark::State& state, int delayMs) {
+  StandInJsonService& service = TheJsonService();
+  service.SetDelay(std::chrono::milliseconds(delayMs));
+  service.RequireKey(kBenchKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  const JsonSourceSettings settings = JsonSettings();
+  std::vector<std::string> addresses;
+  for (int i = 0; i < kBatchNames; ++i)
+    addresses.push_back(
+        ExpandAddress(settings.address, "name" + std::to_string(i) + ".com", kBenchKey));
+  CURL* curl = curl_easy_init();
+  std::string body;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &ToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  for (auto _ : state) {
+    for (const std::string& a : addresses) {
+      body.clear();
+      curl_easy_setopt(curl, CURLOPT_URL, a.c_str());
+      long status = 0;
+      if (curl_easy_perform(curl) != CURLE_OK ||
+          curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+          status != 200)
+        state.SkipWithError("download failed");
     }
   }
   curl_easy_cleanup(curl);
@@ -370,6 +450,10 @@ int main(int argc, char** argv) {
       "batch_window_delay", [](benchmark::State& s) { BatchThroughWindow(s, 20); }, 1, 3);
   measure(
       "batch_curl_delay", [](benchmark::State& s) { BatchPlainCurl(s, 20); }, 1, 3);
+  measure(
+      "json_batch_delay", [](benchmark::State& s) { JsonBatch(s, 20); }, 1, 3);
+  measure(
+      "json_curl_delay", [](benchmark::State& s) { JsonPlainCurl(s, 20); }, 1, 3);
   measure("paste", PasteToNames, 3, reps);
   measure("paste_baseline", PasteToNamesBaseline, 3, reps);
   measure("page", ReadPage, 20, reps);
@@ -407,6 +491,13 @@ int main(int argc, char** argv) {
     rows.push_back({"batch, 1000 names, 20 ms server delay (wall)",
                     Fmt("%.2f s", s["batch_window_delay"]),
                     Fmt("%.2f s", s["batch_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
+                    r <= 1.02});
+  }
+  if (has("json_batch_delay", "json_curl_delay")) {
+    const double r = s["json_batch_delay"] / s["json_curl_delay"];
+    rows.push_back({"JSON source, 1000 names, 20 ms service delay (wall)",
+                    Fmt("%.2f s", s["json_batch_delay"]),
+                    Fmt("%.2f s", s["json_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
                     r <= 1.02});
   }
   const auto ratioRow = [&](const char* name, const char* ours, const char* base,

@@ -1,0 +1,364 @@
+// The keyed JSON count source through the lookup's rules, against the
+// stand-in JSON service on loopback: what each kind of answer gives, where
+// the key travels, and that it never reaches a reason, a message or the
+// browser.
+#include "lookup/json_source.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+#include "batch/batch_run.h"
+#include "lookup/result_count.h"
+#include "lookup/search_address.h"
+#include "tests/stand_in_engine.h"
+#include "tests/stand_in_json_service.h"
+#include "tests/test_tls.h"
+#include "tests/test_util.h"
+#include "textfiles/file_service.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using testing::HasSubstr;
+using testing::Not;
+
+// Only unreserved characters, so that it travels unencoded and a search for
+// it finds every copy.
+constexpr char kKey[] = "sk-Secr3t_key-7f2c9a";
+constexpr char kCountPointer[] = "/search_information/total_results";
+// The engine whose page a person is shown; only ever handed to the recorded
+// browser, never asked.
+constexpr char kPageEngine[] = "http://127.0.0.1:9";
+
+JsonSourceSettings KeyInQuery(const std::string& service) {
+  return {service + "/search.json?q={query}&api_key={key}", kCountPointer, ""};
+}
+
+JsonSourceSettings KeyInHeader(const std::string& service, const std::string& header) {
+  return {service + "/search.json?q={query}", kCountPointer, header};
+}
+
+// The source and a lookup over it, as a run makes them.
+struct JsonLookup {
+  JsonLookup(JsonSourceSettings settings, WebOperations& web, LookupSettings rules = {})
+      : source(std::move(settings), kKey, kPageEngine), lookup(source, web, rules) {}
+  JsonCountSource source;
+  ResultCountLookup lookup;
+};
+
+LookupSettings QuickRetries() {
+  LookupSettings settings;
+  settings.backoff = {milliseconds(50), milliseconds(100)};
+  return settings;
+}
+
+void ExpectNoKey(const std::string& text) { EXPECT_THAT(text, Not(HasSubstr(kKey))); }
+
+class JsonSourceTest : public testing::Test {
+ protected:
+  LookupResult Look(const std::string& name, const std::string& flag = "n") {
+    const auto start = Clock::now();
+    LookupResult result = json_.lookup.Look(flag, name);
+    took_ = Clock::now() - start;
+    ExpectNoKey(Describe(result.failure));
+    for (const std::string& address : browser_.opened) ExpectNoKey(address);
+    return result;
+  }
+  StandInJsonService service_;
+  FakeBrowser browser_{ShortLimits()};
+  JsonLookup json_{KeyInQuery(service_.Address()), browser_, QuickRetries()};
+  Clock::duration took_{};
+};
+
+struct AnswerCase {
+  const char* name;
+  std::vector<JsonAnswer> answers;  // in turn, the last one for good
+  std::string countText;
+  std::optional<std::uint64_t> count;
+  std::string why;  // part of the reason; empty when a count is read
+  bool blocks;
+  int tries;
+  milliseconds atLeast{0};  // the least the lookup must take
+  friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class JsonAnswerTest : public JsonSourceTest,
+                       public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(JsonAnswerTest, GivesTheRecord) {
+  const AnswerCase& c = GetParam();
+  service_.AnswerInTurn("a.example", c.answers);
+  const LookupResult result = Look("a.example");
+  EXPECT_EQ(result.name, "a.example");
+  EXPECT_EQ(result.countText, c.countText);
+  EXPECT_EQ(result.count, c.count);
+  if (c.why.empty())
+    EXPECT_FALSE(result.failure) << Describe(result.failure);
+  else
+    EXPECT_THAT(Describe(result.failure), HasSubstr(c.why));
+  EXPECT_EQ(BlocksLaterNames(result.failure), c.blocks);
+  EXPECT_EQ(result.tries, c.tries);
+  EXPECT_EQ(service_.Requests().size(), static_cast<std::size_t>(c.tries));
+  EXPECT_GE(took_, c.atLeast);
+  EXPECT_LT(took_, c.atLeast + milliseconds(1500));
+}
+
+JsonAnswer Slow(JsonAnswer answer, milliseconds delay) {
+  answer.delay = delay;
+  return answer;
+}
+
+const std::vector<std::pair<std::string, std::string>> kRetryAfterOne = {
+    {"Retry-After", "1"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, JsonAnswerTest,
+    testing::Values(
+        AnswerCase{
+            "Integer", {JsonAnswer::Count(2340000)}, "2340000", 2340000, "", false, 1},
+        AnswerCase{"Zero", {JsonAnswer::Count(0)}, "0", 0, "", false, 1},
+        AnswerCase{
+            "DigitGroups", {JsonAnswer::CountText("1,234")}, "1234", 1234, "", false, 1},
+        AnswerCase{"NoCountMember",
+                   {JsonAnswer::NoCount()},
+                   kFailedCount,
+                   std::nullopt,
+                   "the answer held no count",
+                   false,
+                   1},
+        // An error status is no count, whatever its body holds.
+        AnswerCase{"CountInAnErrorAnswer",
+                   {{500, StandInJsonService::CountBody("12")}},
+                   kFailedCount,
+                   std::nullopt,
+                   "the answer held no count",
+                   false,
+                   1},
+        AnswerCase{"ErrorMember",
+                   {JsonAnswer::Error("Unsupported engine parameter.")},
+                   kFailedCount,
+                   std::nullopt,
+                   "the service answered: \u201cUnsupported engine parameter.\u201d",
+                   false,
+                   1},
+        AnswerCase{"KeyRefused401",
+                   {JsonAnswer::Status(401)},
+                   kFailedCount,
+                   std::nullopt,
+                   "the service refused the key",
+                   true,
+                   1},
+        AnswerCase{"KeyRefused403",
+                   {JsonAnswer::Status(403)},
+                   kFailedCount,
+                   std::nullopt,
+                   "the service refused the key",
+                   true,
+                   1},
+        AnswerCase{"QuotaUsed402",
+                   {JsonAnswer::Error("Your account has run out of searches.", 402)},
+                   kFailedCount,
+                   std::nullopt,
+                   "the service says the quota is used up",
+                   true,
+                   1},
+        AnswerCase{"RetryAfterIsWaitedOut",
+                   {JsonAnswer::Status(429, kRetryAfterOne), JsonAnswer::Count(77)},
+                   "77",
+                   77,
+                   "",
+                   false,
+                   2,
+                   milliseconds(950)},
+        AnswerCase{"KeepsAskingForAPause",
+                   {JsonAnswer::Status(503)},
+                   kFailedCount,
+                   std::nullopt,
+                   "HTTP 503 to all 3 tries",
+                   true,
+                   3,
+                   milliseconds(150)},
+        AnswerCase{"NotJson",
+                   {JsonAnswer::NotJson()},
+                   kFailedCount,
+                   std::nullopt,
+                   "the service's answer is not JSON",
+                   false,
+                   1},
+        AnswerCase{"SlowButWithinTheLimits",
+                   {Slow(JsonAnswer::Count(5), milliseconds(400))},
+                   "5",
+                   5,
+                   "",
+                   false,
+                   1,
+                   milliseconds(400)},
+        AnswerCase{"Stall",
+                   {JsonAnswer::Stall()},
+                   kFailedCount,
+                   std::nullopt,
+                   "no answer within 1 s",
+                   true,
+                   1,
+                   milliseconds(950)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JsonSourceTest, TheKeyTravelsInTheQueryWhenTheAddressAsksForIt) {
+  service_.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  const LookupResult result = Look("a b&c.example");
+  EXPECT_EQ(result.count, StandInEngine::DefaultCount("a b&c.example"));
+  const auto requests = service_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].name, "a b&c.example");
+  EXPECT_THAT(requests[0].target,
+              HasSubstr("q=%22a%20b%26c.example%22&api_key=" + std::string(kKey)));
+  for (const auto& [field, value] : requests[0].headers) ExpectNoKey(value);
+}
+
+TEST_F(JsonSourceTest, WithAKeyHeaderTheKeyTravelsThereAndNotInTheTarget) {
+  service_.RequireKey(kKey, StandInJsonService::KeyIn::kHeader, "X-Api-Key");
+  const JsonLookup json(KeyInHeader(service_.Address(), "X-Api-Key"), browser_);
+  const LookupResult result = json.lookup.Look("n", "a.example");
+  EXPECT_FALSE(result.failure) << Describe(result.failure);
+  const auto requests = service_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Header("X-Api-Key"), kKey);
+  ExpectNoKey(requests[0].target);
+}
+
+TEST_F(JsonSourceTest, ARedirectIsNeverFollowed) {
+  StandInJsonService elsewhere;
+  service_.Answer(
+      "a.example",
+      {302,
+       "",
+       {{"Location", elsewhere.Address() + "/search.json?q=a&api_key=" + kKey}}});
+  const LookupResult result = Look("a.example");
+  EXPECT_EQ(result.countText, kFailedCount);
+  EXPECT_THAT(Describe(result.failure),
+              HasSubstr("another address, which is not followed"));
+  EXPECT_EQ(service_.Requests().size(), 1u);
+  EXPECT_TRUE(elsewhere.Requests().empty());
+}
+
+// A person sees the engine's own page, never the service's keyed address, and
+// the view asks once even when the service asks for a pause.
+TEST_F(JsonSourceTest, TheViewOpensTheEnginesPageAndAsksOnce) {
+  service_.Answer("a.example", JsonAnswer::Count(42));
+  service_.Answer("b.example", JsonAnswer::Status(429, kRetryAfterOne));
+  EXPECT_EQ(Look("a.example", "y").count, 42u);
+  const LookupResult refused = Look("b.example", "y");
+  EXPECT_EQ(refused.countText, kFailedCount);
+  EXPECT_EQ(refused.tries, 1);
+  EXPECT_EQ(service_.Requests().size(), 2u);
+  EXPECT_EQ(browser_.opened,
+            (std::vector<std::string>{SearchAddress(kPageEngine, "a.example"),
+                                      SearchAddress(kPageEngine, "b.example")}));
+  for (const std::string& address : browser_.opened)
+    EXPECT_THAT(address, Not(HasSubstr(service_.Address())));
+}
+
+// Services quote the key they refuse; the reason the user reads never does.
+TEST_F(JsonSourceTest, AKeyTheServiceQuotesIsLeftOutOfTheReason) {
+  const std::string quoting = std::string("the key ") + kKey + " is not valid";
+  const std::vector<JsonAnswer> answers = {
+      JsonAnswer::Error(quoting),
+      JsonAnswer::Error(quoting, 400),
+      JsonAnswer::Error("quota used up for key " + std::string(kKey), 402),
+      {400, "{\"message\":\"" + quoting + "\"}"},
+  };
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const std::string name = "n" + std::to_string(i) + ".example";
+    service_.Answer(name, answers[i]);
+    const LookupResult result = Look(name);  // checks the key is left out
+    EXPECT_THAT(Describe(result.failure), HasSubstr("[the key]")) << name;
+  }
+}
+
+class JsonOverTlsTest : public testing::Test {
+ protected:
+  LookupResult LookWith(DownloadLimits limits) {
+    FakeBrowser browser(limits);
+    const JsonLookup json(KeyInQuery(service_.Address()), browser);
+    return json.lookup.Look("n", "a.example");
+  }
+  TestCertificates certs_;
+  StandInJsonService service_{certs_.server().certFile, certs_.server().keyFile};
+};
+
+TEST_F(JsonOverTlsTest, CountsWhenTheAuthorityIsTrusted) {
+  DownloadLimits limits = ShortLimits();
+  limits.caFile = certs_.caFile();
+  const LookupResult result = LookWith(limits);
+  EXPECT_FALSE(result.failure) << Describe(result.failure);
+  EXPECT_EQ(result.count, StandInEngine::DefaultCount("a.example"));
+}
+
+TEST_F(JsonOverTlsTest, AnUntrustedCertificateStopsLaterNamesToo) {
+  const LookupResult result = LookWith(ShortLimits());
+  EXPECT_EQ(result.countText, kFailedCount);
+  EXPECT_EQ(result.failure.download.kind, DownloadOutcome::Kind::kCertificate);
+  EXPECT_THAT(Describe(result.failure),
+              HasSubstr("the server's certificate could not be verified"));
+  ExpectNoKey(Describe(result.failure));
+  EXPECT_TRUE(BlocksLaterNames(result.failure));
+  EXPECT_TRUE(service_.Requests().empty());
+}
+
+// The window's lists, in memory.
+class FakeView : public BatchView {
+ public:
+  std::string input;
+  std::vector<std::string> names, reasons, errors;
+  std::vector<LookupResult> results;
+
+  std::string InputText() override { return input; }
+  void ShowResultFace() override {}
+  void ShowInputFace() override {}
+  void AppendNames(const std::vector<std::string>& more) override {
+    names.insert(names.end(), more.begin(), more.end());
+  }
+  int NameCount() override { return static_cast<int>(names.size()); }
+  std::string NameAt(int index) override { return names.at(index); }
+  void ClearResults() override { results.clear(); }
+  void AddResult(const LookupResult& result) override {
+    results.push_back(result);
+    reasons.push_back(Describe(result.failure));
+  }
+  void ShowProgress(int, int) override {}
+  bool StopRequested() override { return false; }
+  void ShowError(const std::string& message) override { errors.push_back(message); }
+};
+
+TEST_F(JsonSourceTest, ARefusedKeyStopsTheRunAfterThreeNamesWithOneMessage) {
+  ScopedWorkDir dir;
+  FileService files;
+  FakeView view;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = "n" + std::to_string(i) + ".example";
+    view.input += name + "\n";
+    service_.Answer(name, JsonAnswer::Error("Invalid API key " + std::string(kKey), 401));
+  }
+  RunBatch(view, json_.lookup, files);
+  EXPECT_EQ(service_.Requests().size(), 3u);
+  ASSERT_EQ(view.results.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(view.results[i].countText, kFailedCount);
+    EXPECT_EQ(view.reasons[i], i < 3 ? "the service refused the key"
+                                     : "not looked up: the service refused the key");
+    ExpectNoKey(view.reasons[i]);
+  }
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_THAT(view.errors[0], testing::StartsWith("The count service refused the key."));
+  EXPECT_THAT(view.errors[0], HasSubstr("Check the key in Count source"));
+  EXPECT_THAT(view.errors[0], HasSubstr("2 names were not looked up"));
+  ExpectNoKey(view.errors[0]);
+  EXPECT_TRUE(browser_.opened.empty());
+  EXPECT_TRUE(dir.FileNames().empty());
+}
+
+}  // namespace
