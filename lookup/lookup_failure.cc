@@ -103,7 +103,12 @@ bool BlocksLaterNames(const LookupFailure& f) {
              f.download.kind == Download::kNoAnswer ||
              f.download.kind == Download::kStalled ||
              f.download.kind == Download::kCertificate ||
-             f.download.kind == Download::kProxy;
+             f.download.kind == Download::kProxy ||
+             // The same request is made for every name: a header that cannot
+             // be sent, or a service that sends every request elsewhere,
+             // fails the next name the same way.
+             f.download.kind == Download::kBadHeader ||
+             f.download.kind == Download::kRedirectRefused;
     default:
       return false;
   }
