@@ -1,5 +1,7 @@
 #include "lookup/json_source.h"
 
+#include <algorithm>
+
 #include "lookup/search_address.h"
 
 AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& message) {
@@ -31,20 +33,25 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
       out.reason = "the answer held no count";
       break;
     case JsonProblem::kRedirected:
-      out.reason = "the service sent the request to another address, which is not followed";
+      out.reason =
+          "the service sent the request to another address, which is not followed";
       break;
   }
   return out;
 }
 
 JsonCountSource::JsonCountSource(JsonSourceSettings settings, std::string key,
-                                 std::string viewEngine)
-    : settings_(std::move(settings)), key_(std::move(key)), viewEngine_(std::move(viewEngine)) {}
+                                 std::string viewEngine, int mostInFlight)
+    : settings_(std::move(settings)),
+      key_(std::move(key)),
+      viewEngine_(std::move(viewEngine)),
+      mostInFlight_(std::max(1, mostInFlight)) {}
 
 HttpRequest JsonCountSource::Request(const std::string& name) const {
   HttpRequest request;
   request.url = ExpandAddress(settings_.address, name, key_);
-  if (!settings_.keyHeader.empty()) request.headers.emplace_back(settings_.keyHeader, key_);
+  if (!settings_.keyHeader.empty())
+    request.headers.emplace_back(settings_.keyHeader, key_);
   // A redirect could carry the key to a host the user never named.
   request.followRedirects = false;
   return request;  // answered in memory: no localFile
