@@ -4,9 +4,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
-ResponsiveWeb::ResponsiveWeb(WebOperations& inner,
-                             std::function<void(const std::string&, const std::string&)> onBrowserError,
-                             std::function<void(int)> onWaiting)
+ResponsiveWeb::ResponsiveWeb(
+    WebOperations& inner,
+    std::function<void(const std::string&, const std::string&)> onBrowserError,
+    std::function<void(int)> onWaiting)
     : inner_(inner),
       onBrowserError_(std::move(onBrowserError)),
       onWaiting_(std::move(onWaiting)) {}
@@ -16,6 +17,8 @@ DownloadOutcome ResponsiveWeb::Fetch(const HttpRequest& request, WhileWaiting*) 
   // rest of a lookup to a slow engine, once the other core has gone idle.
   return inner_.Fetch(request, this);
 }
+
+EndedTransfer ResponsiveWeb::Next(WhileWaiting*) { return inner_.Next(this); }
 
 void ResponsiveWeb::Run() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);

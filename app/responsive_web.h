@@ -18,13 +18,20 @@ class ResponsiveWeb : public WebOperations, private WhileWaiting {
   // browser view could not show, and why (the view
   // could not be started; `onWaiting` hears the whole seconds left of a wait
   // as they change, and 0 when it ends.
-  ResponsiveWeb(WebOperations& inner,
-                std::function<void(const std::string&, const std::string&)> onBrowserError,
-                std::function<void(int)> onWaiting);
+  ResponsiveWeb(
+      WebOperations& inner,
+      std::function<void(const std::string&, const std::string&)> onBrowserError,
+      std::function<void(int)> onWaiting);
 
   // Gives the window's events their turn once a frame, across downloads:
   // a run of quick downloads costs no repaint per name.
   DownloadOutcome Fetch(const HttpRequest& request, WhileWaiting* whileWaiting) override;
+  // The same for requests in flight together.
+  TransferTicket Start(const HttpRequest& request) override {
+    return inner_.Start(request);
+  }
+  EndedTransfer Next(WhileWaiting* whileWaiting) override;
+  void Cancel(TransferTicket ticket) override { inner_.Cancel(ticket); }
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
   bool Wait(std::chrono::milliseconds delay) override;

@@ -8,8 +8,9 @@
 RunDriver::SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
                                 const std::string& pageEngine) {
   if (choice.kind == SourceChoice::Kind::kJson)
-    return [json = choice.json, key, pageEngine](FileService&) {
-      return std::make_unique<JsonCountSource>(json, key, pageEngine);
+    return [choice, key, pageEngine](FileService&) {
+      return std::make_unique<JsonCountSource>(choice.json, key, pageEngine,
+                                               choice.parallel);
     };
   return [pageEngine](FileService& files) {
     return std::make_unique<PageCountSource>(pageEngine, files);

@@ -1,7 +1,6 @@
 #include "batch/batch_run.h"
 
 #include <filesystem>
-#include <unordered_map>
 
 #include "batch/clean_item.h"
 #include "batch/result_line.h"
@@ -71,53 +70,6 @@ bool LoadNames(BatchView& view, FileService& files, std::string* err) {
     return false;
   }
   return true;
-}
-
-namespace {
-
-// The line of a name the run did not ask for.
-LookupResult NotLookedUp(std::string name, std::string why) {
-  LookupResult left;
-  left.name = std::move(name);
-  left.countText = kFailedCount;
-  left.failure.kind = LookupFailure::Kind::kNotLookedUp;
-  left.failure.notLookedUp = std::move(why);
-  return left;
-}
-
-}  // namespace
-
-void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
-                 const std::vector<std::string>& names,
-                 const std::function<void(const LookupResult&)>& add) {
-  const int total = static_cast<int>(names.size());
-  // A name pasted twice is asked once; each of its lines gets that answer.
-  std::unordered_map<std::string, LookupResult> asked;
-  int blockedInARow = 0;
-  int i = 0;
-  for (; i < total && !view.StopRequested(); ++i) {
-    const std::string& name = names[i];
-    view.ShowProgress(i + 1, total);
-    if (const auto known = asked.find(name); known != asked.end()) {
-      add(known->second);
-      continue;
-    }
-    const LookupResult result = lookup.Look("n", name);
-    if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
-    add(result);
-    asked.emplace(name, result);
-    blockedInARow = BlocksLaterNames(result.failure) ? blockedInARow + 1 : 0;
-    if (blockedInARow == kWallAfter && i + 1 < total) {
-      // Asking on only costs the user time (a dead network waits out every
-      // connect limit) or prolongs the engine's block.
-      const std::string why = Describe(result.failure);
-      for (int j = i + 1; j < total; ++j) add(NotLookedUp(names[j], why));
-      view.ShowError(WallMessage(result.failure, kWallAfter, total - i - 1));
-      return;
-    }
-  }
-  // Stopped: the names left keep a line, so that they can be asked for again.
-  for (; i < total; ++i) add(NotLookedUp(names[i], "stopped"));
 }
 
 void LookUpAgain(BatchView& view, const ResultCountLookup& lookup,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,8 @@ class BatchView {
   // The result list, which keeps its own order.
   virtual void ClearResults() = 0;
   virtual void AddResult(const LookupResult& result) = 0;
-  // Called before the lookup of name `current` (from 1) of `total`.
+  // Called before line `current` (from 1) of `total` is waited for: the
+  // lines handed on so far, and one.
   virtual void ShowProgress(int current, int total) = 0;
   // True once the user asked to stop (Escape, or closing the window);
   // checked after every lookup.
@@ -45,9 +45,9 @@ inline constexpr int kWallAfter = 3;
 
 // The main run: saves the pasted text to kDomainsFile, reads it back item
 // by item, appends each non-empty item, cleaned, to the names list, empties
-// the result list and adds one result per name, in list order, looking each
-// up with `lookup`; its scratch files go through `files`. Both scratch files
-// are deleted however the run ends. When the pasted text cannot be saved or
+// the result list and adds one result per name as its answer comes (see
+// LookUpNames), looking each up with `lookup`; its scratch files go through `files`. Both
+// scratch files are deleted however the run ends. When the pasted text cannot be saved or
 // read back, the run tells the user, looks nothing up and returns to the
 // input face. When the engine cannot be had for kWallAfter names in a row,
 // the names left get "????" lines that say they were not looked up, and the
@@ -56,9 +56,13 @@ inline constexpr int kWallAfter = 3;
 // more than once is asked once.
 void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files);
 
-// The loop of a run over `names`, in order: each result, or the line of a
-// name not looked up, goes to `add`; progress, stopping and the wall as
-// RunBatch describes.
+// The loop of a run over `names`: each result, or the line of a name not
+// looked up, goes to `add`; progress, stopping and the wall as RunBatch
+// describes. Names are asked in list order, up to lookup.MostInFlight() at
+// once; the results go to `add` as they come, so with more than one in
+// flight not in list order. Failures count toward the wall in the order they
+// come; the wall and a stop cut the questions in flight short, and their
+// names get lines that say they were not looked up.
 void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
                  const std::vector<std::string>& names,
                  const std::function<void(const LookupResult&)>& add);

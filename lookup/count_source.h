@@ -34,4 +34,8 @@ class CountSource {
   virtual SourceReading Read(const DownloadOutcome& download) const = 0;
   // The address that shows the same search to a person in the browser.
   virtual std::string ViewAddress(const std::string& name) const = 0;
+  // How many of its questions may be in flight at once. One unless a source
+  // says otherwise: a source whose answers share one place must be asked
+  // one at a time, and a service that allows more says so in its settings.
+  virtual int MostInFlight() const { return 1; }
 };

@@ -1,5 +1,8 @@
 #include "lookup/json_source.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "lookup/search_address.h"
 
 AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& message) {
@@ -39,10 +42,11 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
 }
 
 JsonCountSource::JsonCountSource(JsonSourceSettings settings, std::string key,
-                                 std::string viewEngine)
+                                 std::string viewEngine, int mostInFlight)
     : settings_(std::move(settings)),
       key_(std::move(key)),
-      viewEngine_(std::move(viewEngine)) {}
+      viewEngine_(std::move(viewEngine)),
+      mostInFlight_(std::max(1, mostInFlight)) {}
 
 HttpRequest JsonCountSource::Request(const std::string& name) const {
   HttpRequest request;
@@ -69,10 +73,13 @@ SourceReading JsonCountSource::Read(const DownloadOutcome& download) const {
   JsonReading answer =
       ReadJsonCount(download.body, settings_.countPointer, download.status);
   // A service may quote the key it refused: the key never reaches a
-  // tooltip or a message.
+  // tooltip or a message. The search goes on after each stand-in, which may
+  // itself hold the key ("key", "e").
+  static constexpr std::string_view kStandIn = "[the key]";
   if (!key_.empty())
-    for (std::size_t at; (at = answer.message.find(key_)) != std::string::npos;)
-      answer.message.replace(at, key_.size(), "[the key]");
+    for (std::size_t at = 0; (at = answer.message.find(key_, at)) != std::string::npos;
+         at += kStandIn.size())
+      answer.message.replace(at, key_.size(), kStandIn);
   switch (answer.kind) {
     case JsonReading::Kind::kCount:
       reading.kind = SourceReading::Kind::kCount;

@@ -26,15 +26,20 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
 class JsonCountSource : public CountSource {
  public:
   // `settings` must have passed SettingsProblem(). `viewEngine` is the
-  // engine whose result page a person sees on a double-click.
-  JsonCountSource(JsonSourceSettings settings, std::string key, std::string viewEngine);
+  // engine whose result page a person sees on a double-click. Up to
+  // `mostInFlight` questions are in flight at once (1 when less is given):
+  // the service's plan says how many it takes.
+  JsonCountSource(JsonSourceSettings settings, std::string key, std::string viewEngine,
+                  int mostInFlight = 1);
 
   HttpRequest Request(const std::string& name) const override;
   SourceReading Read(const DownloadOutcome& download) const override;
   std::string ViewAddress(const std::string& name) const override;
+  int MostInFlight() const override { return mostInFlight_; }
 
  private:
   JsonSourceSettings settings_;
   std::string key_;
   std::string viewEngine_;
+  int mostInFlight_;
 };

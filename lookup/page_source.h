@@ -46,6 +46,9 @@ class PageCountSource : public CountSource {
   HttpRequest Request(const std::string& name) const override;
   SourceReading Read(const DownloadOutcome& download) const override;
   std::string ViewAddress(const std::string& name) const override;
+  // Every page goes through the one kPageFile, and an engine for people
+  // takes a burst of questions for a robot's.
+  int MostInFlight() const override { return 1; }
 
  private:
   std::string engine_;

@@ -47,11 +47,24 @@ std::chrono::milliseconds ResultCountLookup::WaitAfter(
   return settings_.backoff[step];
 }
 
+int ResultCountLookup::MostInFlight() const {
+  return std::max(1, source_.MostInFlight());
+}
+
+std::optional<std::chrono::milliseconds> ResultCountLookup::PauseAfter(
+    int tries, const DownloadOutcome& download, int maxTries) const {
+  // Asking again at once only prolongs the block: wait as asked.
+  if (!AsksForAPause(download) || tries >= maxTries) return std::nullopt;
+  return WaitAfter(tries, download);
+}
+
+std::optional<std::chrono::milliseconds> ResultCountLookup::PauseBeforeNextTry(
+    int tries, const DownloadOutcome& download) const {
+  return PauseAfter(tries, download, std::max(1, settings_.maxTries));
+}
+
 LookupResult ResultCountLookup::Look(const std::string& viewFlag,
                                      const std::string& name) const {
-  LookupResult result;
-  result.name = name;
-  LookupFailure& failure = result.failure;
   const bool view = IsViewFlag(viewFlag);
   if (view) {
     std::string ignored;  // the count is still looked up if no browser starts
@@ -59,22 +72,31 @@ LookupResult ResultCountLookup::Look(const std::string& viewFlag,
   }
   const HttpRequest request = source_.Request(name);
   const int maxTries = view ? 1 : std::max(1, settings_.maxTries);
+  int tries = 0;
   for (;;) {
-    ++failure.tries;
-    failure.download = web_.Fetch(request, nullptr);
-    if (!AsksForAPause(failure.download)) break;
-    // Asking again at once only prolongs the block: wait as asked.
-    if (failure.tries >= maxTries) {
-      failure.kind = LookupFailure::Kind::kRateLimited;
-      break;
-    }
-    if (!web_.Wait(WaitAfter(failure.tries, failure.download))) {
-      failure.download = {};
-      failure.download.kind = DownloadOutcome::Kind::kStopped;
-      break;
+    ++tries;
+    DownloadOutcome download = web_.Fetch(request, nullptr);
+    const std::optional<std::chrono::milliseconds> pause =
+        PauseAfter(tries, download, maxTries);
+    if (!pause) return Conclude(name, tries, std::move(download));
+    if (!web_.Wait(*pause)) {
+      DownloadOutcome stopped;
+      stopped.kind = DownloadOutcome::Kind::kStopped;
+      return Conclude(name, tries, std::move(stopped));
     }
   }
-  result.tries = failure.tries;
+}
+
+LookupResult ResultCountLookup::Conclude(std::string name, int tries,
+                                         DownloadOutcome download) const {
+  LookupResult result;
+  result.name = std::move(name);
+  result.tries = tries;
+  LookupFailure& failure = result.failure;
+  failure.tries = tries;
+  failure.download = std::move(download);
+  // Still a pause asked for: the tries are used up.
+  if (AsksForAPause(failure.download)) failure.kind = LookupFailure::Kind::kRateLimited;
   const bool answered = failure.download.ok() ||
                         failure.download.kind == DownloadOutcome::Kind::kHttpStatus;
   if (!failure && answered) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,27 @@ class ResultCountLookup {
   void GetResultCount(const std::string& viewFlag, const std::string& domain,
                       std::string& countText, LookupFailure* whyFailed = nullptr) const;
 
+  // The parts of Look for lookups driven elsewhere, several at once (see
+  // LookupQueue); the rules stay the same.
+  // How many names may be in flight at once: the source's say, at least 1.
+  int MostInFlight() const;
+  WebOperations& web() const { return web_; }
+  // The request that asks for `name`.
+  HttpRequest Request(const std::string& name) const { return source_.Request(name); }
+  // After try number `tries` of a name ended in `download`: how long to wait
+  // before the source is asked again, or nothing when the lookup is over.
+  std::optional<std::chrono::milliseconds> PauseBeforeNextTry(
+      int tries, const DownloadOutcome& download) const;
+  // The result of the lookup of `name` whose last try, number `tries`,
+  // ended in `download`.
+  LookupResult Conclude(std::string name, int tries, DownloadOutcome download) const;
+
  private:
   // How long to wait after `tries` tries that ended in `refusal`.
   std::chrono::milliseconds WaitAfter(int tries, const DownloadOutcome& refusal) const;
+  std::optional<std::chrono::milliseconds> PauseAfter(int tries,
+                                                      const DownloadOutcome& download,
+                                                      int maxTries) const;
 
   const CountSource& source_;
   WebOperations& web_;

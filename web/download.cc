@@ -62,7 +62,14 @@ std::string HeaderFault(const std::string& name, const std::string& value) {
 // The request's headers as libcurl takes them, freed with the object.
 class HeaderList {
  public:
-  ~HeaderList() { curl_slist_free_all(list_); }
+  HeaderList() = default;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  ~HeaderList() { Clear(); }
+  void Clear() {
+    curl_slist_free_all(list_);
+    list_ = nullptr;
+  }
   bool Add(const std::string& name, const std::string& value) {
     // "Name;" is libcurl's way to send a header with no value: "Name:" would
     // remove a header of libcurl's own by that name instead.
@@ -85,24 +92,34 @@ bool IsCertificateFailure(CURLcode code) {
 
 }  // namespace
 
-// One easy handle, driven through a multi handle of its own: the multi
-// handle keeps the connection alive between downloads, and lets the caller's
-// thread do other work while the transfer waits on the network.
+// The multi handle every transfer runs on: its pool keeps connections alive
+// between requests and shares them among requests in flight together, and
+// it lets the caller's thread do other work while transfers wait on the
+// network.
 struct Downloader::Handle {
-  CURL* curl = nullptr;
   CURLM* multi = nullptr;
   ~Handle() {
-    if (curl) curl_easy_cleanup(curl);
     if (multi) curl_multi_cleanup(multi);
   }
 };
 
-// The page is kept in memory until the transfer has ended well, then
-// written in one go: a failed download never touches the local file.
+// One request on its way, with an easy handle that is kept for later
+// requests. The body is kept in memory until the transfer has ended well,
+// then written in one go: a failed download never touches the local file.
 struct Downloader::Transfer {
-  std::string& body;
-  std::int64_t maxBytes;
+  TransferTicket ticket = 0;
+  CURL* curl = nullptr;
+  HttpRequest request;
+  // Lives until the transfer is over; the handle's pointer to it is dropped
+  // by curl_easy_reset before the next one.
+  HeaderList headers;
+  std::string body;  // keeps its room from one request to the next
+  std::int64_t maxBytes = 0;
   bool tooLarge = false;
+  char errorBuffer[CURL_ERROR_SIZE] = "";
+  ~Transfer() {
+    if (curl) curl_easy_cleanup(curl);
+  }
 };
 
 Downloader::Downloader(DownloadLimits limits) : limits_(limits), handle_(new Handle) {}
@@ -110,7 +127,14 @@ Downloader::Downloader(DownloadLimits limits) : limits_(limits), handle_(new Han
 HttpClientSetup::HttpClientSetup() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 HttpClientSetup::~HttpClientSetup() { curl_global_cleanup(); }
 
-Downloader::~Downloader() = default;
+Downloader::~Downloader() {
+  // libcurl's order: every easy handle off the multi handle, then the easy
+  // handles, then the multi handle.
+  for (const auto& transfer : running_)
+    curl_multi_remove_handle(handle_->multi, transfer->curl);
+  running_.clear();
+  idle_.clear();
+}
 
 std::size_t Downloader::OnData(char* data, std::size_t size, std::size_t n, void* p) {
   auto* t = static_cast<Transfer*>(p);
@@ -126,54 +150,6 @@ std::size_t Downloader::OnData(char* data, std::size_t size, std::size_t n, void
 int Downloader::OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t,
                            std::int64_t) {
   return static_cast<Downloader*>(self)->aborted_ ? 1 : 0;
-}
-
-int Downloader::Perform(WhileWaiting* whileWaiting) {
-  using Clock = std::chrono::steady_clock;
-  CURLM* multi = handle_->multi;
-  CURL* curl = handle_->curl;
-  if (CURLMcode added = curl_multi_add_handle(multi, curl); added != CURLM_OK)
-    return CURLE_FAILED_INIT;
-  CURLcode result = CURLE_OK;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-    if (running == 0) {
-      int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi, &left))
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == curl)
-          result = msg->data.result;
-      break;
-    }
-    if (aborted_) {
-      result = CURLE_ABORTED_BY_CALLBACK;
-      break;
-    }
-    // Sleep on the sockets until they have something, the caller's work is
-    // due, or a second has passed (the stall and time limits are checked on
-    // every round); Abort() wakes the sleep at once.
-    auto timeout = std::chrono::milliseconds(1000);
-    if (whileWaiting) {
-      const auto now = Clock::now();
-      const auto due = whileWaiting->Due();
-      if (due <= now) {
-        whileWaiting->Run();
-        continue;
-      }
-      timeout =
-          std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(due - now));
-    }
-    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(timeout.count()), nullptr) !=
-        CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-  }
-  curl_multi_remove_handle(multi, curl);
-  return result;
 }
 
 void Downloader::Abort() {
@@ -205,55 +181,157 @@ DownloadOutcome Downloader::Download(const std::string& url, const std::string& 
 
 DownloadOutcome Downloader::Fetch(const HttpRequest& request,
                                   WhileWaiting* whileWaiting) {
+  return Drive(Start(request), whileWaiting).outcome;
+}
+
+TransferTicket Downloader::Start(const HttpRequest& request) {
+  std::unique_ptr<Transfer> transfer;
+  if (idle_.empty()) {
+    transfer = std::make_unique<Transfer>();
+  } else {
+    transfer = std::move(idle_.back());
+    idle_.pop_back();
+  }
+  transfer->ticket = ++lastTicket_;
+  std::optional<DownloadOutcome> failed = Begin(*transfer, request);
+  if (!failed) {
+    running_.push_back(std::move(transfer));
+    return lastTicket_;
+  }
+  lastNewConnections_ = 0;
+  ended_.push_back({lastTicket_, std::move(*failed)});
+  idle_.push_back(std::move(transfer));
+  return lastTicket_;
+}
+
+void Downloader::Cancel(TransferTicket ticket) {
+  for (auto it = ended_.begin(); it != ended_.end(); ++it)
+    if (it->ticket == ticket) {
+      ended_.erase(it);
+      return;
+    }
+  for (std::size_t i = 0; i < running_.size(); ++i)
+    if (running_[i]->ticket == ticket) {
+      curl_multi_remove_handle(handle_->multi, running_[i]->curl);
+      idle_.push_back(std::move(running_[i]));
+      running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+EndedTransfer Downloader::Next(WhileWaiting* whileWaiting) {
+  return Drive(0, whileWaiting);
+}
+
+void Downloader::EndRunning(std::size_t index, int code) {
+  std::unique_ptr<Transfer> transfer = std::move(running_[index]);
+  running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(index));
+  ended_.push_back({transfer->ticket, Finish(*transfer, code)});
+  idle_.push_back(std::move(transfer));
+}
+
+EndedTransfer Downloader::Drive(TransferTicket wanted, WhileWaiting* whileWaiting) {
+  using Clock = std::chrono::steady_clock;
+  CURLM* multi = handle_->multi;
+  for (;;) {
+    for (auto it = ended_.begin(); it != ended_.end(); ++it)
+      if (wanted == 0 || it->ticket == wanted) {
+        EndedTransfer ended = std::move(*it);
+        ended_.erase(it);
+        return ended;
+      }
+    if (running_.empty()) return {};  // nothing in flight: nothing can end
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      while (!running_.empty()) EndRunning(0, CURLE_FAILED_INIT);
+      continue;
+    }
+    bool endedNow = false;
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      for (std::size_t i = 0; i < running_.size(); ++i)
+        if (running_[i]->curl == msg->easy_handle) {
+          EndRunning(i, msg->data.result);
+          endedNow = true;
+          break;
+        }
+    }
+    if (endedNow) continue;
+    if (aborted_) {
+      while (!running_.empty()) EndRunning(0, CURLE_ABORTED_BY_CALLBACK);
+      continue;
+    }
+    // Sleep on the sockets until they have something, the caller's work is
+    // due, or a second has passed (the stall and time limits are checked on
+    // every round); Abort() wakes the sleep at once.
+    auto timeout = std::chrono::milliseconds(1000);
+    if (whileWaiting) {
+      const auto now = Clock::now();
+      const auto due = whileWaiting->Due();
+      if (due <= now) {
+        whileWaiting->Run();
+        continue;
+      }
+      timeout =
+          std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(due - now));
+    }
+    if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(timeout.count()), nullptr) !=
+        CURLM_OK) {
+      while (!running_.empty()) EndRunning(0, CURLE_FAILED_INIT);
+    }
+  }
+}
+
+std::optional<DownloadOutcome> Downloader::Begin(Transfer& transfer,
+                                                 const HttpRequest& request) {
   using Kind = DownloadOutcome::Kind;
-  DownloadOutcome out;
-  const auto fail = [&out](Kind kind, std::string detail = {}) {
+  const auto fail = [](Kind kind, std::string detail = {}) {
+    DownloadOutcome out;
     out.kind = kind;
     out.detail = std::move(detail);
-    out.body.clear();
     return out;
   };
-  lastNewConnections_ = 0;
   if (aborted_) return fail(Kind::kStopped);
   for (const auto& [name, value] : request.headers)
     if (std::string why = HeaderFault(name, value); !why.empty())
       return fail(Kind::kBadHeader, std::move(why));
-  if (!handle_->curl) handle_->curl = curl_easy_init();
+  if (!transfer.curl) transfer.curl = curl_easy_init();
   if (!handle_->multi) {
     std::lock_guard<std::mutex> lock(waitMutex_);  // Abort() may wake it meanwhile
     handle_->multi = curl_multi_init();
   }
-  CURL* curl = handle_->curl;
+  CURL* curl = transfer.curl;
   if (!curl || !handle_->multi)
     return fail(Kind::kClientFailed, "could not start the HTTP client");
-  // Lives until the transfer is over; the handle's pointer to it is dropped
-  // by curl_easy_reset before the next one.
-  HeaderList headers;
+  curl_easy_reset(curl);  // drops the last request's options and header list
+  transfer.headers.Clear();
   for (const auto& [name, value] : request.headers)
-    if (!headers.Add(name, value))
+    if (!transfer.headers.Add(name, value))
       return fail(Kind::kClientFailed, "could not set up the request headers");
 
+  transfer.request = request;
   // The buffer keeps its room from one page to the next, unless a huge page
   // took much more than pages usually need.
-  if (body_.capacity() > kKeptBufferBytes) std::string().swap(body_);
-  body_.clear();
-  Transfer transfer{body_, limits_.maxBytes};
-  char errorBuffer[CURL_ERROR_SIZE] = "";
+  if (transfer.body.capacity() > kKeptBufferBytes) std::string().swap(transfer.body);
+  transfer.body.clear();
+  transfer.maxBytes = limits_.maxBytes;
+  transfer.tooLarge = false;
+  transfer.errorBuffer[0] = '\0';
 
-  curl_easy_reset(curl);  // keeps the connection pool, drops the last options
   CURLcode setup = CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
     if (setup == CURLE_OK) setup = curl_easy_setopt(curl, option, value);
   };
-  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_URL, transfer.request.url.c_str());
   if (setup != CURLE_OK) return fail(Kind::kBadAddress);
-  set(CURLOPT_ERRORBUFFER, errorBuffer);
+  set(CURLOPT_ERRORBUFFER, transfer.errorBuffer);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, limits_.maxRedirects);
   set(CURLOPT_USERAGENT, kUserAgent);
-  if (headers.get()) set(CURLOPT_HTTPHEADER, headers.get());
+  if (transfer.headers.get()) set(CURLOPT_HTTPHEADER, transfer.headers.get());
   // libcurl's defaults, said out loud: the peer's certificate chain and its
   // name are both checked.
   set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -273,12 +351,30 @@ DownloadOutcome Downloader::Fetch(const HttpRequest& request,
   if (setup != CURLE_OK)
     return fail(Kind::kClientFailed, std::string("could not set up the download: ") +
                                          curl_easy_strerror(setup));
+  if (curl_multi_add_handle(handle_->multi, curl) != CURLM_OK)
+    return fail(Kind::kClientFailed, "could not start the HTTP client");
+  return std::nullopt;
+}
 
-  const auto code = static_cast<CURLcode>(Perform(whileWaiting));
+DownloadOutcome Downloader::Finish(Transfer& transfer, int curlCode) {
+  using Kind = DownloadOutcome::Kind;
+  curl_multi_remove_handle(handle_->multi, transfer.curl);
+  DownloadOutcome out;
+  const auto fail = [&out](Kind kind, std::string detail = {}) {
+    out.kind = kind;
+    out.detail = std::move(detail);
+    out.body.clear();
+    return out;
+  };
+  CURL* curl = transfer.curl;
+  const HttpRequest& request = transfer.request;
+  const char* errorBuffer = transfer.errorBuffer;
+  const auto code = static_cast<CURLcode>(curlCode);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);  // 0: no status line
   long connects = 0;
   curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
   lastNewConnections_ = connects;
+  connectionsOpened_ += connects;
   const char* finalUrl = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &finalUrl) == CURLE_OK && finalUrl)
     out.finalUrl = finalUrl;
@@ -345,7 +441,7 @@ DownloadOutcome Downloader::Fetch(const HttpRequest& request,
     // A proxy asking for its password answers for itself, not for the server.
     if (viaProxy && out.status == 407) return fail(Kind::kProxy);
     out.kind = Kind::kHttpStatus;
-    if (inMemory) out.body = std::move(body_);
+    if (inMemory) out.body = std::move(transfer.body);
     return out;
   }
   if (!request.followRedirects && out.status >= 300) {
@@ -354,10 +450,10 @@ DownloadOutcome Downloader::Fetch(const HttpRequest& request,
     return fail(Kind::kRedirectRefused, location ? location : "");
   }
   if (inMemory) {
-    out.body = std::move(body_);
+    out.body = std::move(transfer.body);
     return out;
   }
-  if (!WritePageFile(request.localFile, body_))
+  if (!WritePageFile(request.localFile, transfer.body))
     return fail(Kind::kWriteFailed, request.localFile);
   return out;
 }

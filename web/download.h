@@ -4,9 +4,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "web/download_outcome.h"
 #include "web/http_request.h"
@@ -50,10 +53,20 @@ class WhileWaiting {
   virtual void Run() = 0;
 };
 
-// Fetches HTTP(S) URLs, into local files or memory, over one libcurl easy
-// handle, so that consecutive downloads from the same host reuse one
-// connection. One download at a time, on the calling thread; Abort() may be
-// called from any thread.
+// The name Downloader::Start gives a request made beside others.
+using TransferTicket = std::uint64_t;
+
+// A request that has ended, and how.
+struct EndedTransfer {
+  TransferTicket ticket = 0;  // 0: there was nothing in flight to end
+  DownloadOutcome outcome;
+};
+
+// Fetches HTTP(S) URLs, into local files or memory, on the calling thread.
+// All transfers run on one libcurl multi handle, whose pool keeps
+// connections alive from one request to the next: consecutive downloads from
+// the same host reuse a connection, and so do requests made side by side.
+// Abort() may be called from any thread; everything else from one.
 class Downloader {
  public:
   explicit Downloader(DownloadLimits limits = {});
@@ -74,31 +87,59 @@ class Downloader {
   DownloadOutcome Download(const std::string& url, const std::string& localFile,
                            WhileWaiting* whileWaiting = nullptr);
 
+  // Several requests in flight at once, still all on this thread: Start
+  // hands `request` over and names it at once (nothing is sent until Next
+  // runs); Next drives every request in flight until one has ended and hands
+  // that one back, each request once, as Fetch would have ended it; Cancel
+  // drops a request, whose end is then never handed back. Next with nothing
+  // in flight hands back ticket 0. Abort() ends every request in flight.
+  TransferTicket Start(const HttpRequest& request);
+  EndedTransfer Next(WhileWaiting* whileWaiting = nullptr);
+  void Cancel(TransferTicket ticket);
+  // Requests started and not yet handed back or cancelled.
+  std::size_t InFlight() const { return running_.size() + ended_.size(); }
+
   // Waits `delay`, or less when Abort() is called meanwhile; false then.
   bool Wait(std::chrono::milliseconds delay);
 
-  // Makes the download or wait in progress, and every later one, end at once
-  // until ClearAbort() is called.
+  // Makes the downloads or wait in progress, and every later one, end at
+  // once until ClearAbort() is called.
   void Abort();
   void ClearAbort() { aborted_ = false; }
 
-  // New connections opened by the last download (0 when it reused one).
+  // New connections opened by the last transfer to end (0 when it reused
+  // one), and by all of them so far.
   long LastNewConnections() const { return lastNewConnections_; }
+  long ConnectionsOpened() const { return connectionsOpened_; }
 
  private:
   struct Transfer;
+  struct Handle;
   static std::size_t OnData(char* data, std::size_t size, std::size_t n, void* transfer);
-  int Perform(WhileWaiting* whileWaiting);  // a CURLcode
   static int OnProgress(void* self, std::int64_t, std::int64_t, std::int64_t,
                         std::int64_t);
+  // Sets `transfer` up for `request` and adds it to the multi handle; the
+  // outcome of a request that cannot even be sent otherwise.
+  std::optional<DownloadOutcome> Begin(Transfer& transfer, const HttpRequest& request);
+  // The outcome of a transfer libcurl ended with `code` (a CURLcode), which
+  // leaves the multi handle and is kept for a later request.
+  DownloadOutcome Finish(Transfer& transfer, int code);
+  // Ends the running transfer at `index` with `code` into ended_.
+  void EndRunning(std::size_t index, int code);
+  // Drives the transfers until `wanted` (any, for 0) has ended, and hands it
+  // back.
+  EndedTransfer Drive(TransferTicket wanted, WhileWaiting* whileWaiting);
 
   DownloadLimits limits_;
-  struct Handle;
   std::unique_ptr<Handle> handle_;
   static constexpr std::size_t kKeptBufferBytes = 1 << 20;
-  std::string body_;  // the page being downloaded
+  TransferTicket lastTicket_ = 0;
+  std::vector<std::unique_ptr<Transfer>> running_;  // on the multi handle
+  std::vector<std::unique_ptr<Transfer>> idle_;     // kept for their handles
+  std::deque<EndedTransfer> ended_;                 // not handed back yet
   std::atomic<bool> aborted_{false};
   std::mutex waitMutex_;
   std::condition_variable waitCv_;
   long lastNewConnections_ = 0;
+  long connectionsOpened_ = 0;
 };

@@ -21,6 +21,14 @@ class WebOperations {
   // waits; see Downloader::Download.
   virtual DownloadOutcome Fetch(const HttpRequest& request,
                                 WhileWaiting* whileWaiting) = 0;
+  // Several requests in flight at once, on the calling thread: Start hands
+  // `request` over beside those in flight and names it; Next drives them all
+  // until one has ended and hands that one back (ticket 0 when nothing is in
+  // flight), running `whileWaiting` (if given) while they wait; Cancel drops
+  // a request, whose end is never handed back. See Downloader::Start.
+  virtual TransferTicket Start(const HttpRequest& request) = 0;
+  virtual EndedTransfer Next(WhileWaiting* whileWaiting) = 0;
+  virtual void Cancel(TransferTicket ticket) = 0;
   // Fetches `url` into `localFile`.
   DownloadOutcome DownloadUrlToFile(const std::string& url, const std::string& localFile,
                                     WhileWaiting* whileWaiting = nullptr) {
@@ -31,24 +39,32 @@ class WebOperations {
                        std::int32_t ownerWindow, std::string* err) = 0;
   // Who hears, later and on another thread, that a browser hand-off which
   // started ended badly: the address, and why. Empty: nobody.
-  using OpenFailed = std::function<void(const std::string& target, const std::string& why)>;
+  using OpenFailed =
+      std::function<void(const std::string& target, const std::string& why)>;
   virtual void OnOpenFailed(OpenFailed) {}
   // Waits `delay` before the server is asked again; false when Stop() cut
   // the wait short.
   virtual bool Wait(std::chrono::milliseconds delay) = 0;
-  // Ends the download or wait in progress, and makes every later one end at
-  // once, until Resume(). May be called from any thread.
+  // Ends the downloads or wait in progress, and makes every later one end
+  // at once, until Resume(). May be called from any thread.
   virtual void Stop() = 0;
   virtual void Resume() = 0;
 };
 
-// The real operations: downloads over one kept-alive connection, the browser
-// through xdg-open.
+// The real operations: downloads over kept-alive connections on one multi
+// handle, the browser through xdg-open.
 class SystemWebOperations : public WebOperations {
  public:
   explicit SystemWebOperations(DownloadLimits limits = {}) : downloader_(limits) {}
 
   DownloadOutcome Fetch(const HttpRequest& request, WhileWaiting* whileWaiting) override;
+  TransferTicket Start(const HttpRequest& request) override {
+    return downloader_.Start(request);
+  }
+  EndedTransfer Next(WhileWaiting* whileWaiting) override {
+    return downloader_.Next(whileWaiting);
+  }
+  void Cancel(TransferTicket ticket) override { downloader_.Cancel(ticket); }
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;
   bool Wait(std::chrono::milliseconds delay) override;

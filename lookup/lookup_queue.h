@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "lookup/lookup_result.h"
+#include "lookup/result_count.h"
+#include "web/download.h"
+
+// The lookups of a run, up to lookup.MostInFlight() of them in flight at once
+// on the lookup's web operations, all on the calling thread. Each name is
+// looked up by the lookup's rules; what several at once add is that a
+// source's request to pause (429, 503) is for the program, not for one name:
+// it holds back every new question until the wait is over, and the name it
+// refused is asked again first.
+//
+// One at a time, a name is looked up by ResultCountLookup::Look itself: a
+// source that must be asked so sees exactly the calls it always saw, over
+// the single-transfer path.
+class LookupQueue {
+ public:
+  // `lookup` must outlive the queue.
+  explicit LookupQueue(const ResultCountLookup& lookup);
+  // Drops whatever is still asked for (see Drop).
+  ~LookupQueue() { Drop(); }
+  LookupQueue(const LookupQueue&) = delete;
+  LookupQueue& operator=(const LookupQueue&) = delete;
+
+  // True while another name may be asked for.
+  bool HasRoom() const;
+  // Queues the lookup of `name`; only while HasRoom().
+  void Ask(std::string name);
+  // True when every name asked for has been answered.
+  bool Idle() const;
+  // Drives the lookups until one has ended, and hands back its result: the
+  // first to end comes first, whatever the order the names were asked in.
+  // Only while !Idle(). A pause the source asked for is waited out here,
+  // through the web operations' Wait; when that wait is stopped, the name
+  // that was refused ends as stopped.
+  LookupResult NextAnswer();
+  // Gives up every name asked for and not answered: the questions in flight
+  // are cut short, and their ends are never handed back.
+  void Drop();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Question {
+    std::string name;
+    int tries = 0;
+    TransferTicket ticket = 0;
+  };
+  std::size_t Asked() const { return again_.size() + fresh_.size() + inFlight_.size(); }
+  // Sends every question waiting, unless a pause holds them back.
+  void SendWaiting();
+  LookupResult Stopped(Question question) const;
+
+  const ResultCountLookup& lookup_;
+  const std::size_t most_;
+  std::deque<Question> again_;  // refused by a pause: asked again first
+  std::deque<Question> fresh_;  // not asked yet
+  std::vector<Question> inFlight_;
+  Clock::time_point holdUntil_{};  // no question goes out before then
+};
