@@ -29,6 +29,13 @@ class CountdownWeb : public WebOperations {
     inner_.OnOpenFailed(std::move(handler));
   }
   bool Wait(std::chrono::milliseconds delay) override;
+  TransferTicket Start(const HttpRequest& request) override {
+    return inner_.Start(request);
+  }
+  EndedTransfer Next(WhileWaiting* whileWaiting) override {
+    return inner_.Next(whileWaiting);
+  }
+  void Cancel(TransferTicket ticket) override { inner_.Cancel(ticket); }
   void Stop() override { inner_.Stop(); }
   void Resume() override { inner_.Resume(); }
 
