@@ -18,6 +18,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "app/form1.h"
 #include "app/result_item.h"
@@ -149,6 +150,27 @@ void JsonBatch(benchmark::State& state, int delayMs) {
     names.push_back("name" + std::to_string(i) + ".com");
   SystemWebOperations web;
   const JsonCountSource source(JsonSettings(), kBenchKey, kGoogleEngine);
+  const ResultCountLookup lookup(source, web);
+  NoView view;
+  for (auto _ : state) {
+    int counted = 0;
+    LookUpNames(view, lookup, names,
+                [&counted](const LookupResult& result) { counted += result.counted(); });
+    if (counted != kBatchNames) state.SkipWithError("a name got no count");
+  }
+}
+
+// The JSON source with `parallel` questions in flight at once, against a
+// service that takes `delayMs` to answer each.
+void JsonParallel(benchmark::State& state, int delayMs, int parallel) {
+  StandInJsonService& service = TheJsonService();
+  service.SetDelay(std::chrono::milliseconds(delayMs));
+  service.RequireKey(kBenchKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  std::vector<std::string> names;
+  for (int i = 0; i < kBatchNames; ++i)
+    names.push_back("name" + std::to_string(i) + ".com");
+  SystemWebOperations web;
+  const JsonCountSource source(JsonSettings(), kBenchKey, kGoogleEngine, parallel);
   const ResultCountLookup lookup(source, web);
   NoView view;
   for (auto _ : state) {
@@ -454,6 +476,10 @@ int main(int argc, char** argv) {
       "json_batch_delay", [](benchmark::State& s) { JsonBatch(s, 20); }, 1, 3);
   measure(
       "json_curl_delay", [](benchmark::State& s) { JsonPlainCurl(s, 20); }, 1, 3);
+  measure(
+      "json_parallel1", [](benchmark::State& s) { JsonParallel(s, 100, 1); }, 1, 1);
+  measure(
+      "json_parallel8", [](benchmark::State& s) { JsonParallel(s, 100, 8); }, 1, 3);
   measure("paste", PasteToNames, 3, reps);
   measure("paste_baseline", PasteToNamesBaseline, 3, reps);
   measure("page", ReadPage, 20, reps);
@@ -499,6 +525,18 @@ int main(int argc, char** argv) {
                     Fmt("%.2f s", s["json_batch_delay"]),
                     Fmt("%.2f s", s["json_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
                     r <= 1.02});
+  }
+  // Against the ideal: 1000 answers of 100 ms each, `parallel` at a time.
+  for (const auto& [name, key, parallel, target] :
+       {std::tuple{"JSON source, 1000 names, 100 ms answers, 1 in flight (vs ideal)",
+                   "json_parallel1", 1, 1.05},
+        std::tuple{"JSON source, 1000 names, 100 ms answers, 8 in flight (vs ideal)",
+                   "json_parallel8", 8, 1.05}}) {
+    if (!s.count(key)) continue;
+    const double ideal = kBatchNames * 0.1 / parallel;
+    const double r = s[key] / ideal;
+    rows.push_back({name, Fmt("%.2f s", s[key]), Fmt("%.2f s", ideal), Fmt("%.3fx", r),
+                    Fmt("<= %.2fx", target), r <= target});
   }
   const auto ratioRow = [&](const char* name, const char* ours, const char* base,
                             double target, const char* unitFmt, double scale) {
