@@ -94,11 +94,11 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     run.ShowProgress();
     LookupResult result = queue.NextAnswer();
     if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
-    const auto places = waiting.extract(result.name);
-    for (std::size_t i = 0; i < places.mapped().size(); ++i) {
-      if (i > 0) run.ShowProgress();
-      run.HandOn(places.mapped()[i], result);
-    }
+    if (const auto places = waiting.extract(result.name); !places.empty())
+      for (std::size_t i = 0; i < places.mapped().size(); ++i) {
+        if (i > 0) run.ShowProgress();
+        run.HandOn(places.mapped()[i], result);
+      }
     // Failures count in the order their answers come.
     blockedInARow = BlocksLaterNames(result.failure) ? blockedInARow + 1 : 0;
     if (blockedInARow == kWallAfter && !run.AllListed()) {
@@ -111,7 +111,8 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     }
     answered.emplace(result.name, std::move(result));
   }
-  // Stopped: the names left keep a line, so that they can be asked for again.
+  // After a stop the names left keep a line, so that they can be asked for
+  // again; after a whole run there are none.
   queue.Drop();
   run.ListTheRest("stopped");
 }
