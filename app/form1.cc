@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 
 #include "app/count_source_dialog.h"
 #include "app/result_item.h"
@@ -277,12 +278,14 @@ void Form1::LookUpAgain() {
   // The lines without a count, in list order; each new line takes the place
   // of its old one.
   std::vector<std::string> names;
-  std::vector<QListWidgetItem*> old;
+  // Answers may arrive out of order when several are in flight: each one
+  // replaces an old line of its own name.
+  std::unordered_map<std::string, std::vector<QListWidgetItem*>> old;
   for (int i = 0; i < List2->count(); ++i)
     if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i));
         item && !item->result().counted()) {
       names.push_back(item->result().name);
-      old.push_back(List2->item(i));
+      old[item->result().name].push_back(List2->item(i));
     }
   if (names.empty()) {
     ShowError("Every line has a count: there is nothing to ask again.");
@@ -294,9 +297,12 @@ void Form1::LookUpAgain() {
     ShowError(problem);
     return;
   }
-  std::size_t next = 0;
   const auto replace = [&](const LookupResult& result) {
-    delete old[next++];  // leaves the list as it goes
+    std::vector<QListWidgetItem*>& lines = old[result.name];
+    if (!lines.empty()) {
+      delete lines.back();  // leaves the list as it goes
+      lines.pop_back();
+    }
     List2->addItem(new ResultItem(result));
   };
   driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService&) {
