@@ -11,6 +11,7 @@
 
 #include "app/api_key_store.h"
 #include "app/form1.h"
+#include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/test_util.h"
 #include "tests/window_test_util.h"
@@ -74,6 +75,20 @@ TEST(ParallelWindowTest, AsksFourAtOnceKeepsPaintingAndEscapeStopsThemAll) {
   }
   EXPECT_EQ(counted, 8);
   EXPECT_EQ(form.windowTitle(), "Google Brevantor");
+
+  // F5 asks the four again, four at once, and each answer takes the place of
+  // its own name's line, whatever order the answers come in.
+  service.SetDelay(milliseconds(0));
+  const std::size_t before = service.Requests().size();
+  form.LookUpAgain();
+  EXPECT_EQ(service.Requests().size(), before + 4);
+  ASSERT_EQ(list->count(), 12);
+  for (int i = 0; i < list->count(); ++i) {
+    const std::string line = list->item(i)->text().toStdString();
+    const std::string name = line.substr(line.find("  ") + 2);
+    EXPECT_EQ(std::stol(line.substr(0, line.find(' '))), StandInEngine::DefaultCount(name))
+        << line;
+  }
 }
 
 }  // namespace
