@@ -86,7 +86,8 @@ TEST(ParallelWindowTest, AsksFourAtOnceKeepsPaintingAndEscapeStopsThemAll) {
   for (int i = 0; i < list->count(); ++i) {
     const std::string line = list->item(i)->text().toStdString();
     const std::string name = line.substr(line.find("  ") + 2);
-    EXPECT_EQ(std::stol(line.substr(0, line.find(' '))), StandInEngine::DefaultCount(name))
+    EXPECT_EQ(std::stol(line.substr(0, line.find(' '))),
+              StandInEngine::DefaultCount(name))
         << line;
   }
 }
