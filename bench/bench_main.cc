@@ -29,6 +29,7 @@
 #include "lookup/lookup_result.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
+#include "tests/memory_view.h"
 #include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/test_util.h"
@@ -90,13 +91,9 @@ std::size_t ToString(char* data, std::size_t size, std::size_t n, void* out) {
   return size * n;
 }
 
-void BatchPlainCurl(benchmark::State& state, int delayMs) {
-  StandInEngine& engine = TheEngine().engine;
-  engine.SetDelay(std::chrono::milliseconds(delayMs));
-  std::vector<std::string> addresses;
-  for (int i = 0; i < kBatchNames; ++i)
-    addresses.push_back(
-        SearchAddress(engine.Address(), "name" + std::to_string(i) + ".com"));
+// The baseline of a run: the same GETs, one after another over one
+// kept-alive connection, each of which must end with status 200.
+void PlainCurlLoop(benchmark::State& state, const std::vector<std::string>& addresses) {
   CURL* curl = curl_easy_init();
   std::string body;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &ToString);
@@ -105,10 +102,24 @@ void BatchPlainCurl(benchmark::State& state, int delayMs) {
     for (const std::string& a : addresses) {
       body.clear();
       curl_easy_setopt(curl, CURLOPT_URL, a.c_str());
-      if (curl_easy_perform(curl) != CURLE_OK) state.SkipWithError("download failed");
+      long status = 0;
+      if (curl_easy_perform(curl) != CURLE_OK ||
+          curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+          status != 200)
+        state.SkipWithError("download failed");
     }
   }
   curl_easy_cleanup(curl);
+}
+
+void BatchPlainCurl(benchmark::State& state, int delayMs) {
+  StandInEngine& engine = TheEngine().engine;
+  engine.SetDelay(std::chrono::milliseconds(delayMs));
+  std::vector<std::string> addresses;
+  for (int i = 0; i < kBatchNames; ++i)
+    addresses.push_back(
+        SearchAddress(engine.Address(), "name" + std::to_string(i) + ".com"));
+  PlainCurlLoop(state, addresses);
 }
 
 // ---- keyed JSON source ----------------------------------------------------
@@ -125,44 +136,10 @@ JsonSourceSettings JsonSettings() {
           "/search_information/total_results", ""};
 }
 
-// A run's loop with nothing to show: what is measured is the lookups.
-class NoView : public BatchView {
- public:
-  std::string InputText() override { return {}; }
-  void ShowResultFace() override {}
-  void ShowInputFace() override {}
-  void AppendNames(const std::vector<std::string>&) override {}
-  int NameCount() override { return 0; }
-  std::string NameAt(int) override { return {}; }
-  void ClearResults() override {}
-  void AddResult(const LookupResult&) override {}
-  void ShowProgress(int, int) override {}
-  bool StopRequested() override { return false; }
-  void ShowError(const std::string&) override {}
-};
-
-void JsonBatch(benchmark::State& state, int delayMs) {
-  StandInJsonService& service = TheJsonService();
-  service.SetDelay(std::chrono::milliseconds(delayMs));
-  service.RequireKey(kBenchKey, StandInJsonService::KeyIn::kQuery, "api_key");
-  std::vector<std::string> names;
-  for (int i = 0; i < kBatchNames; ++i)
-    names.push_back("name" + std::to_string(i) + ".com");
-  SystemWebOperations web;
-  const JsonCountSource source(JsonSettings(), kBenchKey, kGoogleEngine);
-  const ResultCountLookup lookup(source, web);
-  NoView view;
-  for (auto _ : state) {
-    int counted = 0;
-    LookUpNames(view, lookup, names,
-                [&counted](const LookupResult& result) { counted += result.counted(); });
-    if (counted != kBatchNames) state.SkipWithError("a name got no count");
-  }
-}
-
-// The JSON source with `parallel` questions in flight at once, against a
-// service that takes `delayMs` to answer each.
-void JsonParallel(benchmark::State& state, int delayMs, int parallel) {
+// The JSON source through a run's loop with `parallel` questions in flight
+// at once, against a service that takes `delayMs` to answer each; nothing is
+// shown, so what is measured is the lookups.
+void JsonBatch(benchmark::State& state, int delayMs, int parallel) {
   StandInJsonService& service = TheJsonService();
   service.SetDelay(std::chrono::milliseconds(delayMs));
   service.RequireKey(kBenchKey, StandInJsonService::KeyIn::kQuery, "api_key");
@@ -172,7 +149,7 @@ void JsonParallel(benchmark::State& state, int delayMs, int parallel) {
   SystemWebOperations web;
   const JsonCountSource source(JsonSettings(), kBenchKey, kGoogleEngine, parallel);
   const ResultCountLookup lookup(source, web);
-  NoView view;
+  MemoryView view;
   for (auto _ : state) {
     int counted = 0;
     LookUpNames(view, lookup, names,
@@ -191,22 +168,7 @@ void JsonPlainCurl(benchmark::State& state, int delayMs) {
   for (int i = 0; i < kBatchNames; ++i)
     addresses.push_back(
         ExpandAddress(settings.address, "name" + std::to_string(i) + ".com", kBenchKey));
-  CURL* curl = curl_easy_init();
-  std::string body;
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &ToString);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  for (auto _ : state) {
-    for (const std::string& a : addresses) {
-      body.clear();
-      curl_easy_setopt(curl, CURLOPT_URL, a.c_str());
-      long status = 0;
-      if (curl_easy_perform(curl) != CURLE_OK ||
-          curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
-          status != 200)
-        state.SkipWithError("download failed");
-    }
-  }
-  curl_easy_cleanup(curl);
+  PlainCurlLoop(state, addresses);
 }
 
 // ---- paste to names -------------------------------------------------------
@@ -476,13 +438,13 @@ int main(int argc, char** argv) {
   measure(
       "batch_curl_delay", [](benchmark::State& s) { BatchPlainCurl(s, 20); }, 1, 3);
   measure(
-      "json_batch_delay", [](benchmark::State& s) { JsonBatch(s, 20); }, 1, 3);
+      "json_batch_delay", [](benchmark::State& s) { JsonBatch(s, 20, 1); }, 1, 3);
   measure(
       "json_curl_delay", [](benchmark::State& s) { JsonPlainCurl(s, 20); }, 1, 3);
   measure(
-      "json_parallel1", [](benchmark::State& s) { JsonParallel(s, 100, 1); }, 1, 1);
+      "json_parallel1", [](benchmark::State& s) { JsonBatch(s, 100, 1); }, 1, 1);
   measure(
-      "json_parallel8", [](benchmark::State& s) { JsonParallel(s, 100, 8); }, 1, 3);
+      "json_parallel8", [](benchmark::State& s) { JsonBatch(s, 100, 8); }, 1, 3);
   measure("paste", PasteToNames, 3, reps);
   measure("paste_baseline", PasteToNamesBaseline, 3, reps);
   measure("page", ReadPage, 20, reps);

@@ -33,10 +33,6 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
     case JsonProblem::kNoCount:
       out.reason = "the answer held no count";
       break;
-    case JsonProblem::kRedirected:
-      out.reason =
-          "the service sent the request to another address, which is not followed";
-      break;
   }
   return out;
 }
@@ -66,10 +62,6 @@ std::string JsonCountSource::ViewAddress(const std::string& name) const {
 SourceReading JsonCountSource::Read(const DownloadOutcome& download) const {
   SourceReading reading;
   reading.kind = SourceReading::Kind::kProblem;
-  if (download.status >= 300 && download.status < 400) {
-    reading.problem = DescribeJsonProblem(JsonProblem::kRedirected);
-    return reading;
-  }
   JsonReading answer =
       ReadJsonCount(download.body, settings_.countPointer, download.status);
   // A service may quote the key it refused: the key never reaches a

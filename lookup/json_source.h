@@ -13,7 +13,6 @@ enum class JsonProblem {
   kErrorMessage,
   kNotJson,
   kNoCount,
-  kRedirected,  // the service sent us elsewhere; a keyed request never follows
 };
 
 // The problem as the lookup hands it on: its words, whether the next name
@@ -21,7 +20,8 @@ enum class JsonProblem {
 AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& message = {});
 
 // Counts from a keyed web API that returns a search engine's estimate as a
-// JSON field. The key travels in the address or in a header, never
+// JSON field. A redirect is never followed (the downloader refuses it, see
+// HttpRequest::followRedirects). The key travels in the address or in a header, never
 // anywhere else; the answer is read in memory and no file is written.
 class JsonCountSource : public CountSource {
  public:

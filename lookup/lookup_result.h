@@ -22,10 +22,11 @@ struct LookupResult {
   // The count as a number; none when the lookup failed, or when the count
   // text is not a plain run of digits that fits.
   std::optional<std::uint64_t> count;
-  // Why there is no count; kind kNone when the lookup read one.
+  // Why there is no count; kind kNone when the lookup read one. Its tries
+  // are kept whether the lookup failed or not.
   LookupFailure failure;
-  // How often the source was asked for this name.
-  int tries = 0;
 
   bool counted() const { return count.has_value(); }
+  // How often the source was asked for this name.
+  int tries() const { return failure.tries; }
 };

@@ -91,7 +91,6 @@ LookupResult ResultCountLookup::Conclude(std::string name, int tries,
                                          DownloadOutcome download) const {
   LookupResult result;
   result.name = std::move(name);
-  result.tries = tries;
   LookupFailure& failure = result.failure;
   failure.tries = tries;
   failure.download = std::move(download);
@@ -123,7 +122,6 @@ LookupResult ResultCountLookup::Conclude(std::string name, int tries,
   failure.download.body.shrink_to_fit();
   if (failure) {
     result.countText = kFailedCount;
-    result.count.reset();
   } else {
     failure.download = {};
   }

@@ -10,37 +10,13 @@
 
 #include "batch/result_line.h"
 #include "lookup/result_count.h"
+#include "tests/memory_view.h"
 #include "tests/stand_in_engine.h"
 #include "tests/test_util.h"
 
 namespace {
 
 using testing::ElementsAre;
-
-// The window's lists, in memory.
-class FakeView : public BatchView {
- public:
-  std::string input;
-  std::vector<std::string> names, results, reasons, errors;
-  bool resultFace = false;
-
-  std::string InputText() override { return input; }
-  void ShowResultFace() override { resultFace = true; }
-  void ShowInputFace() override { resultFace = false; }
-  void AppendNames(const std::vector<std::string>& more) override {
-    names.insert(names.end(), more.begin(), more.end());
-  }
-  int NameCount() override { return static_cast<int>(names.size()); }
-  std::string NameAt(int index) override { return names.at(index); }
-  void ClearResults() override { results.clear(); }
-  void AddResult(const LookupResult& result) override {
-    results.push_back(ResultLine(result));
-    reasons.push_back(Describe(result.failure));
-  }
-  void ShowProgress(int, int) override {}
-  bool StopRequested() override { return false; }
-  void ShowError(const std::string& message) override { errors.push_back(message); }
-};
 
 class BadInputTest : public testing::Test {
  protected:
@@ -54,7 +30,7 @@ class BadInputTest : public testing::Test {
   StandInEngine engine_;
   FakeBrowser browser_{ShortLimits()};
   PageLookup lookup_{engine_.Address(), browser_};
-  FakeView view_;
+  MemoryView view_;
 };
 
 TEST_F(BadInputTest, ControlBytesAndInvalidUtf8ReachTheEngineUnchanged) {
@@ -64,7 +40,7 @@ TEST_F(BadInputTest, ControlBytesAndInvalidUtf8ReachTheEngineUnchanged) {
   Run(nul + "\n" + invalid + "\r" + cut + "\n");
   EXPECT_THAT(view_.names, ElementsAre(nul, invalid, cut));
   EXPECT_EQ(engine_.Requests(), view_.names);
-  EXPECT_EQ(view_.results.size(), 3u);
+  EXPECT_EQ(view_.lines.size(), 3u);
 }
 
 TEST_F(BadInputTest, NamesWithQueryCharactersAreSearchedWhole) {
@@ -76,7 +52,7 @@ TEST_F(BadInputTest, NamesWithQueryCharactersAreSearchedWhole) {
                                        "b\xc3\xbc"
                                        "cher.de"));
   EXPECT_EQ(engine_.Requests(), view_.names);
-  for (const std::string& line : view_.results)
+  for (const std::string& line : view_.lines)
     EXPECT_THAT(line, testing::Not(testing::StartsWith("????")));
 }
 
@@ -86,7 +62,7 @@ TEST_F(BadInputTest, AMegabyteLineIsOneFailedName) {
   ASSERT_EQ(view_.names.size(), 3u);
   EXPECT_EQ(view_.names[1], huge);
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "b.example"));
-  EXPECT_THAT(view_.results, testing::Contains("????  " + huge));
+  EXPECT_THAT(view_.lines, testing::Contains("????  " + huge));
 }
 
 TEST_F(BadInputTest, AHundredThousandBlankLinesAreNoNames) {
@@ -128,8 +104,8 @@ class WallTest : public testing::Test {
     const auto start = Clock::now();
     RunBatch(view_, lookup, lookup.files());
     took_ = Clock::now() - start;
-    ASSERT_EQ(view_.results.size(), static_cast<std::size_t>(names));
-    for (const std::string& line : view_.results)
+    ASSERT_EQ(view_.lines.size(), static_cast<std::size_t>(names));
+    for (const std::string& line : view_.lines)
       EXPECT_THAT(line, testing::StartsWith("????  n"));
     for (int i = 3; i < names; ++i)
       EXPECT_EQ(view_.reasons[i], "not looked up: " + view_.reasons[2]);
@@ -144,7 +120,7 @@ class WallTest : public testing::Test {
   ScopedWorkDir dir_;
   StandInEngine engine_;
   FakeBrowser browser_{ShortLimits()};
-  FakeView view_;
+  MemoryView view_;
   Clock::duration took_{};
 };
 
@@ -198,7 +174,7 @@ TEST_F(WallTest, ANameThatGetsThroughStartsTheCountAgain) {
   RunBatch(view_, lookup, lookup.files());
   EXPECT_EQ(engine_.Requests().size(), 6u);
   EXPECT_TRUE(view_.errors.empty());
-  EXPECT_EQ(view_.results.size(), 6u);
+  EXPECT_EQ(view_.lines.size(), 6u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
+#include "tests/memory_view.h"
 #include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/test_tls.h"
@@ -101,7 +102,7 @@ TEST_P(JsonAnswerTest, GivesTheRecord) {
   else
     EXPECT_THAT(Describe(result.failure), HasSubstr(c.why));
   EXPECT_EQ(BlocksLaterNames(result.failure), c.blocks);
-  EXPECT_EQ(result.tries, c.tries);
+  EXPECT_EQ(result.tries(), c.tries);
   EXPECT_EQ(service_.Requests().size(), static_cast<std::size_t>(c.tries));
   EXPECT_GE(took_, c.atLeast);
   EXPECT_LT(took_, c.atLeast + milliseconds(1500));
@@ -253,7 +254,7 @@ TEST_F(JsonSourceTest, TheViewOpensTheEnginesPageAndAsksOnce) {
   EXPECT_EQ(Look("a.example", "y").count, 42u);
   const LookupResult refused = Look("b.example", "y");
   EXPECT_EQ(refused.countText, kFailedCount);
-  EXPECT_EQ(refused.tries, 1);
+  EXPECT_EQ(refused.tries(), 1);
   EXPECT_EQ(service_.Requests().size(), 2u);
   EXPECT_EQ(browser_.opened,
             (std::vector<std::string>{SearchAddress(kPageEngine, "a.example"),
@@ -309,35 +310,10 @@ TEST_F(JsonOverTlsTest, AnUntrustedCertificateStopsLaterNamesToo) {
   EXPECT_TRUE(service_.Requests().empty());
 }
 
-// The window's lists, in memory.
-class FakeView : public BatchView {
- public:
-  std::string input;
-  std::vector<std::string> names, reasons, errors;
-  std::vector<LookupResult> results;
-
-  std::string InputText() override { return input; }
-  void ShowResultFace() override {}
-  void ShowInputFace() override {}
-  void AppendNames(const std::vector<std::string>& more) override {
-    names.insert(names.end(), more.begin(), more.end());
-  }
-  int NameCount() override { return static_cast<int>(names.size()); }
-  std::string NameAt(int index) override { return names.at(index); }
-  void ClearResults() override { results.clear(); }
-  void AddResult(const LookupResult& result) override {
-    results.push_back(result);
-    reasons.push_back(Describe(result.failure));
-  }
-  void ShowProgress(int, int) override {}
-  bool StopRequested() override { return false; }
-  void ShowError(const std::string& message) override { errors.push_back(message); }
-};
-
 TEST_F(JsonSourceTest, ARefusedKeyStopsTheRunAfterThreeNamesWithOneMessage) {
   ScopedWorkDir dir;
   FileService files;
-  FakeView view;
+  MemoryView view;
   for (int i = 1; i <= 5; ++i) {
     const std::string name = "n" + std::to_string(i) + ".example";
     view.input += name + "\n";

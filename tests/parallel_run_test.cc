@@ -16,6 +16,7 @@
 #include "lookup/json_source.h"
 #include "lookup/lookup_result.h"
 #include "lookup/result_count.h"
+#include "tests/memory_view.h"
 #include "tests/scoped_environment.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/test_util.h"
@@ -27,37 +28,6 @@ using std::chrono::milliseconds;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::UnorderedElementsAreArray;
-
-// The window's side of a run, in memory; a stop can be asked for from
-// another thread.
-class RecordingView : public BatchView {
- public:
-  std::vector<LookupResult> results;
-  std::vector<int> progress;
-  std::vector<std::string> errors;
-  std::atomic<bool> stop{false};
-
-  std::string InputText() override { return {}; }
-  void ShowResultFace() override {}
-  void ShowInputFace() override {}
-  void AppendNames(const std::vector<std::string>&) override {}
-  int NameCount() override { return 0; }
-  std::string NameAt(int) override { return {}; }
-  void ClearResults() override { results.clear(); }
-  void AddResult(const LookupResult& result) override { results.push_back(result); }
-  void ShowProgress(int current, int total) override {
-    progress.push_back(current);
-    EXPECT_LE(current, total);
-  }
-  bool StopRequested() override { return stop; }
-  void ShowError(const std::string& message) override { errors.push_back(message); }
-
-  const LookupResult& Line(const std::string& name) const {
-    for (const LookupResult& result : results)
-      if (result.name == name) return result;
-    throw std::out_of_range("no line for " + name);
-  }
-};
 
 // The real operations, noting when each request was handed over and when
 // each ended, with its address.
@@ -122,7 +92,7 @@ class ParallelRunTest : public testing::Test {
   ScopedWorkDir dir_;
   StandInJsonService service_;
   TimedWeb web_{ShortLimits()};
-  RecordingView view_;
+  MemoryView view_;
   Clock::duration took_{};
 };
 
@@ -201,7 +171,7 @@ TEST_P(PauseTest, HoldsBackEveryQuestionUntilTheWaitIsOver) {
   }
   EXPECT_EQ(refusals, c.count ? c.tries - 1 : c.tries);
   const LookupResult& refused = view_.Line("n3.example");
-  EXPECT_EQ(refused.tries, c.tries);
+  EXPECT_EQ(refused.tries(), c.tries);
   EXPECT_EQ(refused.count, c.count) << Describe(refused.failure);
   if (!c.count) {
     EXPECT_EQ(refused.failure.kind, LookupFailure::Kind::kRateLimited);
