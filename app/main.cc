@@ -1,41 +1,15 @@
-#include <QApplication>
-#include <QMessageBox>
+// Decides the mode the program was started in, before anything of Qt's
+// exists: a window needs a display, which a run from a terminal or a script
+// may not have.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "app/api_key_store.h"
-#include "app/batch_command.h"
-#include "app/environment_key.h"
-#include "app/form1.h"
-#include "app/source_settings.h"
 #include "batch/command_line.h"
-#include "textfiles/scratch_folder.h"
-#include "web/download.h"
+#include "terminal/batch_command.h"
+#include "window/window_command.h"
 
 namespace {
-
-int RunWindow(int& argc, char** argv) {
-  const HttpClientSetup http;
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("brevantor");
-  QApplication::setOrganizationName("brevantor");
-  // The scratch files live in a folder of this window's own, however the
-  // program was started: never in the folder it was started from.
-  std::string err;
-  const std::optional<ScratchFolder> scratch = ScratchFolder::Make(&err);
-  if (!scratch) {
-    QMessageBox::critical(nullptr, Form1::kCaption,
-                          QString::fromStdString("Cannot make a folder for the scratch "
-                                                 "files:\n" +
-                                                 err + "."));
-    return 1;
-  }
-  ApiKeyStore keys(KeyFromEnvironment());
-  Form1 window(SourceSetup{kGoogleEngine, DefaultSettingsFile(), &keys});
-  window.show();
-  return app.exec();
-}
 
 // The name the program was started by, for its messages and usage.
 std::string ProgramName(const char* argv0) {
@@ -47,8 +21,6 @@ std::string ProgramName(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Decided before any application object exists: a window's needs a
-  // display, which a run from a terminal or a script may not have.
   const CommandLine line =
       ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   const std::string program = ProgramName(argv[0]);
@@ -68,5 +40,5 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::kWindow:
       break;
   }
-  return RunWindow(argc, argv);
+  return RunWindowCommand(argc, argv);
 }

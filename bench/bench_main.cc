@@ -20,8 +20,8 @@
 #include <sstream>
 #include <tuple>
 
-#include "app/form1.h"
-#include "app/result_item.h"
+#include "window/form1.h"
+#include "window/result_item.h"
 #include "batch/batch_run.h"
 #include "batch/result_line.h"
 #include "lookup/json_source.h"
@@ -74,7 +74,7 @@ void BatchThroughWindow(benchmark::State& state, int delayMs) {
   engine.SetDelay(std::chrono::milliseconds(delayMs));
   ScopedWorkDir dir;
   SystemWebOperations web;
-  Form1 form(engine.Address(), web);
+  Form1 form(SourceSetup{engine.Address()}, web);
   form.show();
   const QString names = QString::fromStdString(Names(kBatchNames));
   for (auto _ : state) {
@@ -199,7 +199,7 @@ class PastedView : public BatchView {
 
 void PasteToNames(benchmark::State& state) {
   ScopedWorkDir dir;
-  Form1 form;
+  Form1 form(SourceSetup{});
   PastedView view(form, Listing(100000));
   std::string err;
   FileService files;
@@ -399,7 +399,7 @@ int MemoryMode(const std::string& mode) {
   ScopedWorkDir dir;
   StandInEngine engine;
   SystemWebOperations web;
-  Form1 form(engine.Address(), web);
+  Form1 form(SourceSetup{engine.Address()}, web);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   if (mode == "--memory-run") {

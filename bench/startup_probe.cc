@@ -14,8 +14,12 @@
 #include <ctime>
 
 #ifndef BREVANTOR_MINIMAL_WINDOW
-#include "app/form1.h"
+#include "lookup/search_address.h"
+#include "setup/api_key_store.h"
+#include "setup/environment_key.h"
+#include "setup/source_settings.h"
 #include "web/download.h"
+#include "window/form1.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -28,8 +32,12 @@ int main(int argc, char** argv) {
   window.resize(306, 172);
   QLabel hello("Hello", &window);
 #else
+  // As the program starts its window.
   const HttpClientSetup http;
-  Form1 window;
+  QApplication::setApplicationName("brevantor");
+  QApplication::setOrganizationName("brevantor");
+  ApiKeyStore keys(KeyFromEnvironment(), KeyringPluginAt(DefaultKeyringPlugin()));
+  Form1 window(SourceSetup{kGoogleEngine, DefaultSettingsFile(), &keys});
 #endif
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;

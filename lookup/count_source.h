@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "lookup/lookup_failure.h"
@@ -39,3 +41,9 @@ class CountSource {
   // one at a time, and a service that allows more says so in its settings.
   virtual int MostInFlight() const { return 1; }
 };
+
+class FileService;
+
+// Makes the source a run asks, reading its pages through `files`: each run
+// gets a source of its own.
+using SourceMaker = std::function<std::unique_ptr<CountSource>(FileService& files)>;

@@ -3,7 +3,7 @@
 // with its own keyring daemon, or a bus that is missing or silent) and names
 // in BREVANTOR_KEYRING_CASE. Run by hand outside it, a suite would reach the
 // user's own keyring, so it skips instead.
-#include "app/api_key_store.h"
+#include "setup/api_key_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -26,6 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Where = ApiKeyStore::Where;
+
+// The keyring plugin as built beside this test.
+KeyringOpener Plugin() { return KeyringPluginAt(QStringLiteral(BREVANTOR_KEYRING_PLUGIN)); }
 
 std::string EnvOr(const char* name, const std::string& otherwise = "") {
   const char* value = std::getenv(name);
@@ -88,7 +91,7 @@ class SecretService : public KeyringCase {
 TEST_F(SecretService, SavedKeyIsFoundByANewStoreEncryptedAndForItsServiceOnly) {
   const QString service = ServiceOfThisTest();
   {
-    ApiKeyStore first(std::nullopt, service);
+    ApiKeyStore first(std::nullopt, Plugin(), service);
     std::string err = "left over";
     EXPECT_EQ(first.Save("first-keyring-secret", &err), Where::kKeyring);
     EXPECT_EQ(err, "");
@@ -97,13 +100,13 @@ TEST_F(SecretService, SavedKeyIsFoundByANewStoreEncryptedAndForItsServiceOnly) {
     EXPECT_EQ(first.Save("second-keyring-secret", &err), Where::kKeyring);
   }
 
-  ApiKeyStore second(std::nullopt, service);
+  ApiKeyStore second(std::nullopt, Plugin(), service);
   const ApiKeyStore::Key key = second.Load();
   EXPECT_EQ(key.value, "second-keyring-secret");
   EXPECT_EQ(key.where, Where::kKeyring);
   EXPECT_TRUE(second.keyringAvailable());
 
-  ApiKeyStore otherService(std::nullopt, service + "-other");
+  ApiKeyStore otherService(std::nullopt, Plugin(), service + "-other");
   EXPECT_EQ(otherService.Load().where, Where::kNone);
   EXPECT_TRUE(otherService.keyringAvailable()) << "a keyring that finds nothing answered";
 
@@ -113,13 +116,13 @@ TEST_F(SecretService, SavedKeyIsFoundByANewStoreEncryptedAndForItsServiceOnly) {
 
 TEST_F(SecretService, EmptyKeyDeletesTheKeptOne) {
   const QString service = ServiceOfThisTest();
-  ApiKeyStore store(std::nullopt, service);
+  ApiKeyStore store(std::nullopt, Plugin(), service);
   std::string err;
   ASSERT_EQ(store.Save("doomed-keyring-secret", &err), Where::kKeyring) << err;
 
   EXPECT_EQ(store.Save("", &err), Where::kNone);
   EXPECT_EQ(err, "");
-  ApiKeyStore later(std::nullopt, service);
+  ApiKeyStore later(std::nullopt, Plugin(), service);
   EXPECT_EQ(later.Load().where, Where::kNone);
   EXPECT_TRUE(later.keyringAvailable());
 
@@ -132,19 +135,21 @@ TEST_F(SecretService, EmptyKeyDeletesTheKeptOne) {
 TEST_F(SecretService, EnvironmentKeyWinsWithoutAskingTheKeyring) {
   const QString service = ServiceOfThisTest();
   std::string err;
-  ASSERT_EQ(ApiKeyStore(std::nullopt, service).Save("kept-keyring-secret", &err),
+  ASSERT_EQ(ApiKeyStore(std::nullopt, Plugin(), service).Save("kept-keyring-secret", &err),
             Where::kKeyring)
       << err;
 
-  ApiKeyStore fromEnvironment(std::string("environment-secret"), service);
+  ApiKeyStore fromEnvironment(std::string("environment-secret"), Plugin(), service);
   const ApiKeyStore::Key key = fromEnvironment.Load();
   EXPECT_EQ(key.value, "environment-secret");
   EXPECT_EQ(key.where, Where::kEnvironment);
-  // Asking the keyring, which answers here, would have made it available.
+  // Asking the keyring, which answers here, would have made it available;
+  // and its libraries are not even loaded.
   EXPECT_FALSE(fromEnvironment.keyringAvailable());
+  EXPECT_FALSE(fromEnvironment.keyringOpened());
 
   // An empty variable gives no key.
-  ApiKeyStore emptyEnvironment(std::string(), service);
+  ApiKeyStore emptyEnvironment(std::string(), Plugin(), service);
   EXPECT_EQ(emptyEnvironment.Load().value, "kept-keyring-secret");
 }
 
@@ -170,12 +175,12 @@ class LockedKeyring : public KeyringCase {
 TEST_F(LockedKeyring, FindsNothingAndTakesNothing) {
   const QString service = ServiceOfThisTest();
   std::string err;
-  ASSERT_EQ(ApiKeyStore(std::nullopt, service).Save("locked-away-secret", &err),
+  ASSERT_EQ(ApiKeyStore(std::nullopt, Plugin(), service).Save("locked-away-secret", &err),
             Where::kKeyring)
       << err;
   ASSERT_NO_FATAL_FAILURE(LockTheCollection());
 
-  ApiKeyStore store(std::nullopt, service);
+  ApiKeyStore store(std::nullopt, Plugin(), service);
   const auto start = Clock::now();
   // The kept key stays locked away. QtKeychain tells a read whose unlock
   // prompt failed from an empty keyring by nothing, so only the refused
@@ -204,7 +209,7 @@ TEST_F(NoBus, KeyIsKeptForThisSessionOnlyAndInNoFile) {
   const QString service = ServiceOfThisTest();
   const auto start = Clock::now();
   {
-    ApiKeyStore store(std::nullopt, service);
+    ApiKeyStore store(std::nullopt, Plugin(), service);
     std::string err;
     EXPECT_EQ(store.Save("session-only-secret", &err), Where::kThisSession);
     EXPECT_NE(err, "");
@@ -215,7 +220,7 @@ TEST_F(NoBus, KeyIsKeptForThisSessionOnlyAndInNoFile) {
     EXPECT_EQ(key.value, "session-only-secret");
     EXPECT_EQ(key.where, Where::kThisSession);
   }
-  ApiKeyStore next(std::nullopt, service);
+  ApiKeyStore next(std::nullopt, Plugin(), service);
   EXPECT_EQ(next.Load().where, Where::kNone);
   EXPECT_FALSE(next.keyringAvailable());
   // A missing bus is known at once: nothing waits out the bound.
@@ -225,11 +230,22 @@ TEST_F(NoBus, KeyIsKeptForThisSessionOnlyAndInNoFile) {
 }
 
 TEST_F(NoBus, EmptyKeyForgetsTheSessionCopy) {
-  ApiKeyStore store(std::nullopt, ServiceOfThisTest());
+  ApiKeyStore store(std::nullopt, Plugin(), ServiceOfThisTest());
   std::string err;
   ASSERT_EQ(store.Save("forgotten-secret", &err), Where::kThisSession);
   EXPECT_EQ(store.Save("", &err), Where::kNone);
   EXPECT_EQ(store.Load().where, Where::kNone);
+}
+
+TEST_F(NoBus, AKeyringPluginThatDoesNotLoadKeepsTheKeyForThisSession) {
+  ApiKeyStore store(std::nullopt, KeyringPluginAt(QString::fromStdString(scratch_) + "/none.so"),
+                    ServiceOfThisTest());
+  EXPECT_EQ(store.Load().where, Where::kNone);
+  EXPECT_FALSE(store.keyringAvailable());
+  std::string err;
+  EXPECT_EQ(store.Save("pluginless-secret", &err), Where::kThisSession);
+  EXPECT_NE(err.find("keyring support could not be loaded"), std::string::npos) << err;
+  EXPECT_EQ(store.Load().value, "pluginless-secret");
 }
 
 // Something listens on the session bus address but never answers, as a
@@ -267,11 +283,11 @@ TEST_F(SilentBus, LoadAndSaveGiveUpWithinTheBound) {
   const QString service = ServiceOfThisTest();
 
   auto start = Clock::now();
-  ApiKeyStore fromEnvironment(std::string("environment-secret"), service, kWait);
+  ApiKeyStore fromEnvironment(std::string("environment-secret"), Plugin(), service, kWait);
   EXPECT_EQ(fromEnvironment.Load().where, Where::kEnvironment);
   EXPECT_LT(Since(start), kWait / 2) << "the keyring was asked";
 
-  ApiKeyStore store(std::nullopt, service, kWait);
+  ApiKeyStore store(std::nullopt, Plugin(), service, kWait);
   start = Clock::now();
   EXPECT_EQ(store.Load().where, Where::kNone);
   const auto waited = Since(start);
@@ -289,7 +305,7 @@ TEST_F(SilentBus, LoadAndSaveGiveUpWithinTheBound) {
   EXPECT_LT(Since(start), kWait / 2);
 
   // A new store asks afresh and waits out the bound once more.
-  ApiKeyStore next(std::nullopt, service, kWait);
+  ApiKeyStore next(std::nullopt, Plugin(), service, kWait);
   EXPECT_EQ(next.Load().where, Where::kNone);
 
   EXPECT_EQ(FilesHolding(scratch_, "unanswered-secret"), std::vector<std::string>{});

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/form1.h"
+#include "window/form1.h"
 #include "batch/result_line.h"
 #include "tests/engine_faults.h"
 #include "tests/scoped_environment.h"
@@ -45,7 +45,7 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
   FakeBrowser browser(ShortLimits());
   LookupSettings quick;
   quick.backoff = {std::chrono::milliseconds(20)};
-  Form1 form(engine.Address(), browser, quick);
+  Form1 form(SourceSetup{engine.Address()}, browser, quick);
   form.show();
   form.findChild<QPlainTextEdit*>("Text1")->setPlainText(QString::fromStdString(pasted));
   const auto start = std::chrono::steady_clock::now();
@@ -75,7 +75,7 @@ TEST(WindowInput, TenMegabytePasteGivesItsNamesAndNothingElse) {
   ScopedWorkDir dir;
   StandInEngine engine;
   FakeBrowser browser;
-  Form1 form(engine.Address(), browser);
+  Form1 form(SourceSetup{engine.Address()}, browser);
   form.show();
   std::string filler;
   for (int i = 0; i < 3500; ++i) filler += std::string(1000, ' ') + "\n";
@@ -118,7 +118,7 @@ TEST_F(HonestMessageTest, AProxyThatIsDownIsNamedAndStopsTheRun) {
   env_.UnsetProxies();
   env_.Set("http_proxy", proxy);
   FakeBrowser browser(ShortLimits());
-  Form1 form(engine_.Address(), browser);
+  Form1 form(SourceSetup{engine_.Address()}, browser);
   form.show();
   MessageCatcher messages;
   Run(form, "a.example\nb.example\nc.example\nd.example");
@@ -140,7 +140,7 @@ TEST_F(HonestMessageTest, ABrowserThatCannotBeOpenedIsSaidWithTheAddress) {
   std::filesystem::permissions("xdg-open", std::filesystem::perms::owner_all);
   env_.Set("PATH", dir_.path() + ":/usr/bin:/bin");
   SystemWebOperations web(ShortLimits());
-  Form1 form(engine_.Address(), web);
+  Form1 form(SourceSetup{engine_.Address()}, web);
   form.show();
   MessageCatcher messages;
   QTest::mouseClick(form.findChild<QPushButton*>("Command3"), Qt::LeftButton);

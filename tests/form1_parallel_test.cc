@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/api_key_store.h"
-#include "app/form1.h"
+#include "setup/api_key_store.h"
+#include "window/form1.h"
 #include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/test_util.h"

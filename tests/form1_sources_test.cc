@@ -16,9 +16,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/api_key_store.h"
-#include "app/count_source_dialog.h"
-#include "app/form1.h"
+#include "setup/api_key_store.h"
+#include "window/count_source_dialog.h"
+#include "window/form1.h"
 #include "lookup/search_address.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/test_util.h"
@@ -149,7 +149,7 @@ TEST_F(JsonWindowTest, AnUnusableSettingIsNamedBeforeAnythingIsAsked) {
 }
 
 TEST_F(JsonWindowTest, WithNothingSavedTheWindowAsksThePageAndWritesNoSettings) {
-  ApiKeyStore keys(std::nullopt, "brevantor-test", std::chrono::milliseconds(500));
+  ApiKeyStore keys(std::nullopt, {}, "brevantor-test", std::chrono::milliseconds(500));
   Form1 form(SourceSetup{"http://127.0.0.1:9", settingsFile_, &keys}, browser_);
   form.show();
   Run(form, "a.example");
@@ -163,7 +163,7 @@ TEST_F(JsonWindowTest, WithNothingSavedTheWindowAsksThePageAndWritesNoSettings) 
 TEST_F(JsonWindowTest, TheDialogTriesAndSavesTheSourceAndKeepsTheKeyOutOfTheFile) {
   service_.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
   service_.Answer("example.com", JsonAnswer::Count(617000000));
-  ApiKeyStore keys(std::nullopt, "brevantor-test", std::chrono::milliseconds(500));
+  ApiKeyStore keys(std::nullopt, {}, "brevantor-test", std::chrono::milliseconds(500));
   Form1 form(SourceSetup{"http://127.0.0.1:9", settingsFile_, &keys}, browser_);
   form.show();
   QApplication::setActiveWindow(&form);

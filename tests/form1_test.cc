@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "window/form1.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/result_item.h"
+#include "window/result_item.h"
 #include "batch/result_line.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
@@ -75,7 +75,7 @@ class Form1Test : public testing::Test {
   ScopedWorkDir dir_;
   StandInEngine engine_;
   FakeBrowser browser_{ShortLimits()};
-  Form1 form_{engine_.Address(), browser_, QuickRetries()};
+  Form1 form_{SourceSetup{engine_.Address()}, browser_, QuickRetries()};
 };
 
 TEST_F(Form1Test, ControlsSitWhereTheTableSaysInStackingAndTabOrder) {

@@ -12,6 +12,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 entry="$prefix/share/applications/brevantor.desktop"
 [ -x "$prefix/bin/brevantor" ] || fail "no program in bin"
 [ -f "$entry" ] || fail "no desktop entry"
+# The keyring plugin, loaded on first need from beside the program.
+[ -n "$(find "$prefix" -path '*/brevantor/libbrevantor-keyring.so')" ] || fail "no keyring plugin"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/brevantor.svg" ] || fail "no icon"
 desktop-file-validate "$entry" || fail "desktop entry is not valid"
 grep -qx 'Icon=brevantor' "$entry" || fail "entry names another icon"

@@ -17,13 +17,14 @@ lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || fail "lintian: $(cat "$w
 grep -v '^running with root privileges' "$work/lintian" || true
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libcurl4 libqt6widgets6 libstdc++6; do
+for lib in libc6 libcurl4 libqt6widgets6 libqt6keychain1 libstdc++6; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 
 dpkg-deb -x "$deb" "$work/root"
 r="$work/root/usr"
 [ -x "$r/bin/brevantor" ] || fail "no /usr/bin/brevantor"
+[ -f "$r/lib/brevantor/libbrevantor-keyring.so" ] || fail "no keyring plugin in /usr/lib/brevantor"
 entry="$r/share/applications/brevantor.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 [ -f "$r/share/icons/hicolor/scalable/apps/brevantor.svg" ] || fail "no icon"

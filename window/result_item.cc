@@ -1,4 +1,4 @@
-#include "app/result_item.h"
+#include "window/result_item.h"
 
 ResultItem::ResultItem(LookupResult result)
     : result_(std::move(result)), line_(ResultLine(result_)) {

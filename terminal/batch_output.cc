@@ -1,4 +1,4 @@
-#include "app/batch_output.h"
+#include "terminal/batch_output.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/countdown_web.h"
+#include "terminal/countdown_web.h"
 
 bool CountdownWeb::Wait(std::chrono::milliseconds delay) {
   using namespace std::chrono;

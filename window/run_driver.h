@@ -21,8 +21,7 @@ class WebOperations;
 // open-file table, a count source and a lookup of its own.
 class RunDriver {
  public:
-  // Makes the source a drive asks, reading its pages through `files`.
-  using SourceMaker = std::function<std::unique_ptr<CountSource>(FileService& files)>;
+  using SourceMaker = ::SourceMaker;
 
   // `window` shows the caption `caption` and the messages; `stopButton`
   // reads "Stop - 3 of 30" while busy, stops when clicked, and gets its own

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "window/form1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,9 +27,9 @@
 #include <functional>
 #include <unordered_map>
 
-#include "app/count_source_dialog.h"
-#include "app/result_item.h"
-#include "app/twips_layout.h"
+#include "window/count_source_dialog.h"
+#include "window/result_item.h"
+#include "window/twips_layout.h"
 #include "batch/csv_table.h"
 #include "batch/result_line.h"
 #include "batch/results_csv.h"
@@ -56,14 +56,8 @@ constexpr int kFrameProbeTries = 120;
 
 }  // namespace
 
-Form1::Form1(QWidget* parent) : Form1(SourceSetup{}, nullptr, LookupSettings{}, parent) {}
-
 Form1::Form1(SourceSetup setup, QWidget* parent)
     : Form1(std::move(setup), nullptr, LookupSettings{}, parent) {}
-
-Form1::Form1(std::string engine, WebOperations& web, LookupSettings settings,
-             QWidget* parent)
-    : Form1(SourceSetup{std::move(engine), {}, {}}, &web, std::move(settings), parent) {}
 
 Form1::Form1(SourceSetup setup, WebOperations& web, LookupSettings settings,
              QWidget* parent)
@@ -207,7 +201,7 @@ void Form1::Command1_Click() {
   if (driver_->busy()) return;
   // A source that cannot be used is said before anything is asked.
   std::string problem;
-  const std::optional<RunDriver::SourceMaker> source = ChosenSource(setup_, &problem);
+  const std::optional<SourceMaker> source = ChosenSource(setup_, &problem);
   if (!source) {
     ShowError(problem);
     return;
@@ -253,7 +247,7 @@ void Form1::List2_DblClick() {
   const std::string name =
       selected && selected->isSelected() ? selected->result().name : std::string();
   std::string problem;
-  const std::optional<RunDriver::SourceMaker> source = ChosenSource(setup_, &problem);
+  const std::optional<SourceMaker> source = ChosenSource(setup_, &problem);
   if (!source) {
     ShowError(problem);
     return;
@@ -292,7 +286,7 @@ void Form1::LookUpAgain() {
     return;
   }
   std::string problem;
-  const std::optional<RunDriver::SourceMaker> source = ChosenSource(setup_, &problem);
+  const std::optional<SourceMaker> source = ChosenSource(setup_, &problem);
   if (!source) {
     ShowError(problem);
     return;

@@ -1,4 +1,4 @@
-#include "app/environment_key.h"
+#include "setup/environment_key.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/source_settings.h"
+#include "setup/source_settings.h"
 
 class ApiKeyStore;
 class QComboBox;

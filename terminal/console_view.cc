@@ -1,4 +1,4 @@
-#include "app/console_view.h"
+#include "terminal/console_view.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/stop_signals.h"
+#include "terminal/stop_signals.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "app/count_source_dialog.h"
+#include "window/count_source_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/api_key_store.h"
+#include "setup/api_key_store.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/twips_layout.h"
+#include "window/twips_layout.h"
 
 #include <QFontMetrics>
 #include <QLabel>

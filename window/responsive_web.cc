@@ -1,4 +1,4 @@
-#include "app/responsive_web.h"
+#include "window/responsive_web.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "app/source_settings.h"
+#include "setup/source_settings.h"
 
 #include <QSettings>
 #include <QStandardPaths>

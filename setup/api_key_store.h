@@ -2,19 +2,22 @@
 
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "setup/keyring.h"
 
 // Keeps the user's key for a keyed count service. The key is a secret: it
 // lives in the desktop's keyring (the Secret Service on Linux), and when no
 // keyring takes it, only in this object's memory until the program closes.
 // It never goes to the settings file or any other file of the program's.
 //
-// The keyring is asked through QtKeychain, whose jobs answer asynchronously:
-// each call here runs its job to the end in a local event loop, but waits no
-// longer than the bound given, so a keyring that never answers cannot hang
-// the program. It needs a QCoreApplication, whose event loop carries the
-// answers.
+// The keyring is opened the first time a key is needed, not before (see
+// keyring.h): a run that needs no key never loads it. Each question to it
+// waits no longer than the bound given, so a keyring that never answers
+// cannot hang the program. It needs a QCoreApplication, whose event loop
+// carries the answers.
 class ApiKeyStore {
  public:
   enum class Where { kNone, kEnvironment, kKeyring, kThisSession };
@@ -26,9 +29,11 @@ class ApiKeyStore {
   static constexpr std::chrono::milliseconds kDefaultKeyringWait{5000};
 
   // `fromEnvironment` is the key the user gave in the environment, if any;
-  // when non-empty it wins over everything kept. `service` names the
-  // keyring entry.
+  // when non-empty it wins over everything kept. `openKeyring` makes the
+  // keyring when first needed; none: there is no keyring. `service` names
+  // the keyring entry.
   explicit ApiKeyStore(std::optional<std::string> fromEnvironment,
+                       KeyringOpener openKeyring = {},
                        QString service = QStringLiteral("brevantor"),
                        std::chrono::milliseconds keyringWait = kDefaultKeyringWait);
   ApiKeyStore(const ApiKeyStore&) = delete;
@@ -54,12 +59,22 @@ class ApiKeyStore {
   // the first Load or Save asks it.
   bool keyringAvailable() const { return keyringAvailable_; }
 
+  // Whether the keyring has been opened (its libraries loaded) yet.
+  bool keyringOpened() const { return keyring_ != nullptr; }
+
  private:
+  // The keyring, opened on first use; null when there is none.
+  Keyring* keyring();
+
   // Notes how the keyring took the last job: it may not have answered at
   // all, or answered with a refusal.
   void NoteKeyring(bool answered, bool refused);
 
   const std::optional<std::string> fromEnvironment_;
+  KeyringOpener openKeyring_;
+  std::unique_ptr<Keyring> keyring_;
+  bool keyringOpenFailed_ = false;
+  std::string keyringOpenError_;
   const QString service_;
   const std::chrono::milliseconds keyringWait_;
   std::string sessionKey_;

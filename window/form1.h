@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/run_driver.h"
-#include "app/source_setup.h"
+#include "setup/source_setup.h"
+#include "window/run_driver.h"
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
 
@@ -27,15 +27,10 @@ class Form1 : public QWidget, public BatchView {
   Q_OBJECT
 
  public:
-  // Asks the real engine over the network.
-  explicit Form1(QWidget* parent = nullptr);
-  // Asks the source `setup` chooses over the network.
+  // The program's: asks the source `setup` chooses over the network.
   explicit Form1(SourceSetup setup, QWidget* parent = nullptr);
-  // Asks `engine`'s result page through `web`, with `settings`; `web` must
-  // outlive the window.
-  Form1(std::string engine, WebOperations& web, LookupSettings settings = {},
-        QWidget* parent = nullptr);
-  // Asks the source `setup` chooses through `web`.
+  // Asks the source `setup` chooses through `web`, with `settings`; `web`
+  // must outlive the window. SourceSetup{engine} asks `engine`'s result page.
   Form1(SourceSetup setup, WebOperations& web, LookupSettings settings = {},
         QWidget* parent = nullptr);
   ~Form1() override;

@@ -1,12 +1,12 @@
-#include "app/source_setup.h"
+#include "setup/source_setup.h"
 
 #include <QSettings>
 
 #include "lookup/json_source.h"
 #include "lookup/page_source.h"
 
-RunDriver::SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
-                                const std::string& pageEngine) {
+SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
+                     const std::string& pageEngine) {
   if (choice.kind == SourceChoice::Kind::kJson)
     return [choice, key, pageEngine](FileService&) {
       return std::make_unique<JsonCountSource>(choice.json, key, pageEngine,
@@ -17,8 +17,7 @@ RunDriver::SourceMaker MakerFor(const SourceChoice& choice, const std::string& k
   };
 }
 
-std::optional<RunDriver::SourceMaker> ChosenSource(const SourceSetup& setup,
-                                                   std::string* problem) {
+std::optional<SourceMaker> ChosenSource(const SourceSetup& setup, std::string* problem) {
   SourceChoice choice;
   if (!setup.settingsFile.isEmpty()) {
     QSettings settings(setup.settingsFile, QSettings::IniFormat);

@@ -1,12 +1,12 @@
-#include "app/run_driver.h"
+#include "window/run_driver.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
 
-#include "app/input_blocker.h"
-#include "app/responsive_web.h"
+#include "window/input_blocker.h"
+#include "window/responsive_web.h"
 #include "textfiles/file_service.h"
 #include "web/open_url.h"
 

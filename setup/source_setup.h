@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "app/api_key_store.h"
-#include "app/run_driver.h"
-#include "app/source_settings.h"
+#include "lookup/count_source.h"
 #include "lookup/search_address.h"
+#include "setup/api_key_store.h"
+#include "setup/source_settings.h"
 
-// What the window needs to know to make the count source of a run.
+// What the window and the command line need to know to make the count
+// source of a run.
 struct SourceSetup {
   // The engine of the described result page, and of the page a person sees
   // on a double-click whatever the source.
@@ -23,11 +24,10 @@ struct SourceSetup {
 };
 
 // The maker of the source `choice` names.
-RunDriver::SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
-                                const std::string& pageEngine);
+SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
+                     const std::string& pageEngine);
 
 // The source the settings choose now, read afresh so that a change in the
 // dialog counts at the next run. Nothing, with one sentence naming what is
 // missing or wrong in *problem, before anything is asked of anyone.
-std::optional<RunDriver::SourceMaker> ChosenSource(const SourceSetup& setup,
-                                                   std::string* problem);
+std::optional<SourceMaker> ChosenSource(const SourceSetup& setup, std::string* problem);

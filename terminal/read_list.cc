@@ -1,4 +1,4 @@
-#include "app/read_list.h"
+#include "terminal/read_list.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/batch_command.h"
+#include "terminal/batch_command.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/api_key_store.h"
-#include "app/batch_output.h"
-#include "app/console_view.h"
-#include "app/countdown_web.h"
-#include "app/environment_key.h"
-#include "app/read_list.h"
-#include "app/source_settings.h"
-#include "app/source_setup.h"
-#include "app/stop_signals.h"
+#include "setup/api_key_store.h"
+#include "terminal/batch_output.h"
+#include "terminal/console_view.h"
+#include "terminal/countdown_web.h"
+#include "setup/environment_key.h"
+#include "terminal/read_list.h"
+#include "setup/source_settings.h"
+#include "setup/source_setup.h"
+#include "terminal/stop_signals.h"
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
 #include "textfiles/file_service.h"
@@ -63,9 +63,9 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
   QCoreApplication::setApplicationName("brevantor");
   QCoreApplication::setOrganizationName("brevantor");
 
-  ApiKeyStore keys(KeyFromEnvironment());
+  ApiKeyStore keys(KeyFromEnvironment(), KeyringPluginAt(DefaultKeyringPlugin()));
   std::string problem;
-  const std::optional<RunDriver::SourceMaker> makeSource =
+  const std::optional<SourceMaker> makeSource =
       ChosenSource(SourceSetup{kGoogleEngine, DefaultSettingsFile(), &keys}, &problem);
   if (!makeSource) {
     Say(problem);
