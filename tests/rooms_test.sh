@@ -43,6 +43,20 @@ kill -0 "$pid" 2>/dev/null || fail "the window ended on its own"
 if grep -E 'keychain|libsecret|brevantor-keyring' "/proc/$pid/maps"; then
   fail "a page-only start maps a keyring library"
 fi
+# libcurl is loaded by the first transfer, not by the start.
+if grep -E 'libcurl' "/proc/$pid/maps"; then fail "a start that asks nothing maps libcurl"; fi
+# A libcurl that cannot be loaded fails each download with the reason, and
+# the program goes on (no network is reached: nothing can be sent).
+mkdir -p "$home/bogus"
+echo "not a library" >"$home/bogus/libcurl.so.4"
+printf 'example.com\n' >"$home/list.txt"
+status=0
+HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home" LD_LIBRARY_PATH="$home/bogus" \
+  timeout 30 "$program" --batch --csv "$home/list.txt" >"$home/csv" 2>"$home/err" || status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "a run without libcurl ended with $status"
+grep -q '^example.com,,could not start the HTTP client: libcurl (libcurl.so.4) could not be loaded' \
+  "$home/csv" || fail "a run without libcurl says: $(cat "$home/csv" "$home/err")"
+
 echo "mapped Qt libraries of a page-only start:"
 grep -oE '[^/]*Qt6[A-Za-z]*\.so[.0-9]*' "/proc/$pid/maps" | sort -u | sed 's/^/  /'
 

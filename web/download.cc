@@ -302,8 +302,11 @@ std::optional<DownloadOutcome> Downloader::Begin(Transfer& transfer,
     handle_->multi = curl_multi_init();
   }
   CURL* curl = transfer.curl;
+  // libcurl's words for a client that failed to start say why (libcurl is
+  // loaded on first use, and a missing library is said there).
   if (!curl || !handle_->multi)
-    return fail(Kind::kClientFailed, "could not start the HTTP client");
+    return fail(Kind::kClientFailed, std::string("could not start the HTTP client: ") +
+                                         curl_easy_strerror(CURLE_FAILED_INIT));
   curl_easy_reset(curl);  // drops the last request's options and header list
   transfer.headers.Clear();
   for (const auto& [name, value] : request.headers)
