@@ -109,16 +109,12 @@ std::string_view TrimInvisible(std::string_view text) {
 bool IsInvisibleText(std::string_view text) { return TrimInvisible(text).empty(); }
 
 std::string WithoutSoftHyphens(std::string_view text) {
-  // U+00AD in UTF-8. C2 never continues a sequence, so wherever the pair
-  // stands, valid text or not, it decodes as a soft hyphen.
-  constexpr std::string_view kSpelling = "\xC2\xAD";
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t found = text.find(kSpelling, pos);
-    out.append(text.substr(pos, found - pos));
-    if (found == std::string_view::npos) break;
-    pos = found + kSpelling.size();
+    const CodePoint cp = DecodeAt(text, pos);
+    if (cp.value != kSoftHyphen) out.append(text.substr(pos, cp.size));
+    pos += cp.size;
   }
   return out;
 }

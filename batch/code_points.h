@@ -59,5 +59,7 @@ std::string_view TrimInvisible(std::string_view text);
 bool IsInvisibleText(std::string_view text);
 
 // `text` without its soft hyphens: a page puts them where a word may be
-// broken, and they are no part of the word.
+// broken, and they are no part of the word. Bytes that start no valid
+// sequence stay; they can then meet and spell a code point of their own, so
+// only for valid UTF-8 is the result free of soft hyphens for sure.
 std::string WithoutSoftHyphens(std::string_view text);

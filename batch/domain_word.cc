@@ -32,16 +32,41 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+constexpr std::string_view kSoftHyphenSpelling = "\xC2\xAD";
+
 // Drops ASCII punctuation from both ends: the full stop ending a sentence, a
-// colon after a label, a star marking a row.
+// colon after a label, a star marking a row; and soft hyphens among it.
 std::string_view TrimPunctuation(std::string_view word) {
   const auto punctuation = [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return u < 0x80 && !IsAsciiAlnum(u);
   };
-  while (!word.empty() && punctuation(word.front())) word.remove_prefix(1);
-  while (!word.empty() && punctuation(word.back())) word.remove_suffix(1);
+  for (;;) {
+    if (!word.empty() && punctuation(word.front()))
+      word.remove_prefix(1);
+    else if (word.starts_with(kSoftHyphenSpelling))
+      word.remove_prefix(kSoftHyphenSpelling.size());
+    else
+      break;
+  }
+  for (;;) {
+    if (!word.empty() && punctuation(word.back()))
+      word.remove_suffix(1);
+    else if (word.ends_with(kSoftHyphenSpelling))
+      word.remove_suffix(kSoftHyphenSpelling.size());
+    else
+      break;
+  }
   return word;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const CodePoint cp = DecodeAt(text, pos);
+    if (cp.value == kInvalidCodePoint) return false;
+    pos += cp.size;
+  }
+  return true;
 }
 
 // The host of an address "scheme://user@host:port/path?query#part", or
@@ -147,16 +172,19 @@ bool IsDomainLikeSpelling(std::string_view word) {
 }  // namespace
 
 bool IsDomainLikeWord(std::string_view word) {
-  if (word.find("\xC2\xAD") == std::string_view::npos) return IsDomainLikeSpelling(word);
-  return IsDomainLikeSpelling(WithoutSoftHyphens(word));
+  if (word.find(kSoftHyphenSpelling) == std::string_view::npos)
+    return IsDomainLikeSpelling(word);
+  // A byte that starts no valid sequence spoils the word anyway; and taking
+  // soft hyphens out from between such bytes could join them into new code
+  // points the word never held.
+  return IsValidUtf8(word) && IsDomainLikeSpelling(WithoutSoftHyphens(word));
 }
 
 std::optional<std::string> FirstDomainLikeWord(std::string_view text) {
   std::optional<std::string> name;
   ForEachWord(text, [&](std::string_view word) {
-    const std::string spelling = WithoutSoftHyphens(word);
-    if (const std::optional<std::string_view> found = NameOfWord(spelling))
-      name.emplace(*found);
+    if (const std::optional<std::string_view> found = NameOfWord(word))
+      name.emplace(WithoutSoftHyphens(*found));
     return name.has_value();
   });
   return name;

@@ -58,6 +58,8 @@ TEST(IsDomainLikeWord, RejectsWhatNoNameLooksLike) {
                                 "a.\u200Dcom",
                                 "a-\u00AD.com",  // "a-" once it is gone
                                 "a.\u00AD",
+                                "se.ce\xC2\xC2\xAD\xAD"
+                                "a",  // no hyphen joins bad bytes
                                 "exa\xFFmple.com",
                                 "example.co\xC3",           // invalid and cut-off UTF-8
                                 "example.c\xC1\xAD",        // overlong 'm'
