@@ -53,14 +53,17 @@ inline constexpr int kWallAfter = 3;
 // the names left get "????" lines that say they were not looked up, and the
 // user is told once. When the user stops the run, the lines found so far
 // stay and the names left get "????" lines that say so. A name that appears
-// more than once is asked once.
+// more than once, in one spelling or several that are the same domain
+// (NameKeys), is asked once; every appearance gets a line of its own, in its
+// own spelling, with that one answer.
 void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files);
 
 // The loop of a run over `names`: each result, or the line of a name not
 // looked up, goes to `add`; progress, stopping and the wall as RunBatch
 // describes. Names are asked in list order, up to lookup.MostInFlight() at
 // once; the results go to `add` as they come, so with more than one in
-// flight not in list order. Failures count toward the wall in the order they
+// flight not in list order. Names that are the same domain are asked once,
+// as RunBatch says. Failures count toward the wall in the order they
 // come; the wall and a stop cut the questions in flight short, and their
 // names get lines that say they were not looked up.
 void LookUpNames(BatchView& view, const ResultCountLookup& lookup,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "batch/code_points.h"
 #include "batch/domain_word.h"
 
 void TrimBlanks(std::string& text) {
@@ -18,13 +19,13 @@ void TrimBlanks(std::string& text) {
 namespace {
 
 // A row copied from a table: its cells joined by tabs. The name is the first
-// cell that holds anything (a checkbox column copies as nothing).
+// cell that holds anything visible (a checkbox column copies as nothing, an
+// empty cell of a web table often as a no-break space).
 std::string FirstFilledCell(std::string_view row) {
   for (;;) {
     const std::size_t tab = row.find('\t');
-    std::string cell(row.substr(0, tab));
-    TrimBlanks(cell);
-    if (!cell.empty() || tab == std::string_view::npos) return cell;
+    const std::string_view cell = TrimInvisible(row.substr(0, tab));
+    if (!cell.empty() || tab == std::string_view::npos) return std::string(cell);
     row.remove_prefix(tab + 1);
   }
 }
@@ -49,6 +50,8 @@ std::string CleanItem(std::string_view text) {
   if (!IsBareWord(name)) {
     if (std::optional<std::string> word = FirstDomainLikeWord(name))
       return std::move(*word);
+  } else if (IsDomainLikeWord(name)) {
+    return WithoutSoftHyphens(name);
   }
   if (name.find('\t') == std::string::npos) return name;
   return FirstFilledCell(name);
@@ -62,10 +65,15 @@ std::vector<std::string> CleanNames(const std::vector<std::string_view>& items) 
   });
   std::vector<std::string> names;
   for (const std::string_view item : items) {
-    if (item.empty() || (lists_domains && IsPageFurniture(item))) continue;
+    if (item.empty()) continue;
     std::string name = CleanItem(item);
-    // A line of tabs alone cleans to nothing; searching for nothing is no use.
-    if (!name.empty()) names.push_back(std::move(name));
+    // What cleaning leaves of a title can still be a stray word of it
+    // ("Pending" out of "Deleted .com Domains - Pending Delete - ..."): no
+    // name either, just like an item that holds none.
+    if (lists_domains && IsPageFurniture(name)) continue;
+    // A line of tabs alone cleans to nothing, a cell of a no-break space to
+    // something no one can see; searching for either is no use.
+    if (!IsInvisibleText(name)) names.push_back(std::move(name));
   }
   return names;
 }

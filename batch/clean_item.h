@@ -18,15 +18,21 @@ void TrimBlanks(std::string& text);
 // '1.  example.com   2026-12-13   rank 93294' and '1\texample.com\t6882' give
 // 'example.com', 'https://www.example.com/page' gives 'example.com'. With
 // none, a row copied from a table (cells joined by tabs) gives its first cell
-// that is not empty once trimmed ('\tExpired\t15' gives 'Expired'), and other
-// text stays as it is. One word that is not domain-like ('a&b.com') is left
-// alone too: it may be what the user means to search. The result may be empty.
+// that is not empty once trimmed of white space and whatever else shows
+// nothing (IsInvisible: '\tExpired\t15' and '\u00A0\tExpired' give
+// 'Expired'), and other text stays as it is. One word that is domain-like
+// loses its soft hyphens ('ex\u00ADample.com' gives 'example.com'); one that
+// is not ('a&b.com') is left alone: it may be what the user means to search.
+// The result may be empty.
 std::string CleanItem(std::string_view item);
 
 // The names of a paste read into items, in order: each item that is not empty,
-// cleaned (CleanItem), and no empty names. When the paste holds a domain-like
-// word anywhere, it is a list of domains copied off a page, and items that are
-// page furniture (IsPageFurniture: titles, headers, pager lines, row numbers,
-// numbers cut at their commas) give no name. A paste without any (a few typed
-// words) gives every item's name. Names that occur twice are kept twice.
+// cleaned (CleanItem), and no name that shows nothing (empty, or only white
+// space, control characters and the like: IsInvisibleText). When the paste
+// holds a domain-like word anywhere, it is a list of domains copied off a
+// page, and items whose name is page furniture once cleaned (IsPageFurniture:
+// titles and the stray words cleaning leaves of them, headers, pager lines,
+// row numbers, numbers cut at their commas) give no name. A paste without any
+// (a few typed words) gives every item's name. Names that occur twice are
+// kept twice.
 std::vector<std::string> CleanNames(const std::vector<std::string_view>& items);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/name_key.h"
 #include "lookup/lookup_queue.h"
 #include "lookup/lookup_result.h"
 
@@ -35,7 +36,10 @@ class NameRun {
   // Progress counts the lines handed on: it shows the next one coming.
   void ShowProgress() { view_.ShowProgress(lines_ + 1, total()); }
 
-  void HandOn(int index, const LookupResult& result) {
+  // Hands `result` on as the line of the name at `index`, which may be
+  // another spelling of the name asked for: each line shows its own.
+  void HandOn(int index, LookupResult result) {
+    result.name = names_[static_cast<std::size_t>(index)];
     add_(result);
     hasLine_[static_cast<std::size_t>(index)] = true;
     ++lines_;
@@ -67,10 +71,11 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
                  const std::function<void(const LookupResult&)>& add) {
   NameRun run(view, names, add);
   LookupQueue queue(lookup);
-  // A name pasted twice is asked once; each of its lines gets that answer,
-  // at once when it is known, or when it comes.
-  std::unordered_map<std::string, LookupResult> answered;
-  std::unordered_map<std::string, std::vector<int>> waiting;  // list places
+  // A name pasted twice, or a domain spelt two ways, is asked once; each of
+  // its lines gets that answer, at once when it is known, or when it comes.
+  const NameKeys keys;
+  std::unordered_map<std::string, LookupResult> answered;     // by key
+  std::unordered_map<std::string, std::vector<int>> waiting;  // list places by key
   int blockedInARow = 0;
   int next = 0;  // the next name to ask for, in list order
   while (!view.StopRequested()) {
@@ -79,13 +84,14 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     if (next < run.total() && queue.HasRoom()) {
       const int index = next++;
       const std::string& name = names[static_cast<std::size_t>(index)];
-      if (const auto known = answered.find(name); known != answered.end()) {
+      std::string key = keys.KeyOf(name);
+      if (const auto known = answered.find(key); known != answered.end()) {
         run.ShowProgress();
         run.HandOn(index, known->second);
-      } else if (const auto asked = waiting.find(name); asked != waiting.end()) {
+      } else if (const auto asked = waiting.find(key); asked != waiting.end()) {
         asked->second.push_back(index);
       } else {
-        waiting[name].push_back(index);
+        waiting[std::move(key)].push_back(index);
         queue.Ask(name);
       }
       continue;
@@ -94,7 +100,8 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     run.ShowProgress();
     LookupResult result = queue.NextAnswer();
     if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
-    if (const auto places = waiting.extract(result.name); !places.empty())
+    std::string key = keys.KeyOf(result.name);
+    if (const auto places = waiting.extract(key); !places.empty())
       for (std::size_t i = 0; i < places.mapped().size(); ++i) {
         if (i > 0) run.ShowProgress();
         run.HandOn(places.mapped()[i], result);
@@ -109,7 +116,7 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       view.ShowError(WallMessage(result.failure, kWallAfter, left));
       return;
     }
-    answered.emplace(result.name, std::move(result));
+    answered.emplace(std::move(key), std::move(result));
   }
   // After a stop the names left keep a line, so that they can be asked for
   // again; after a whole run there are none.

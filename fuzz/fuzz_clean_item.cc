@@ -1,6 +1,7 @@
 // Cleans arbitrary input, both as one item and as a whole paste: every name is
-// a part of what was pasted, never empty in a paste and never more than one
-// table cell; a domain-like word found in text is one, and finds itself.
+// a part of what was pasted (soft hyphens aside), never invisible in a paste
+// and never more than one table cell; a domain-like word found in text is
+// one, and finds itself.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "batch/clean_item.h"
+#include "batch/code_points.h"
 #include "batch/domain_word.h"
 #include "textfiles/item_reader.h"
 
@@ -20,7 +22,7 @@ void Check(bool holds) {
 
 void CheckItem(const std::string& item) {
   const std::string name = CleanItem(item);
-  Check(item.find(name) != std::string::npos);
+  Check(WithoutSoftHyphens(item).find(WithoutSoftHyphens(name)) != std::string::npos);
   std::string trimmed = name;
   TrimBlanks(trimmed);
   Check(trimmed == name);
@@ -30,7 +32,8 @@ void CheckItem(const std::string& item) {
 void CheckDomainWords(std::string_view text) {
   const std::optional<std::string> word = FirstDomainLikeWord(text);
   if (!word) return;
-  Check(text.find(*word) != std::string_view::npos);
+  Check(WithoutSoftHyphens(*word) == *word);
+  Check(WithoutSoftHyphens(text).find(*word) != std::string::npos);
   Check(IsDomainLikeWord(*word));
   Check(!IsPageFurniture(*word));
   Check(IsBareWord(*word));
@@ -43,10 +46,11 @@ void CheckPaste(std::string_view paste) {
   do {
     items.push_back(ReadNextItem(paste, &pos));
   } while (pos < paste.size());
+  const std::string visible = WithoutSoftHyphens(paste);
   for (const std::string& name : CleanNames(items)) {
-    Check(!name.empty());
+    Check(!IsInvisibleText(name));
     Check(name.find('\t') == std::string::npos);
-    Check(paste.find(name) != std::string_view::npos);
+    Check(visible.find(WithoutSoftHyphens(name)) != std::string::npos);
   }
 }
 

@@ -79,6 +79,42 @@ TEST_F(BadInputTest, AnUnclosedQuoteRunsToTheEnd) {
   EXPECT_EQ(engine_.Requests(), view_.names);
 }
 
+// One domain spelt several ways in a paste is asked once, whatever the case
+// or the form of its labels; every appearance keeps a line in its own
+// spelling with that one count. Names that are not domain-like are compared
+// as they are.
+TEST_F(BadInputTest, ADomainSpeltSeveralWaysIsAskedOnce) {
+  const std::vector<std::vector<std::string>> domains{
+      {"EXAMPLE-SHOP.COM", "example-shop.com", "Example-Shop.com"},
+      {"bücher.de", "xn--bcher-kva.de", "BÜCHER.DE", "XN--BCHER-KVA.DE",
+       "bu\u0308cher.de"},
+      {"straße.de"},
+      {"strasse.de"},
+      {"a&b.com"},
+      {"A&B.COM"}};
+  // Spellings of a domain come far apart and close together.
+  const std::vector<std::string> pasted{
+      "EXAMPLE-SHOP.COM", "bücher.de",        "xn--bcher-kva.de", "straße.de",
+      "strasse.de",       "example-shop.com", "a&b.com",          "A&B.COM",
+      "BÜCHER.DE",        "XN--BCHER-KVA.DE", "Example-Shop.com", "bu\u0308cher.de"};
+  std::string paste;
+  for (const std::string& name : pasted) paste += name + "\n";
+  Run(paste);
+
+  EXPECT_EQ(view_.names, pasted);
+  EXPECT_THAT(engine_.Requests(),
+              ElementsAre("EXAMPLE-SHOP.COM", "bücher.de", "straße.de", "strasse.de",
+                          "a&b.com", "A&B.COM"));
+  ASSERT_EQ(view_.results.size(), pasted.size());
+  for (std::size_t i = 0; i < pasted.size(); ++i)
+    EXPECT_EQ(view_.results[i].name, pasted[i]);
+  for (const std::vector<std::string>& spellings : domains)
+    for (const std::string& spelling : spellings)
+      EXPECT_EQ(view_.Line(spelling).count,
+                static_cast<std::uint64_t>(StandInEngine::DefaultCount(spellings[0])))
+          << spelling;
+}
+
 }  // namespace
 
 namespace {

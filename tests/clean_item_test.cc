@@ -45,7 +45,23 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"\t#\tDomain\tBL", "#"},
         CleanCase{"Deleted domains", "Deleted domains"},
         // One word is left alone: it may be what the user means.
-        CleanCase{"a&b.com", "a&b.com"}, CleanCase{"(example.com)", "(example.com)"}));
+        CleanCase{"a&b.com", "a&b.com"}, CleanCase{"(example.com)", "(example.com)"},
+        // Pasted in other scripts: the whole name, and nothing around it.
+        CleanCase{"1\t佐々木.jp\t3", "佐々木.jp"},
+        CleanCase{"1\tｓｈｏｐ２４.ｊｐ\t3", "ｓｈｏｐ２４.ｊｐ"},
+        CleanCase{"موقع example.com\u060C ثم", "example.com"},
+        CleanCase{"देखें example.com\u0964", "example.com"},
+        CleanCase{"x می\u200Cخواهم.ir", "می\u200Cخواهم.ir"},
+        // A soft hyphen is where a page may break the word, not part of it.
+        CleanCase{"see ex\u00ADample.com", "example.com"},
+        CleanCase{"ex\u00ADample.com", "example.com"},
+        // Cells are trimmed of every kind of white space.
+        CleanCase{"\u00A0\tExpired\t15", "Expired"},
+        CleanCase{"\r\t\u3000Expired\u00A0\t15", "Expired"},
+        // The stray word of a title: CleanNames drops it when the paste lists
+        // domains.
+        CleanCase{"Deleted .com Domains - Pending Delete - ExpiredDomains.net",
+                  "Pending"}));
 
 TEST(TrimBlanks, TrimsOnlyBlanksAtBothEnds) {
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
@@ -112,9 +128,33 @@ INSTANTIATE_TEST_SUITE_P(
         {"QuotedAmpersandKept",
          "\"a&b.com\"\nkiteember.com",
          {"a&b.com", "kiteember.com"}},
+        // What the described cleaning leaves of a title is no name when the
+        // paste lists domains: the title itself names one ("ExpiredDomains.net").
+        {"TitleStrayWordAlone",
+         "\"Deleted .com Domains - Pending Delete - ExpiredDomains.net\"",
+         {}},
+        {"TitleStrayWordAboveAListing",
+         "Deleted .com Domains - Pending Delete - ExpiredDomains.net\n"
+         "1\tkiteember.com\t7\n\"a&b.com\"\n",
+         {"kiteember.com", "a&b.com"}},
+        {"TypedTitleWithoutDomainKept",
+         "Deleted domains - Pending Delete\n",
+         {"Pending"}},
+        // Names that show nothing are never searched, listing or not.
+        {"InvisibleNamesTyped",
+         "\u00A0\n\"\r\"\n\u3000\u2028\n\"\x01\"\n\u200B\uFEFF\n\u3164\nhello",
+         {"hello"}},
+        {"InvisibleNamesInAListing",
+         "kiteember.com\n\u00A0\n\"\r\"\n\t\u00A0\t\u3000\n",
+         {"kiteember.com"}},
         {"InternationalNames",
          "bücher.de\nxn--bcher-kva.de\n3\tпример.рф\t12",
          {"bücher.de", "xn--bcher-kva.de", "пример.рф"}},
+        {"OtherScriptsListing",
+         "1\t佐々木.jp\t3\n2\tｓｈｏｐ２４.ｊｐ\t3\nموقع example.com\u060C ثم\n"
+         "देखें example.net\u0964\nx می\u200Cخواهم.ir\nsee ex\u00ADample.org\n",
+         {"佐々木.jp", "ｓｈｏｐ２４.ｊｐ", "example.com", "example.net",
+          "می\u200Cخواهم.ir", "example.org"}},
     }));
 
 // A listing as a browser copies it off a site of dropped domains: a title, a

@@ -131,6 +131,29 @@ TEST_P(InFlightTest, AsManyAsTheSettingAndEveryNameItsOwnCount) {
 
 INSTANTIATE_TEST_SUITE_P(Parallel, InFlightTest, testing::Values(1, 4, 8));
 
+// Spellings of one domain pasted while its question is still in flight wait
+// for that answer rather than asking again, and each gets a line of its own.
+TEST_P(InFlightTest, ADomainSpeltAnotherWayWaitsForItsOneAnswer) {
+  const std::map<std::string, std::uint64_t> counts{
+      {"bücher.de", 12},   {"EXAMPLE.COM", 34}, {"xn--bcher-kva.de", 12},
+      {"example.com", 34}, {"BÜCHER.DE", 12},   {"Example.Com", 34}};
+  const std::vector<std::string> names{"bücher.de",   "EXAMPLE.COM", "xn--bcher-kva.de",
+                                       "example.com", "BÜCHER.DE",   "Example.Com"};
+  service_.Answer("bücher.de", JsonAnswer::Count(12));
+  service_.Answer("EXAMPLE.COM", JsonAnswer::Count(34));
+  service_.SetDelay(milliseconds(100));
+  Run(names, GetParam());
+
+  EXPECT_THAT(Asked(), UnorderedElementsAreArray({"bücher.de", "EXAMPLE.COM"}));
+  std::vector<std::string> listed;
+  for (const LookupResult& result : view_.results) {
+    listed.push_back(result.name);
+    EXPECT_EQ(result.count, counts.at(result.name)) << result.name;
+  }
+  EXPECT_THAT(listed, UnorderedElementsAreArray(names));
+  EXPECT_EQ(view_.progress, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
 struct PauseCase {
   const char* name;
   std::vector<JsonAnswer> answers;  // for n3, in turn

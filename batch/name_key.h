@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct UIDNA;
+
+// Tells when two names in a list are the one domain, so that it is asked for
+// once: 'EXAMPLE-SHOP.COM' and 'example-shop.com', 'bücher.de', 'BÜCHER.DE'
+// and 'xn--bcher-kva.de' are each one domain spelt several ways.
+class NameKeys {
+ public:
+  NameKeys();
+  ~NameKeys();
+  NameKeys(const NameKeys&) = delete;
+  NameKeys& operator=(const NameKeys&) = delete;
+
+  // What `name` is compared by: two names are the same domain when their
+  // keys are equal. A domain-like name (IsDomainLikeWord) is compared by its
+  // ASCII form under IDNA's UTS 46 processing, non-transitional, as a
+  // registry reads it: case folded in any script, Unicode normalised, soft
+  // hyphens gone, and punycode and Unicode labels alike ('straße.de' and
+  // 'strasse.de' stay two domains). A name that is not domain-like, or that
+  // UTS 46 cannot map, is compared exactly, byte for byte; the key of such a
+  // name never equals that of a domain-like one.
+  std::string KeyOf(std::string_view name) const;
+
+ private:
+  struct Close {
+    void operator()(UIDNA* idna) const;
+  };
+  std::unique_ptr<UIDNA, Close> idna_;
+};
