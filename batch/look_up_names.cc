@@ -45,14 +45,22 @@ class NameRun {
     ++lines_;
   }
 
-  // Every name still without a line gets one that says why, in list order.
-  int ListTheRest(const std::string& why) {
+  // Every name still without a line gets one, in list order: the answer
+  // already found for it under another appearance or spelling (`known`
+  // gives it, or null), or one that says `why` it was not looked up.
+  // Returns how many were not looked up.
+  int ListTheRest(const std::string& why,
+                  const std::function<const LookupResult*(const std::string&)>& known) {
     int listed = 0;
-    for (std::size_t i = 0; i < names_.size(); ++i)
-      if (!hasLine_[i]) {
-        add_(NotLookedUp(names_[i], why));
-        ++listed;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (hasLine_[i]) continue;
+      if (const LookupResult* answer = known(names_[i])) {
+        HandOn(static_cast<int>(i), *answer);
+        continue;
       }
+      add_(NotLookedUp(names_[i], why));
+      ++listed;
+    }
     return listed;
   }
 
@@ -76,6 +84,10 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
   const NameKeys keys;
   std::unordered_map<std::string, LookupResult> answered;     // by key
   std::unordered_map<std::string, std::vector<int>> waiting;  // list places by key
+  const auto knownAnswer = [&](const std::string& name) -> const LookupResult* {
+    const auto found = answered.find(keys.KeyOf(name));
+    return found == answered.end() ? nullptr : &found->second;
+  };
   int blockedInARow = 0;
   int next = 0;  // the next name to ask for, in list order
   while (!view.StopRequested()) {
@@ -112,14 +124,18 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       // Asking on only costs the user time (a dead network waits out every
       // connect limit) or prolongs the engine's block.
       queue.Drop();
-      const int left = run.ListTheRest(Describe(result.failure));
-      view.ShowError(WallMessage(result.failure, kWallAfter, left));
+      const LookupFailure wall = result.failure;
+      answered.emplace(std::move(key), std::move(result));
+      const int left = run.ListTheRest(Describe(wall), knownAnswer);
+      view.ShowError(WallMessage(wall, kWallAfter, left));
       return;
     }
     answered.emplace(std::move(key), std::move(result));
   }
   // After a stop the names left keep a line, so that they can be asked for
-  // again; after a whole run there are none.
+  // again, and a name answered under another appearance shows that answer:
+  // every appearance of a name shows the same. After a whole run there are
+  // none left.
   queue.Drop();
-  run.ListTheRest("stopped");
+  run.ListTheRest("stopped", knownAnswer);
 }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -278,6 +279,31 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"DuringAPause", milliseconds(150),
                  JsonAnswer::Status(429, {{"Retry-After", "30"}}), milliseconds(600), 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name whose answer came before the stop shows it on every line it has,
+// the ones the run had not reached yet included: none of them says it was
+// not looked up, and F5 has nothing to ask again for it.
+TEST_F(ParallelRunTest, AfterAStopEveryAppearanceOfAnAnsweredNameShowsItsAnswer) {
+  for (const char* name : {"a.example", "b.example", "c.example"}) {
+    JsonAnswer count = JsonAnswer::Count(7);
+    count.delay = milliseconds(300);
+    service_.Answer(name, count);
+  }
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(milliseconds(450));  // a answered, b in flight
+    view_.stop = true;
+    web_.Stop();
+  });
+  Run({"a.example", "b.example", "c.example", "A.EXAMPLE", "a.example"}, 1);
+  stopper.join();
+  ASSERT_EQ(view_.results.size(), 5u);
+  std::vector<std::string> lines = view_.lines;
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"0007  A.EXAMPLE", "0007  a.example",
+                                             "0007  a.example", "????  b.example",
+                                             "????  c.example"}));
+  EXPECT_EQ(service_.Requests().size(), 2u);
+}
 
 // Failures count toward the wall in the order their answers come: n1, n3
 // and n4 refuse the key before n2, asked earlier, answers; n2 is cut short
