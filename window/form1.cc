@@ -28,6 +28,7 @@
 #include <unordered_map>
 
 #include "window/count_source_dialog.h"
+#include "window/paste_box.h"
 #include "window/result_item.h"
 #include "window/twips_layout.h"
 #include "batch/csv_table.h"
@@ -100,7 +101,7 @@ void Form1::Build() {
     label->setWordWrap(true);
   }
 
-  Text1 = Place<QPlainTextEdit>(this, "Text1", twips::Rect(0, 360, 4575, 2175));
+  Text1 = Place<PasteBox>(this, "Text1", twips::Rect(0, 360, 4575, 2175));
   Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
