@@ -98,6 +98,18 @@ StandInEngine::StandInEngine(int port, const std::string& host)
               return sink.write("R", 1);
             });
         break;
+      case Kind::kHold:
+        res.set_chunked_content_provider(
+            "text/html", [this](std::size_t offset, httplib::DataSink& sink) {
+              static const std::string blanks(200, ' ');
+              if (offset >= 50 * 1000 ||
+                  WaitForStop(std::chrono::milliseconds(offset == 0 ? 0 : 200))) {
+                sink.done();
+                return true;
+              }
+              return sink.write(blanks.data(), blanks.size());
+            });
+        break;
       case Kind::kHuge:
         res.set_chunked_content_provider(
             "text/html", [this](std::size_t offset, httplib::DataSink& sink) {

@@ -23,6 +23,8 @@ struct EngineAnswer {
     kRedirect,  // 302 to `location` (a path on this server or an address)
     kStall,     // accepts and never answers
     kDrip,      // sends a byte a second
+    kHold,      // sends blanks, 1 kB a second for 50 s: quick enough for no
+                // stall limit to give up on it, and never a count
     kHuge,      // a 50 MB page
     kJunk,      // binary bytes
   };

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   if (argc > 2) engine.SetRequestLog(argv[2]);
   engine.Answer("nothing.example", {EngineAnswer::Kind::kNoMatch});
   engine.Answer("broken.example", {EngineAnswer::Kind::kRaw, "", 500, "broken"});
+  // Holds a run at one name for as long as a test needs it there.
+  engine.Answer("hold.example", {EngineAnswer::Kind::kHold});
   std::printf("listening on %s\n", engine.Address().c_str());
   std::fflush(stdout);
   int sig = 0;

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -28,6 +29,7 @@
 #include <unordered_map>
 
 #include "window/count_source_dialog.h"
+#include "window/paste_box.h"
 #include "window/result_item.h"
 #include "window/twips_layout.h"
 #include "batch/csv_table.h"
@@ -72,6 +74,7 @@ Form1::Form1(SourceSetup setup, WebOperations* web, LookupSettings settings,
   web_ = web ? web : ownWeb_.get();
   driver_ =
       std::make_unique<RunDriver>(*this, kCaption, *Command2, *web_, std::move(settings));
+  driver_->KeepScrolling(*List2);
   // The browser's opener ends after the hand-off, on a thread of its own:
   // its failure is said on the window's thread, if the window is still there.
   web_->OnOpenFailed([this](const std::string& target, const std::string& why) {
@@ -100,7 +103,7 @@ void Form1::Build() {
     label->setWordWrap(true);
   }
 
-  Text1 = Place<QPlainTextEdit>(this, "Text1", twips::Rect(0, 360, 4575, 2175));
+  Text1 = Place<PasteBox>(this, "Text1", twips::Rect(0, 360, 4575, 2175));
   Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -384,9 +387,12 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   // The line that has the focus shows it: entering the list without a
-  // current line makes the first one current.
-  if (watched == List2 && event->type() == QEvent::FocusIn && !List2->currentItem() &&
-      List2->count() > 0)
+  // current line makes the first one current. Not by the mouse: a click on
+  // a line makes that line current, and one on the scroll bar (which hands
+  // the focus to the list) must not throw the list back to its top.
+  if (watched == List2 && event->type() == QEvent::FocusIn &&
+      static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+      !List2->currentItem() && List2->count() > 0)
     List2->setCurrentRow(0);
   // Enter on a result line does what a double-click does.
   if (watched == List2 && event->type() == QEvent::KeyPress) {

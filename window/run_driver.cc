@@ -30,6 +30,7 @@ class RunDriver::Busy {
     driver_.busy_ = this;
     driver_.stopRequested_ = false;
     blocker_.setPassThrough(&driver.stopButton_);
+    blocker_.setScrollable(driver.scrollable_);
     driver_.stopButtonText_ = driver.stopButton_.text();
     QApplication::setOverrideCursor(Qt::BusyCursor);
   }

@@ -9,6 +9,7 @@
 #include "lookup/result_count.h"
 
 class FileService;
+class QAbstractScrollArea;
 class QPushButton;
 class QWidget;
 class WebOperations;
@@ -33,6 +34,10 @@ class RunDriver {
   RunDriver& operator=(const RunDriver&) = delete;
 
   bool busy() const { return busy_ != nullptr; }
+
+  // While busy, `list` can still be scrolled (wheel, scroll bars) to read
+  // what has arrived so far; it must outlive the driver.
+  void KeepScrolling(QAbstractScrollArea& list) { scrollable_ = &list; }
 
   // Runs `work` with the window busy, on a source made by `makeSource`;
   // returns when it ends. Does nothing while busy already.
@@ -68,6 +73,7 @@ class RunDriver {
   QString caption_;
   QPushButton& stopButton_;
   QString stopButtonText_;  // its own text, while it reads "Stop"
+  QAbstractScrollArea* scrollable_ = nullptr;
   WebOperations& web_;
   LookupSettings settings_;
   Busy* busy_ = nullptr;

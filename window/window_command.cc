@@ -11,6 +11,7 @@
 #include "setup/source_settings.h"
 #include "textfiles/scratch_folder.h"
 #include "web/download.h"
+#include "window/close_signals.h"
 #include "window/form1.h"
 
 int RunWindowCommand(int& argc, char** argv) {
@@ -31,6 +32,11 @@ int RunWindowCommand(int& argc, char** argv) {
   }
   ApiKeyStore keys(KeyFromEnvironment(), KeyringPluginAt(DefaultKeyringPlugin()));
   Form1 window(SourceSetup{kGoogleEngine, DefaultSettingsFile(), &keys});
+  // Asked to end, the window closes as it does for the user, so that what
+  // is made above is undone on the way out; the status tells the caller
+  // which signal ended it, as a shell's would.
+  const CloseSignals endRequests([] { QApplication::closeAllWindows(); });
   window.show();
-  return app.exec();
+  const int status = app.exec();
+  return endRequests.received() != 0 ? 128 + endRequests.received() : status;
 }
