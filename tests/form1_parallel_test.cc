@@ -41,22 +41,29 @@ TEST(ParallelWindowTest, AsksFourAtOnceKeepsPaintingAndEscapeStopsThemAll) {
   form.show();
   std::vector<std::string> captions;
   QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout,
-                   [&] { captions.push_back(form.windowTitle().toStdString()); });
-  probe.start(20);
-  // Four answered at 300 ms and four at 600 ms; the last four are in flight.
+  // Four are answered at 300 ms and four at 600 ms; Escape goes once the
+  // eighth line is in (the caption shows the ninth coming), while the last
+  // four are in flight: by the run's own progress, not by the clock, so
+  // that a busy machine cannot move the answers past the key.
   Clock::time_point escaped;
-  QTimer::singleShot(750, &form, [&] {
-    escaped = Clock::now();
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
-    QTest::keyClick(target, Qt::Key_Escape);
+  bool escapeSent = false;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    captions.push_back(form.windowTitle().toStdString());
+    if (!escapeSent && captions.back().rfind("9 of 12", 0) == 0) {
+      escapeSent = true;
+      escaped = Clock::now();
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
+      QTest::keyClick(target, Qt::Key_Escape);
+    }
   });
+  probe.start(20);
   std::string pasted;
   for (int i = 1; i <= 12; ++i) pasted += "n" + std::to_string(i) + ".example\n";
   form.findChild<QPlainTextEdit*>("Text1")->setPlainText(QString::fromStdString(pasted));
   QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
   probe.stop();
 
+  ASSERT_TRUE(escapeSent) << "the caption never showed the ninth name coming";
   EXPECT_LT(Clock::now() - escaped, milliseconds(400));
   EXPECT_EQ(service.MostInFlight(), 4);
   // The caption moved on as the answers came, while they were in flight.
