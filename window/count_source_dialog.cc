@@ -143,7 +143,6 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
       address_->setText(kPresets[p].address);
       count_->setText(kPresets[p].count);
       keyHeader_->clear();
-      noResults_ = PresetSigns(kPresets[p]);
     }
     ApplyPreset(p);
     ShowKeyForAddress();
@@ -242,7 +241,12 @@ bool CountSourceDialog::Current(SourceChoice* choice, std::string* key) {
   choice->json.address = address_->text().trimmed().toStdString();
   choice->json.countPointer = count_->text().trimmed().toStdString();
   choice->json.keyHeader = keyHeader_->text().trimmed().toStdString();
-  choice->json.noResults = noResults_;
+  // A preset is saved whole, with its signs of a search that found nothing
+  // (a file written before it had them gains them); Custom keeps the file's.
+  const int preset = preset_->currentIndex();
+  choice->json.noResults = preset == kSerpApiPreset || preset == kMojeekPreset
+                               ? PresetSigns(kPresets[preset])
+                               : noResults_;
   choice->parallel = parallel_->value();
   // The key field only ever goes to the host it was filled for.
   ShowKeyForAddress();

@@ -72,7 +72,7 @@ class CountSourceDialog : public QDialog {
   // shows what was typed for it.
   std::string keyHost_;
   std::map<std::string, QString> keyFor_;
-  // The settings the dialog has no control for, kept as the file or the
-  // preset gives them.
+  // The file's signs of a search that found nothing, which the dialog has
+  // no control for: Custom keeps them.
   NoResultsSigns noResults_;
 };
