@@ -229,7 +229,8 @@ void CountSourceDialog::ShowKeyFor(const std::string& host) {
   // The keyring is asked afresh: it may have been unlocked since.
   const ApiKeyStore::Key kept = keys_.Load(host);
   const auto typed = keyFor_.find(host);
-  key_->setText(typed != keyFor_.end() && kept.where != ApiKeyStore::Where::kEnvironment
+  key_->setText(typed != keyFor_.end() && !typed->second.isEmpty() &&
+                        kept.where != ApiKeyStore::Where::kEnvironment
                     ? typed->second
                     : QString::fromStdString(kept.value));
   keyWhere_->setText(WhereWords(keys_, kept.where, host));
@@ -248,8 +249,10 @@ bool CountSourceDialog::Current(SourceChoice* choice, std::string* key) {
                                ? PresetSigns(kPresets[preset])
                                : noResults_;
   choice->parallel = parallel_->value();
-  // The key field only ever goes to the host it was filled for.
+  // The key field only ever goes to the host it was filled for. An empty
+  // one asks the keyring again: it may have been unlocked since.
   ShowKeyForAddress();
+  if (key_->text().isEmpty()) ShowKeyFor(keyHost_);
   *key = key_->text().toStdString();
   if (choice->kind == SourceChoice::Kind::kPage) return true;
   std::optional<std::string> problem = SettingsProblem(choice->json);
