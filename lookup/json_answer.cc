@@ -266,7 +266,8 @@ JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer
     }
     return Reading(Kind::kNotJson);
   }
-  if (httpStatus < 400 && SaysNothingFound(doc, noResults)) return Reading(Kind::kCount, 0);
+  if (httpStatus < 400 && SaysNothingFound(doc, noResults))
+    return Reading(Kind::kCount, 0);
   if (const auto words = ErrorMember(doc)) return Worded(*words);
 
   const std::optional<std::string> note = MessageMember(doc);

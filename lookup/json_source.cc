@@ -74,7 +74,8 @@ JsonReading JsonCountSource::ReadAnswer(const DownloadOutcome& download) const {
   return answer;
 }
 
-CountSource::PauseReading JsonCountSource::ReadPause(const DownloadOutcome& refusal) const {
+CountSource::PauseReading JsonCountSource::ReadPause(
+    const DownloadOutcome& refusal) const {
   PauseReading pause;
   const JsonReading answer = ReadAnswer(refusal);
   if (answer.kind == JsonReading::Kind::kQuotaUsed) {

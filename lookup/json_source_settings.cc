@@ -191,8 +191,8 @@ std::string AddressHost(const std::string& address) {
   if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
     host = host.substr(at + 1);
   if (host.starts_with('['))
-    host = host.substr(0, host.find(']') == std::string_view::npos ? host.size()
-                                                                    : host.find(']') + 1);
+    host = host.substr(
+        0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
   else
     host = host.substr(0, host.find(':'));
   return Lowered(host);

@@ -76,9 +76,9 @@ std::string Describe(const LookupFailure& f) {
       return Describe(f.download);
     case Kind::kRateLimited:
       if (!f.answer.reason.empty())
-        return f.tries > 1 ? f.answer.reason + " at each of " + std::to_string(f.tries) +
-                                 " tries"
-                           : f.answer.reason;
+        return f.tries > 1
+                   ? f.answer.reason + " at each of " + std::to_string(f.tries) + " tries"
+                   : f.answer.reason;
       return f.tries > 1
                  ? Describe(f.download) + " to all " + std::to_string(f.tries) + " tries"
                  : Describe(f.download);

@@ -100,8 +100,8 @@ LookupResult ResultCountLookup::Conclude(std::string name, int tries,
   // waiting would not help.
   if (AsksForAPause(failure.download)) {
     CountSource::PauseReading pause = source_.ReadPause(failure.download);
-    failure.kind = pause.final ? LookupFailure::Kind::kAnswer
-                               : LookupFailure::Kind::kRateLimited;
+    failure.kind =
+        pause.final ? LookupFailure::Kind::kAnswer : LookupFailure::Kind::kRateLimited;
     failure.answer = std::move(pause.problem);
   }
   const bool answered = failure.download.ok() ||

@@ -88,7 +88,9 @@ class ApiKeyStore {
   bool keyringWaiting() const { return keyringWaiting_; }
 
   // Whether the key comes from the environment, for every host.
-  bool keyFromEnvironment() const { return fromEnvironment_ && !fromEnvironment_->empty(); }
+  bool keyFromEnvironment() const {
+    return fromEnvironment_ && !fromEnvironment_->empty();
+  }
 
   // Whether the keyring has been opened (its libraries loaded) yet.
   bool keyringOpened() const { return keyring_ != nullptr; }

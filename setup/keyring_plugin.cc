@@ -23,7 +23,8 @@ constexpr std::chrono::milliseconds kStopPoll{50};
 // counted in `late` until then, and `job` is left empty.
 template <typename Job>
 Keyring::Answer RunToEnd(std::unique_ptr<Job>& job, const QString& entry,
-                         std::chrono::milliseconds wait, const Keyring::StopCheck& stopped,
+                         std::chrono::milliseconds wait,
+                         const Keyring::StopCheck& stopped,
                          const std::shared_ptr<int>& late) {
   job->setAutoDelete(false);
   // Some builds keep the secret in a plain settings file when no keyring
@@ -62,10 +63,10 @@ Keyring::Answer RunToEnd(std::unique_ptr<Job>& job, const QString& entry,
     job->setAutoDelete(true);
     (void)job.release();
     answer.refused = true;
-    answer.reason = wasStopped ? "the wait for the keyring was stopped"
-                               : "the keyring did not answer within " +
-                                     QString::number(wait.count() / 1000.0).toStdString() +
-                                     " s";
+    answer.reason = wasStopped
+                        ? "the wait for the keyring was stopped"
+                        : "the keyring did not answer within " +
+                              QString::number(wait.count() / 1000.0).toStdString() + " s";
     return answer;
   }
   answer.answered = true;
@@ -78,8 +79,8 @@ Keyring::Answer RunToEnd(std::unique_ptr<Job>& job, const QString& entry,
 
 class QtKeychainKeyring : public Keyring {
  public:
-  Answer Read(const QString& service, const QString& entry, std::chrono::milliseconds wait,
-              const StopCheck& stopped) override {
+  Answer Read(const QString& service, const QString& entry,
+              std::chrono::milliseconds wait, const StopCheck& stopped) override {
     auto job = std::make_unique<QKeychain::ReadPasswordJob>(service);
     Answer answer = RunToEnd(job, entry, wait, stopped, late_);
     if (answer.done) answer.value = job->textData().toStdString();

@@ -63,8 +63,9 @@ SourceSettingsRead ReadSourceSettings(QSettings& settings) {
       ReadNoResultsSigns(settings, &choice.json.noResults);
   settings.endGroup();
   if (settings.status() != QSettings::NoError) {
-    read.problem = SettingProblem{
-        "", "The settings file " + settings.fileName().toStdString() + " cannot be read."};
+    read.problem =
+        SettingProblem{"", "The settings file " + settings.fileName().toStdString() +
+                               " cannot be read."};
     return read;
   }
   if (kind.empty() || kind == "page") return read;

@@ -124,8 +124,10 @@ TEST_F(SecretService, EachHostKeepsItsOwnKey) {
   {
     ApiKeyStore store(std::nullopt, Plugin(), service);
     std::string err;
-    ASSERT_EQ(store.Save("serpapi.com", "serp-keyring-secret", &err), Where::kKeyring) << err;
-    ASSERT_EQ(store.Save("api.mojeek.com", "mojeek-keyring-secret", &err), Where::kKeyring)
+    ASSERT_EQ(store.Save("serpapi.com", "serp-keyring-secret", &err), Where::kKeyring)
+        << err;
+    ASSERT_EQ(store.Save("api.mojeek.com", "mojeek-keyring-secret", &err),
+              Where::kKeyring)
         << err;
     // Deleting one host's key leaves the other's.
     ASSERT_EQ(store.Save("127.0.0.1", "doomed-keyring-secret", &err), Where::kKeyring);
@@ -173,7 +175,8 @@ TEST_F(SecretService, EmptyKeyDeletesTheKeptOne) {
 TEST_F(SecretService, EnvironmentKeyWinsWithoutAskingTheKeyring) {
   const QString service = ServiceOfThisTest();
   std::string err;
-  ASSERT_EQ(ApiKeyStore(std::nullopt, Plugin(), service).Save(kHost, "kept-keyring-secret", &err),
+  ASSERT_EQ(ApiKeyStore(std::nullopt, Plugin(), service)
+                .Save(kHost, "kept-keyring-secret", &err),
             Where::kKeyring)
       << err;
 
@@ -213,7 +216,8 @@ class LockedKeyring : public KeyringCase {
 TEST_F(LockedKeyring, FindsNothingAndTakesNothing) {
   const QString service = ServiceOfThisTest();
   std::string err;
-  ASSERT_EQ(ApiKeyStore(std::nullopt, Plugin(), service).Save(kHost, "locked-away-secret", &err),
+  ASSERT_EQ(ApiKeyStore(std::nullopt, Plugin(), service)
+                .Save(kHost, "locked-away-secret", &err),
             Where::kKeyring)
       << err;
   ASSERT_NO_FATAL_FAILURE(LockTheCollection());

@@ -154,9 +154,11 @@ TEST_F(KeyedWindowTest, TheKeyFieldFollowsTheAddresssHost) {
   address->setText("http://127.0.0.2:9/s?q={query}&k={key}");
   tryButton->click();  // the key for 127.0.0.2 is none: nothing is asked
   EXPECT_EQ(key->text(), "");
-  EXPECT_THAT(Text(dialog, "answer").toStdString(), HasSubstr("needs a key for 127.0.0.2"));
+  EXPECT_THAT(Text(dialog, "answer").toStdString(),
+              HasSubstr("needs a key for 127.0.0.2"));
   ASSERT_EQ(tried.size(), 2u);
-  EXPECT_EQ(tried[0], std::make_pair(std::string(kSerpApiAddress), std::string("serp-key")));
+  EXPECT_EQ(tried[0],
+            std::make_pair(std::string(kSerpApiAddress), std::string("serp-key")));
   EXPECT_THAT(tried[1].first, StartsWith("https://api.mojeek.com/"));
   EXPECT_EQ(tried[1].second, "mojeek-typed");
 
@@ -174,11 +176,13 @@ TEST_F(KeyedWindowTest, TheKeyFieldFollowsTheAddresssHost) {
 TEST_F(KeyedWindowTest, ASearchThatFoundNothingIsListedFirstAsZero) {
   StandInJsonService service;
   service.Answer("some.example", JsonAnswer::Count(5));
-  service.Answer("none.example",
-                 {200, R"({"error": "Google hasn't returned any results for this query.",)"
-                       R"( "search_information": {"organic_results_state": "Fully empty"}})"});
-  service.Answer("empty.example",
-                 {200, R"({"search_information": {"organic_results_state": "Fully empty"}})"});
+  service.Answer(
+      "none.example",
+      {200, R"({"error": "Google hasn't returned any results for this query.",)"
+            R"( "search_information": {"organic_results_state": "Fully empty"}})"});
+  service.Answer(
+      "empty.example",
+      {200, R"({"search_information": {"organic_results_state": "Fully empty"}})"});
   WriteSettings(service.Address() + "/search.json?q={query}&api_key={key}", kSerpApiCount,
                 {{"no-results", "hasn't returned any results"},
                  {"empty", "/search_information/organic_results_state=Fully empty"}});
@@ -191,8 +195,8 @@ TEST_F(KeyedWindowTest, ASearchThatFoundNothingIsListedFirstAsZero) {
       "some.example\nnone.example\nempty.example");
   QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
   QListWidget* list = form.findChild<QListWidget*>("List2");
-  EXPECT_THAT(Lines(list),
-              ElementsAre("0000  empty.example", "0000  none.example", "0005  some.example"));
+  EXPECT_THAT(Lines(list), ElementsAre("0000  empty.example", "0000  none.example",
+                                       "0005  some.example"));
   EXPECT_EQ(list->item(0)->toolTip(), "");
   EXPECT_TRUE(messages.texts().empty());
   form.LookUpAgain();

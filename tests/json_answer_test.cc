@@ -179,9 +179,9 @@ TEST(ReadJsonCount, CleansTheServicesWords) {
   // A cut just after a blank leaves no blank at the end, whatever the status.
   const std::string blankAt200 = std::string(199, 'x') + " run out of searches";
   for (const long status : {200L, 402L, 429L}) {
-    EXPECT_EQ(ReadJsonCount(R"({"error": ")" + blankAt200 + R"("})", kPointer, status)
-                  .message,
-              std::string(199, 'x'))
+    EXPECT_EQ(
+        ReadJsonCount(R"({"error": ")" + blankAt200 + R"("})", kPointer, status).message,
+        std::string(199, 'x'))
         << status;
   }
 }
@@ -209,7 +209,8 @@ TEST(ReadJsonCount, ASearchThatFoundNothingCountsZero) {
       {"the state alone", 200,
        R"({"search_information": {"organic_results_state": "Fully empty"}})", serpApi,
        Kind::kCount},
-      {"a value that is no string, by its JSON text", 200,
+      {"a value that is no string, by its JSON text",
+       200,
        R"({"search_information": {"organic_results": []}})",
        {{}, "/search_information/organic_results", "[]"},
        Kind::kCount},
@@ -218,7 +219,11 @@ TEST(ReadJsonCount, ASearchThatFoundNothingCountsZero) {
        serpApi, Kind::kNoCount},
       {"other words", 200, R"({"error": "Unsupported engine."})", serpApi,
        Kind::kErrorMessage},
-      {"without signs it is the service's error", 200, bothSigns, {}, Kind::kErrorMessage},
+      {"without signs it is the service's error",
+       200,
+       bothSigns,
+       {},
+       Kind::kErrorMessage},
       {"not with an error status", 500, bothSigns, serpApi, Kind::kErrorMessage},
       {"not when the key is refused", 401, bothSigns, serpApi, Kind::kKeyRefused},
   };

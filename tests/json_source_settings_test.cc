@@ -147,7 +147,8 @@ TEST(EmptySign, IsPointerEqualsValueSplitAtTheFirstEquals) {
   ASSERT_TRUE(sign);
   EXPECT_EQ(sign->pointer, "/search_information/organic_results_state");
   EXPECT_EQ(sign->value, "Fully empty");
-  EXPECT_EQ(EmptySignText(*sign), "/search_information/organic_results_state=Fully empty");
+  EXPECT_EQ(EmptySignText(*sign),
+            "/search_information/organic_results_state=Fully empty");
   EXPECT_EQ(EmptySignFrom("/a=b=c")->value, "b=c");
   EXPECT_FALSE(EmptySignFrom("/no/value"));
 }

@@ -199,14 +199,15 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    milliseconds(150)},
         // A pause that says the account is used up is not waited out.
-        AnswerCase{"QuotaUsedOn429",
-                   {JsonAnswer::Error("Your account has run out of searches.", 429)},
-                   kFailedCount,
-                   std::nullopt,
-                   "the service says the quota is used up: \u201cYour account has run out "
-                   "of searches.\u201d",
-                   true,
-                   1},
+        AnswerCase{
+            "QuotaUsedOn429",
+            {JsonAnswer::Error("Your account has run out of searches.", 429)},
+            kFailedCount,
+            std::nullopt,
+            "the service says the quota is used up: \u201cYour account has run out "
+            "of searches.\u201d",
+            true,
+            1},
         AnswerCase{"CreditsUsedOn503",
                    {JsonAnswer::Error("Insufficient funds: buy more credits.", 503)},
                    kFailedCount,
@@ -222,27 +223,32 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    1},
         // A search that found nothing is the most useful answer of all.
-        AnswerCase{"NothingFoundInTheErrorWords",
-                   {{200, R"({"error": "Google hasn't returned any results for this query."})"}},
-                   "0",
-                   0,
-                   "",
-                   false,
-                   1},
-        AnswerCase{"NothingFoundAsTheResultsState",
-                   {{200, R"({"search_information": {"organic_results_state": "Fully empty"}})"}},
-                   "0",
-                   0,
-                   "",
-                   false,
-                   1},
-        AnswerCase{"OtherResultsStateIsNoCount",
-                   {{200, R"({"search_information": {"organic_results_state": "Some results"}})"}},
-                   kFailedCount,
-                   std::nullopt,
-                   "the answer held no count",
-                   false,
-                   1},
+        AnswerCase{
+            "NothingFoundInTheErrorWords",
+            {{200, R"({"error": "Google hasn't returned any results for this query."})"}},
+            "0",
+            0,
+            "",
+            false,
+            1},
+        AnswerCase{
+            "NothingFoundAsTheResultsState",
+            {{200,
+              R"({"search_information": {"organic_results_state": "Fully empty"}})"}},
+            "0",
+            0,
+            "",
+            false,
+            1},
+        AnswerCase{
+            "OtherResultsStateIsNoCount",
+            {{200,
+              R"({"search_information": {"organic_results_state": "Some results"}})"}},
+            kFailedCount,
+            std::nullopt,
+            "the answer held no count",
+            false,
+            1},
         AnswerCase{"NotJson",
                    {JsonAnswer::NotJson()},
                    kFailedCount,
@@ -415,7 +421,8 @@ TEST_F(JsonSourceTest, AUsedUpQuotaStopsTheRunAtOnceQuotingTheService) {
     for (int i = 1; i <= 6; ++i) {
       const std::string name = "n" + std::to_string(i) + ".example";
       view.input += name + "\n";
-      service.Answer(name, JsonAnswer::Error("Your account has run out of searches.", 429));
+      service.Answer(name,
+                     JsonAnswer::Error("Your account has run out of searches.", 429));
     }
     const auto start = Clock::now();
     RunBatch(view, lookup, files);

@@ -63,7 +63,8 @@ QString WhereWords(const ApiKeyStore& keys, ApiKeyStore::Where where,
            "saved meanwhile is kept until the program closes.";
   if (host.empty()) return "A key is kept for the host of the address it is entered for.";
   return keys.keyringAvailable()
-             ? "A key saved here is kept in the desktop's keyring, for " + forHost + " only."
+             ? "A key saved here is kept in the desktop's keyring, for " + forHost +
+                   " only."
              : "No keyring: a key for " + forHost + " is kept until the program closes.";
 }
 
@@ -157,7 +158,8 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
     connect(field, &QLineEdit::textEdited, field, [field] { SetUnusable(field, false); });
   connect(parallel_, &QSpinBox::valueChanged, parallel_,
           [this] { SetUnusable(parallel_, false); });
-  connect(preset_, &QComboBox::activated, preset_, [this] { SetUnusable(preset_, false); });
+  connect(preset_, &QComboBox::activated, preset_,
+          [this] { SetUnusable(preset_, false); });
   connect(tryButton, &QPushButton::clicked, this, &CountSourceDialog::Try);
   connect(buttons, &QDialogButtonBox::accepted, this, &CountSourceDialog::Save);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
