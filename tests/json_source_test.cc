@@ -441,6 +441,27 @@ TEST_F(JsonSourceTest, AUsedUpQuotaStopsTheRunAtOnceQuotingTheService) {
   }
 }
 
+// A service that only asks to slow down is told as such, not as an engine.
+TEST_F(JsonSourceTest, AServiceThatKeepsAskingToSlowDownStopsTheRunInItsOwnWords) {
+  ScopedWorkDir dir;
+  FileService files;
+  MemoryView view;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string name = "n" + std::to_string(i) + ".example";
+    view.input += name + "\n";
+    service_.Answer(name, JsonAnswer::Status(429));
+  }
+  RunBatch(view, json_.lookup, files);
+  EXPECT_EQ(service_.Requests().size(), 9u);  // three names, three tries each
+  ASSERT_EQ(view.reasons.size(), 4u);
+  EXPECT_EQ(view.reasons[0], "the service asked to slow down (HTTP 429) at each of 3 tries");
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_THAT(view.errors[0],
+              testing::StartsWith("The count service kept asking to slow down (HTTP 429), "
+                                  "even after waiting."));
+  EXPECT_THAT(view.errors[0], Not(HasSubstr("engine")));
+}
+
 }  // namespace
 
 // A quoted key is masked once per place it appears, whatever it looks like:

@@ -176,6 +176,8 @@ void RunDriver::ShowMessage(const std::string& message) {
 }
 
 bool RunDriver::DeferClose() {
+  // A wait on the keyring ends at once, and the window closes.
+  if (keyringHold_) Stop();
   if (!busy_) return false;
   // Stop at once, let the work clean up, then close.
   closeAfterDrive_ = true;
