@@ -34,6 +34,18 @@ class CountSource {
   // well or with an HTTP error status other than a request to pause (429,
   // 503). An answer in memory is in download.body.
   virtual SourceReading Read(const DownloadOutcome& download) const = 0;
+  // What a request to pause (429, 503) from this source says, as the rules
+  // around it need to know: by default nothing, and it is waited out and
+  // asked again. A source may know better from the answer's words:
+  struct PauseReading {
+    // Waiting would not help (a used-up quota): the name ends at once with
+    // `problem`, and no second try is made.
+    bool final = false;
+    // The problem's words; when not final, how the pause is told once the
+    // tries run out (its reason and wallWhat; empty: the engine's words).
+    AnswerProblem problem;
+  };
+  virtual PauseReading ReadPause(const DownloadOutcome& /*refusal*/) const { return {}; }
   // The address that shows the same search to a person in the browser.
   virtual std::string ViewAddress(const std::string& name) const = 0;
   // How many of its questions may be in flight at once. One unless a source

@@ -71,7 +71,8 @@ std::string Cleaned(std::string_view text) {
 }
 
 // The first kMaxMessageChars characters of UTF-8 `text`: it is cut only
-// before a lead byte, never inside a character.
+// before a lead byte, never inside a character. A cut that lands just after
+// a blank would leave it at the end, so blanks are trimmed after the cut.
 std::string CutToMessageLength(std::string text) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -81,6 +82,7 @@ std::string CutToMessageLength(std::string text) {
       break;
     }
   }
+  text.resize(text.find_last_not_of(' ') + 1);  // npos + 1: all blanks, none left
   return text;
 }
 
@@ -97,7 +99,8 @@ bool SaysQuotaUsed(std::string_view words) {
   const auto has = [&](std::string_view part, std::size_t from = 0) {
     return text.find(part, from) != std::string::npos;
   };
-  if (has("quota") || has("run out of") || has("ran out of") || has("out of credits"))
+  if (has("quota") || has("run out of") || has("ran out of") || has("credits") ||
+      has("insufficient funds"))
     return true;
   const std::size_t limit = text.find("limit");
   return limit != std::string::npos && (has("exceeded", limit) || has("reached", limit));
@@ -213,10 +216,32 @@ std::optional<std::uint64_t> CountAt(const json& doc, const std::string& pointer
   }
 }
 
+// True when the answer says, by one of `signs`, that nothing was found.
+bool SaysNothingFound(const json& doc, const NoResultsSigns& signs) {
+  if (!signs.pointer.empty()) {
+    try {
+      const json& value = doc.at(json::json_pointer(signs.pointer));
+      if (value.is_string() ? value.get_ref<const std::string&>() == signs.value
+                            : value.dump() == signs.value)
+        return true;
+    } catch (const json::exception&) {
+      // Nothing there: this sign is not given.
+    }
+  }
+  if (signs.words.empty()) return false;
+  for (const auto& words : {ErrorMember(doc), MessageMember(doc)}) {
+    if (!words) continue;
+    const std::string said = Lowered(*words);
+    for (const std::string& text : signs.words)
+      if (!text.empty() && said.find(Lowered(text)) != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer,
-                          long httpStatus) {
+                          long httpStatus, const NoResultsSigns& noResults) {
   const json doc = NestsTooDeeply(body)
                        ? json(json::value_t::discarded)
                        : json::parse(body.begin(), body.end(), nullptr, false);
@@ -231,7 +256,18 @@ JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer
     }
     return reading;
   }
-  if (doc.is_discarded()) return Reading(Kind::kNotJson);
+  if (doc.is_discarded()) {
+    // A request to pause may come as plain words; one that says the quota is
+    // used up must not be waited out.
+    if (httpStatus == 429 || httpStatus == 503) {
+      const std::string words = Cleaned(body);
+      if (!words.empty() && SaysQuotaUsed(words))
+        return Reading(Kind::kQuotaUsed, 0, CutToMessageLength(words));
+    }
+    return Reading(Kind::kNotJson);
+  }
+  if (httpStatus < 400 && SaysNothingFound(doc, noResults))
+    return Reading(Kind::kCount, 0);
   if (const auto words = ErrorMember(doc)) return Worded(*words);
 
   const std::optional<std::string> note = MessageMember(doc);

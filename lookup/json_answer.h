@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a keyed JSON count source's answer says.
 struct JsonReading {
@@ -24,13 +25,30 @@ struct JsonReading {
 
 inline constexpr std::size_t kMaxMessageChars = 200;
 
+// How a service says that a search found nothing, which is a count of 0 and
+// the most useful answer there is, not a failure. Either sign is enough.
+struct NoResultsSigns {
+  // Texts any of which the service's error words hold (regardless of case).
+  std::vector<std::string> words;
+  // A JSON Pointer and the value there that means "nothing found" (a string
+  // compared as it is, anything else as its JSON text); no pointer: none.
+  std::string pointer;
+  std::string value;
+};
+
 // Reads the answer `body` that came with `httpStatus`, in this order:
 //   1. 401 or 403 -> kKeyRefused; 402 -> kQuotaUsed.
-//   2. Not JSON -> kNotJson. So is JSON nested more than 256 levels deep:
-//      it is refused before parsing, so no answer can exhaust the stack.
+//   2. Not JSON -> kNotJson, unless the status is 429 or 503 and the body's
+//      words say a quota is used up (-> kQuotaUsed with those words). So is
+//      JSON nested more than 256 levels deep: it is refused before parsing,
+//      so no answer can exhaust the stack.
+//   2a. A status below 400 with one of the `noResults` signs -> kCount 0:
+//      the value at its pointer, or error words ("error" or "message", as
+//      in 3.) holding one of its texts.
 //   3. A top-level "error" that is a non-empty string, or an object with a
-//      non-empty string "message" -> kQuotaUsed when its words say a quota or
-//      limit is used up, else kErrorMessage.
+//      non-empty string "message" -> kQuotaUsed when its words say a quota,
+//      limit or credit is used up ("quota", "run out of", "credits",
+//      "insufficient funds", a limit exceeded or reached), else kErrorMessage.
 //   4. Any other status of 400 or more -> kNoCount, unless a top-level
 //      "message" string says why (read as in 3.); a count in an error answer
 //      is not trusted. The caller knows the status and decides about 429 and
@@ -44,4 +62,4 @@ inline constexpr std::size_t kMaxMessageChars = 200;
 //      "message" beside a count is taken for a note, not an error.
 // The body's size is bounded by the downloader, not here.
 JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer,
-                          long httpStatus);
+                          long httpStatus, const NoResultsSigns& noResults = {});

@@ -19,7 +19,8 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
       out.reason = "the service says the quota is used up";
       if (!message.empty()) out.reason += ": \u201c" + message + "\u201d";
       out.blocksLaterNames = true;
-      out.wallWhat = "The count service says the quota is used up.";
+      out.wallWhat = "The count service says the quota is used up";
+      out.wallWhat += message.empty() ? "." : ": \u201c" + message + "\u201d";
       out.advice =
           "Wait until the service's quota renews (or raise it), then ask again for the "
           "names without a count.";
@@ -59,11 +60,9 @@ std::string JsonCountSource::ViewAddress(const std::string& name) const {
   return SearchAddress(viewEngine_, name);
 }
 
-SourceReading JsonCountSource::Read(const DownloadOutcome& download) const {
-  SourceReading reading;
-  reading.kind = SourceReading::Kind::kProblem;
-  JsonReading answer =
-      ReadJsonCount(download.body, settings_.countPointer, download.status);
+JsonReading JsonCountSource::ReadAnswer(const DownloadOutcome& download) const {
+  JsonReading answer = ReadJsonCount(download.body, settings_.countPointer,
+                                     download.status, settings_.noResults);
   // A service may quote the key it refused: the key never reaches a
   // tooltip or a message. The search goes on after each stand-in, which may
   // itself hold the key ("key", "e").
@@ -72,6 +71,29 @@ SourceReading JsonCountSource::Read(const DownloadOutcome& download) const {
     for (std::size_t at = 0; (at = answer.message.find(key_, at)) != std::string::npos;
          at += kStandIn.size())
       answer.message.replace(at, key_.size(), kStandIn);
+  return answer;
+}
+
+CountSource::PauseReading JsonCountSource::ReadPause(
+    const DownloadOutcome& refusal) const {
+  PauseReading pause;
+  const JsonReading answer = ReadAnswer(refusal);
+  if (answer.kind == JsonReading::Kind::kQuotaUsed) {
+    pause.final = true;
+    pause.problem = DescribeJsonProblem(JsonProblem::kQuotaUsed, answer.message);
+    return pause;
+  }
+  const std::string status = "(HTTP " + std::to_string(refusal.status) + ")";
+  pause.problem.reason = "the service asked to slow down " + status;
+  pause.problem.wallWhat =
+      "The count service kept asking to slow down " + status + ", even after waiting.";
+  return pause;
+}
+
+SourceReading JsonCountSource::Read(const DownloadOutcome& download) const {
+  SourceReading reading;
+  reading.kind = SourceReading::Kind::kProblem;
+  const JsonReading answer = ReadAnswer(download);
   switch (answer.kind) {
     case JsonReading::Kind::kCount:
       reading.kind = SourceReading::Kind::kCount;

@@ -34,10 +34,16 @@ class JsonCountSource : public CountSource {
 
   HttpRequest Request(const std::string& name) const override;
   SourceReading Read(const DownloadOutcome& download) const override;
+  // A pause whose answer says a quota or credit is used up is final; any
+  // other is the service asking to slow down.
+  PauseReading ReadPause(const DownloadOutcome& refusal) const override;
   std::string ViewAddress(const std::string& name) const override;
   int MostInFlight() const override { return mostInFlight_; }
 
  private:
+  // The answer as read, with the key masked wherever the service quoted it.
+  JsonReading ReadAnswer(const DownloadOutcome& download) const;
+
   JsonSourceSettings settings_;
   std::string key_;
   std::string viewEngine_;

@@ -119,6 +119,15 @@ std::optional<std::string> PointerProblem(const std::string& pointer) {
   return std::nullopt;
 }
 
+// The empty sign is optional; when given, its pointer must be one.
+std::optional<std::string> EmptySignProblem(const NoResultsSigns& signs) {
+  if (signs.pointer.empty()) return std::nullopt;
+  if (PointerProblem(signs.pointer))
+    return "The count source's empty \"" + Shown(EmptySignText(signs)) +
+           "\" does not start with a JSON Pointer (write pointer=value).";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string ExpandAddress(const std::string& address, const std::string& name,
@@ -141,13 +150,52 @@ std::string ExpandAddress(const std::string& address, const std::string& name,
   return out;
 }
 
-std::optional<std::string> SettingsProblem(const JsonSourceSettings& settings) {
-  if (auto problem = AddressProblem(settings)) return problem;
-  if (auto problem = PointerProblem(settings.countPointer)) return problem;
+std::optional<SettingProblem> FirstSettingProblem(const JsonSourceSettings& settings) {
+  const auto at = [](const char* setting, std::optional<std::string> sentence) {
+    return sentence ? std::optional<SettingProblem>({setting, std::move(*sentence)})
+                    : std::nullopt;
+  };
+  if (auto problem = at("address", AddressProblem(settings))) return problem;
+  if (auto problem = at("count", PointerProblem(settings.countPointer))) return problem;
   if (!settings.keyHeader.empty() && !IsHeaderName(settings.keyHeader))
-    return "The count source's key-header \"" + Shown(settings.keyHeader) +
-           "\" is not a valid header name.";
+    return SettingProblem{"key-header", "The count source's key-header \"" +
+                                            Shown(settings.keyHeader) +
+                                            "\" is not a valid header name."};
+  if (auto problem = at("empty", EmptySignProblem(settings.noResults))) return problem;
   return std::nullopt;
+}
+
+std::optional<std::string> SettingsProblem(const JsonSourceSettings& settings) {
+  std::optional<SettingProblem> problem = FirstSettingProblem(settings);
+  if (!problem) return std::nullopt;
+  return std::move(problem->sentence);
+}
+
+std::string EmptySignText(const NoResultsSigns& signs) {
+  return signs.pointer.empty() ? std::string() : signs.pointer + "=" + signs.value;
+}
+
+std::optional<NoResultsSigns> EmptySignFrom(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  NoResultsSigns signs;
+  signs.pointer = text.substr(0, equals);
+  signs.value = text.substr(equals + 1);
+  return signs;
+}
+
+std::string AddressHost(const std::string& address) {
+  const std::optional<AddressParts> parts = SplitAddress(address);
+  if (!parts) return {};
+  std::string_view host = parts->authority;
+  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos)
+    host = host.substr(at + 1);
+  if (host.starts_with('['))
+    host = host.substr(
+        0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
+  else
+    host = host.substr(0, host.find(':'));
+  return Lowered(host);
 }
 
 bool IsLoopbackAddress(const std::string& url) {

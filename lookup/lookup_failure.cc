@@ -75,6 +75,10 @@ std::string Describe(const LookupFailure& f) {
     case Kind::kDownload:
       return Describe(f.download);
     case Kind::kRateLimited:
+      if (!f.answer.reason.empty())
+        return f.tries > 1
+                   ? f.answer.reason + " at each of " + std::to_string(f.tries) + " tries"
+                   : f.answer.reason;
       return f.tries > 1
                  ? Describe(f.download) + " to all " + std::to_string(f.tries) + " tries"
                  : Describe(f.download);
@@ -123,6 +127,8 @@ std::string WallMessage(const LookupFailure& f, int inARow, int notLookedUp) {
     what =
         "This computer seems to be offline: the search engine's host name could not "
         "be looked up.";
+  else if (f.kind == LookupFailure::Kind::kRateLimited && !f.answer.wallWhat.empty())
+    what = f.answer.wallWhat;
   else if (f.kind == LookupFailure::Kind::kRateLimited)
     what = "The search engine kept refusing to answer (HTTP " +
            std::to_string(f.download.status) + "), even after waiting, for the last " +

@@ -25,7 +25,8 @@ struct LookupFailure {
   enum class Kind {
     kNone,         // the lookup read a count
     kDownload,     // the question could not be asked or answered; see `download`
-    kRateLimited,  // the source kept answering 429 or 503; see `download`
+    kRateLimited,  // the source kept answering 429 or 503; see `download`,
+                   // and `answer` for the source's own words, if any
     kAnswer,       // an answer, but one that holds no count; see `answer`
     kNotLookedUp,  // never asked: the run stopped first; see `notLookedUp`
   };

@@ -53,8 +53,10 @@ int ResultCountLookup::MostInFlight() const {
 
 std::optional<std::chrono::milliseconds> ResultCountLookup::PauseAfter(
     int tries, const DownloadOutcome& download, int maxTries) const {
-  // Asking again at once only prolongs the block: wait as asked.
-  if (!AsksForAPause(download) || tries >= maxTries) return std::nullopt;
+  // Asking again at once only prolongs the block: wait as asked, unless the
+  // answer says no wait would help.
+  if (!AsksForAPause(download) || tries >= maxTries || source_.ReadPause(download).final)
+    return std::nullopt;
   return WaitAfter(tries, download);
 }
 
@@ -94,8 +96,14 @@ LookupResult ResultCountLookup::Conclude(std::string name, int tries,
   LookupFailure& failure = result.failure;
   failure.tries = tries;
   failure.download = std::move(download);
-  // Still a pause asked for: the tries are used up.
-  if (AsksForAPause(failure.download)) failure.kind = LookupFailure::Kind::kRateLimited;
+  // Still a pause asked for: the tries are used up, or the source says
+  // waiting would not help.
+  if (AsksForAPause(failure.download)) {
+    CountSource::PauseReading pause = source_.ReadPause(failure.download);
+    failure.kind =
+        pause.final ? LookupFailure::Kind::kAnswer : LookupFailure::Kind::kRateLimited;
+    failure.answer = std::move(pause.problem);
+  }
   const bool answered = failure.download.ok() ||
                         failure.download.kind == DownloadOutcome::Kind::kHttpStatus;
   if (!failure && answered) {

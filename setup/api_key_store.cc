@@ -2,13 +2,6 @@
 
 #include <utility>
 
-namespace {
-
-// The keyring entry's name within the service.
-const QString kEntryName = QStringLiteral("api-key");
-
-}  // namespace
-
 ApiKeyStore::ApiKeyStore(std::optional<std::string> fromEnvironment,
                          KeyringOpener openKeyring, QString service,
                          std::chrono::milliseconds keyringWait)
@@ -28,64 +21,83 @@ Keyring* ApiKeyStore::keyring() {
   return keyring_.get();
 }
 
-void ApiKeyStore::NoteKeyring(bool answered, bool refused) {
-  if (!answered) keyringSilent_ = true;
-  keyringAvailable_ = answered && !refused;
+Keyring* ApiKeyStore::KeyringToAsk() {
+  Keyring* ring = keyring();
+  if (ring && ring->StillAnswering()) {
+    keyringWaiting_ = true;
+    ring = nullptr;
+  } else if (!ring) {
+    keyringWaiting_ = false;
+  }
+  if (!ring) keyringAvailable_ = false;
+  return ring;
 }
 
-ApiKeyStore::Key ApiKeyStore::Load() {
-  if (fromEnvironment_ && !fromEnvironment_->empty()) {
-    return {*fromEnvironment_, Where::kEnvironment};
+template <typename Question>
+Keyring::Answer ApiKeyStore::Ask(const Question& question) {
+  Keyring::StopCheck stopped;
+  if (waitView_) {
+    waitView_->KeyringWaitStarts();
+    stopped = [view = waitView_] { return view->KeyringWaitStopped(); };
   }
-  if (!sessionKey_.empty()) return {sessionKey_, Where::kThisSession};
-  if (keyringSilent_) return {};
-  Keyring* ring = keyring();
-  if (!ring) {
-    keyringAvailable_ = false;
-    return {};
-  }
+  Keyring::Answer answer = question(stopped);
+  if (waitView_) waitView_->KeyringWaitEnds();
+  keyringWaiting_ = !answer.answered;
+  keyringAvailable_ = answer.answered && !answer.refused;
+  return answer;
+}
 
-  Keyring::Answer answer = ring->Read(service_, kEntryName, keyringWait_);
-  NoteKeyring(answer.answered, answer.refused);
+ApiKeyStore::Key ApiKeyStore::Load(const std::string& host) {
+  if (keyFromEnvironment()) return {*fromEnvironment_, Where::kEnvironment};
+  if (host.empty()) return {};
+  if (const auto kept = sessionKeys_.find(host); kept != sessionKeys_.end())
+    return {kept->second, Where::kThisSession};
+  Keyring* ring = KeyringToAsk();
+  if (!ring) return {};
+
+  Keyring::Answer answer = Ask([&](const Keyring::StopCheck& stopped) {
+    return ring->Read(service_, QString::fromStdString(host), keyringWait_, stopped);
+  });
   if (!answer.done || answer.value.empty()) return {};
   return {std::move(answer.value), Where::kKeyring};
 }
 
-ApiKeyStore::Where ApiKeyStore::Save(const std::string& key, std::string* err) {
+ApiKeyStore::Where ApiKeyStore::Save(const std::string& host, const std::string& key,
+                                     std::string* err) {
   std::string reason;
   Where where = Where::kNone;
-  Keyring* ring = keyringSilent_ ? nullptr : keyring();
-  if (!ring && !keyringSilent_) keyringAvailable_ = false;
-
-  if (key.empty()) {
-    sessionKey_.clear();
-    if (keyringSilent_) {
-      reason = "the keyring did not answer before, so a key kept in it stays there";
-    } else if (ring) {
-      const Keyring::Answer answer = ring->Remove(service_, kEntryName, keyringWait_);
-      NoteKeyring(answer.answered, answer.refused);
+  const QString entry = QString::fromStdString(host);
+  if (host.empty()) {
+    reason = "the address names no host to keep the key for";
+  } else if (key.empty()) {
+    sessionKeys_.erase(host);
+    if (Keyring* ring = KeyringToAsk()) {
+      const Keyring::Answer answer = Ask([&](const Keyring::StopCheck& stopped) {
+        return ring->Remove(service_, entry, keyringWait_, stopped);
+      });
       // Nothing to delete is as good as deleted.
       if (answer.refused) reason = answer.reason;
+    } else if (keyringWaiting_) {
+      reason = "the keyring has not answered yet, so a key kept in it stays there";
     }
   } else {
     bool kept = false;
-    if (keyringSilent_) {
-      reason = "the keyring did not answer before";
-    } else if (!ring) {
-      reason = keyringOpenError_;
-    } else {
-      const Keyring::Answer answer = ring->Write(service_, kEntryName, key, keyringWait_);
-      NoteKeyring(answer.answered, answer.refused);
+    if (Keyring* ring = KeyringToAsk()) {
+      const Keyring::Answer answer = Ask([&](const Keyring::StopCheck& stopped) {
+        return ring->Write(service_, entry, key, keyringWait_, stopped);
+      });
       kept = answer.done;
       if (!kept) reason = answer.reason;
+    } else {
+      reason = keyringWaiting_ ? "the keyring has not answered yet" : keyringOpenError_;
     }
     if (kept) {
       // The keyring holds the newest key now; an older session copy would
       // shadow it.
-      sessionKey_.clear();
+      sessionKeys_.erase(host);
       where = Where::kKeyring;
     } else {
-      sessionKey_ = key;
+      sessionKeys_[host] = key;
       where = Where::kThisSession;
     }
   }

@@ -2,21 +2,41 @@
 
 #include <QString>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "setup/keyring.h"
 
-// Keeps the user's key for a keyed count service. The key is a secret: it
-// lives in the desktop's keyring (the Secret Service on Linux), and when no
-// keyring takes it, only in this object's memory until the program closes.
-// It never goes to the settings file or any other file of the program's.
+// Shows the user that the key store waits on the keyring, which may be
+// waiting on them (to unlock it), and lets them stop the wait.
+class KeyringWaitView {
+ public:
+  virtual ~KeyringWaitView() = default;
+  // Around each question to the keyring.
+  virtual void KeyringWaitStarts() = 0;
+  virtual void KeyringWaitEnds() = 0;
+  // Polled between the two: true ends the wait at once. The user's input is
+  // handled meanwhile, so the view holds back all of it but its stop.
+  virtual bool KeyringWaitStopped() = 0;
+};
+
+// Keeps the user's keys for keyed count services, each for the host of the
+// service it was entered for: a key is sent only to its own host, never to
+// another service because a field kept its text. A key is a secret: it
+// lives in the desktop's keyring (the Secret Service on Linux), in the
+// service `service` under the host's name, and when no keyring takes it,
+// only in this object's memory until the program closes. It never goes to
+// the settings file or any other file of the program's.
 //
 // The keyring is opened the first time a key is needed, not before (see
-// keyring.h): a run that needs no key never loads it. Each question to it
-// waits no longer than the bound given, so a keyring that never answers
-// cannot hang the program. It needs a QCoreApplication, whose event loop
+// keyring.h): a run that needs no key never loads it. It is asked afresh
+// each time, so a keyring that was locked or away and is back now is found.
+// Each question to it waits no longer than the bound given, so a keyring
+// that never answers cannot hang the program; while a question it was given
+// up on is still unanswered, it is not asked again (see
+// Keyring::StillAnswering). It needs a QCoreApplication, whose event loop
 // carries the answers.
 class ApiKeyStore {
  public:
@@ -29,9 +49,9 @@ class ApiKeyStore {
   static constexpr std::chrono::milliseconds kDefaultKeyringWait{5000};
 
   // `fromEnvironment` is the key the user gave in the environment, if any;
-  // when non-empty it wins over everything kept. `openKeyring` makes the
-  // keyring when first needed; none: there is no keyring. `service` names
-  // the keyring entry.
+  // when non-empty it is the key of every host and wins over everything
+  // kept. `openKeyring` makes the keyring when first needed; none: there is
+  // no keyring. `service` names the keyring's service.
   explicit ApiKeyStore(std::optional<std::string> fromEnvironment,
                        KeyringOpener openKeyring = {},
                        QString service = QStringLiteral("brevantor"),
@@ -39,25 +59,38 @@ class ApiKeyStore {
   ApiKeyStore(const ApiKeyStore&) = delete;
   ApiKeyStore& operator=(const ApiKeyStore&) = delete;
 
-  // The key to use: the environment's, else the one kept for this session
-  // (saved while the keyring was away, so newer than any in the keyring),
-  // else the keyring's, else none. A keyring that is missing, refuses or
-  // is silent is no error here: it just holds nothing, and
-  // keyringAvailable() turns false. (A locked keyring that cannot show its
-  // unlock prompt reads as an empty one: QtKeychain tells them apart by
-  // nothing. Only a Save then finds it unavailable.)
-  Key Load();
+  // Where each wait on the keyring is shown from now on; null: nowhere.
+  void ShowWaitsIn(KeyringWaitView* view) { waitView_ = view; }
 
-  // Keeps `key` in the keyring, or for this session only when the keyring
-  // does not take it; returns where it went. An empty key deletes the kept
-  // key everywhere and returns kNone. `err` (may be null) gets why the
-  // keyring did not do what was asked, and is cleared otherwise; it never
-  // holds the key.
-  Where Save(const std::string& key, std::string* err);
+  // The key to send to `host` (lowered, no port: see AddressHost): the
+  // environment's, else the one kept for `host` this session (saved while
+  // the keyring was away, so newer than any in the keyring), else the
+  // keyring's, else none. A keyring that is missing, refuses or is silent
+  // is no error here: it just holds nothing, and keyringAvailable() turns
+  // false. (A locked keyring that cannot show its unlock prompt reads as an
+  // empty one: QtKeychain tells them apart by nothing. Only a Save then
+  // finds it unavailable.) No host: no key.
+  Key Load(const std::string& host);
+
+  // Keeps `key` for `host` in the keyring, or for this session only when
+  // the keyring does not take it; returns where it went. An empty key
+  // deletes the key kept for `host` everywhere and returns kNone. `err` (may
+  // be null) gets why the keyring did not do what was asked, and is cleared
+  // otherwise; it never holds the key.
+  Where Save(const std::string& host, const std::string& key, std::string* err);
 
   // Whether the keyring answered the last time it was asked; false until
   // the first Load or Save asks it.
   bool keyringAvailable() const { return keyringAvailable_; }
+
+  // Whether the keyring's last question has had no answer: it may be
+  // waiting for the user to unlock it.
+  bool keyringWaiting() const { return keyringWaiting_; }
+
+  // Whether the key comes from the environment, for every host.
+  bool keyFromEnvironment() const {
+    return fromEnvironment_ && !fromEnvironment_->empty();
+  }
 
   // Whether the keyring has been opened (its libraries loaded) yet.
   bool keyringOpened() const { return keyring_ != nullptr; }
@@ -66,9 +99,14 @@ class ApiKeyStore {
   // The keyring, opened on first use; null when there is none.
   Keyring* keyring();
 
-  // Notes how the keyring took the last job: it may not have answered at
-  // all, or answered with a refusal.
-  void NoteKeyring(bool answered, bool refused);
+  // The keyring when it may be asked now: null when there is none or when
+  // an earlier question is still unanswered (noted as such).
+  Keyring* KeyringToAsk();
+
+  // Asks `question` of the keyring, shown in the wait view, and notes how it
+  // was taken: it may not have answered at all, or answered with a refusal.
+  template <typename Question>
+  Keyring::Answer Ask(const Question& question);
 
   const std::optional<std::string> fromEnvironment_;
   KeyringOpener openKeyring_;
@@ -77,10 +115,8 @@ class ApiKeyStore {
   std::string keyringOpenError_;
   const QString service_;
   const std::chrono::milliseconds keyringWait_;
-  std::string sessionKey_;
+  KeyringWaitView* waitView_ = nullptr;
+  std::map<std::string, std::string> sessionKeys_;  // by host
   bool keyringAvailable_ = false;
-  // Set once a keyring job got no answer within the bound. QtKeychain runs
-  // its jobs one after another, so every later job would queue behind the
-  // silent one and wait out the bound again: this store asks no more.
-  bool keyringSilent_ = false;
+  bool keyringWaiting_ = false;
 };

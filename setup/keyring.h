@@ -28,16 +28,29 @@ class Keyring {
     std::string value;
   };
 
+  // Polled while a question waits: true ends the wait at once, as the bound
+  // does. When one is given the caller guards the user's input itself, so
+  // the wait lets it through (to a Stop button); without one the user's
+  // input waits until the answer.
+  using StopCheck = std::function<bool()>;
+
   virtual ~Keyring() = default;
 
   // Each waits at most `wait` for the keyring's answer: one that never
   // answers cannot hang the program.
   virtual Answer Read(const QString& service, const QString& entry,
-                      std::chrono::milliseconds wait) = 0;
+                      std::chrono::milliseconds wait, const StopCheck& stopped) = 0;
   virtual Answer Write(const QString& service, const QString& entry,
-                       const std::string& value, std::chrono::milliseconds wait) = 0;
+                       const std::string& value, std::chrono::milliseconds wait,
+                       const StopCheck& stopped) = 0;
   virtual Answer Remove(const QString& service, const QString& entry,
-                        std::chrono::milliseconds wait) = 0;
+                        std::chrono::milliseconds wait, const StopCheck& stopped) = 0;
+
+  // True while a question that was given up on has not ended yet: the
+  // keyring still waits on something (a locked keyring on the user typing
+  // its password, a silent one on nothing). The keyring answers its
+  // questions one after another, so a new one would only queue behind it.
+  virtual bool StillAnswering() const = 0;
 };
 
 // Makes the keyring on demand: nothing, with why in *err, when there is none

@@ -19,10 +19,24 @@ struct SourceChoice {
 
 inline constexpr int kMostInFlight = 8;
 
+// What the group "source" of a settings file says, read as it is: every
+// usable value, and the ones that cannot be used as close to what is written
+// as a choice can hold (a parallel out of range stays out of range), so that
+// whoever shows them shows what is there. `problem` names the first setting
+// that cannot be used ("" for the file as a whole).
+struct SourceSettingsRead {
+  SourceChoice choice;
+  std::optional<SettingProblem> problem;
+};
+
 // Reads the group "source" of `settings`: `kind` (page or json; page when
-// missing), `address`, `count`, `key-header`, `parallel`. Nothing, with one
-// sentence naming the setting in *problem, when a setting is there but
-// unusable; a JSON source's settings must pass SettingsProblem().
+// missing), `address`, `count`, `key-header`, `parallel`, `no-results` (a
+// list of texts) and `empty` (pointer=value). A JSON source's settings must
+// pass SettingsProblem().
+SourceSettingsRead ReadSourceSettings(QSettings& settings);
+
+// The same for a run: nothing, with the problem's sentence in *problem,
+// when a setting is there but unusable.
 std::optional<SourceChoice> ReadSourceChoice(QSettings& settings, std::string* problem);
 
 // Writes the choice to the group "source" of `settings`. Never the key.

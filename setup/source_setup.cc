@@ -27,11 +27,17 @@ std::optional<SourceMaker> ChosenSource(const SourceSetup& setup, std::string* p
   }
   std::string key;
   if (choice.kind == SourceChoice::Kind::kJson) {
-    key = setup.keys ? setup.keys->Load().value : std::string();
+    // Only the key kept for the address's own host is ever sent there.
+    const std::string host = AddressHost(choice.json.address);
+    key = setup.keys ? setup.keys->Load(host).value : std::string();
     if (key.empty()) {
-      *problem =
-          "The count source needs a key: enter it in Count source… (Ctrl+,), or set "
-          "BREVANTOR_API_KEY.";
+      *problem = setup.keys && setup.keys->keyringWaiting()
+                     ? "The keyring has not answered: it may be waiting for you to "
+                       "unlock it. Unlock it and start again, or enter the key for " +
+                           host + " in Count source… (Ctrl+,), or set BREVANTOR_API_KEY."
+                     : "The count source needs a key for " + host +
+                           ": enter it in Count source… (Ctrl+,), or set "
+                           "BREVANTOR_API_KEY.";
       return std::nullopt;
     }
   }

@@ -199,7 +199,7 @@ TEST_F(JsonWindowTest, TheDialogTriesAndSavesTheSourceAndKeepsTheKeyOutOfTheFile
   EXPECT_EQ(settings.value("source/kind").toString(), "json");
   EXPECT_EQ(settings.value("source/address").toString().toStdString(), JsonAddress());
   EXPECT_TRUE(FilesHolding(dir_.path(), kKey).empty());
-  EXPECT_EQ(keys.Load().value, kKey);
+  EXPECT_EQ(keys.Load("127.0.0.1").value, kKey);
 
   // The next run asks the saved source with the kept key.
   Run(form, "b.example");

@@ -116,6 +116,14 @@ TEST(ReadJsonCount, SortsAnswersByWhatTheySay) {
       {"a count in an error answer is not trusted", 500, counted, Kind::kNoCount, ""},
       {"not json", 200, "<html>Results 1,234</html>", Kind::kNotJson, ""},
       {"not json with an error status", 503, "Service Unavailable", Kind::kNotJson, ""},
+      {"credits", 429, R"({"error": "No credits left on this plan."})", Kind::kQuotaUsed,
+       "No credits left on this plan."},
+      {"insufficient funds", 503, R"({"message": "Insufficient funds."})",
+       Kind::kQuotaUsed, "Insufficient funds."},
+      {"a pause in plain quota words", 429, "Account has\nrun out of searches ",
+       Kind::kQuotaUsed, "Account has run out of searches"},
+      {"plain quota words are read only on a pause", 200, "You ran out of searches",
+       Kind::kNotJson, ""},
       {"empty body", 200, "", Kind::kNotJson, ""},
       {"truncated", 200, R"({"search_information": {"total_results": 4)", Kind::kNotJson,
        ""},
@@ -167,6 +175,64 @@ TEST(ReadJsonCount, CleansTheServicesWords) {
   const std::string odd = std::string(199, 'x') + "\U0001F600\U0001F600";
   EXPECT_EQ(ReadJsonCount(R"({"error": ")" + odd + R"("})", kPointer, 200).message,
             std::string(199, 'x') + "\U0001F600");
+
+  // A cut just after a blank leaves no blank at the end, whatever the status.
+  const std::string blankAt200 = std::string(199, 'x') + " run out of searches";
+  for (const long status : {200L, 402L, 429L}) {
+    EXPECT_EQ(
+        ReadJsonCount(R"({"error": ")" + blankAt200 + R"("})", kPointer, status).message,
+        std::string(199, 'x'))
+        << status;
+  }
+}
+
+// SerpApi's way of saying that Google found nothing.
+TEST(ReadJsonCount, ASearchThatFoundNothingCountsZero) {
+  const NoResultsSigns serpApi{{"hasn't returned any results", "No results"},
+                               "/search_information/organic_results_state",
+                               "Fully empty"};
+  const std::string bothSigns =
+      R"({"error": "Google hasn't returned any results for this query.",)"
+      R"( "search_information": {"organic_results_state": "Fully empty"}})";
+  const struct {
+    const char* label;
+    long status;
+    std::string body;
+    NoResultsSigns signs;
+    Kind kind;
+  } cases[] = {
+      {"both signs", 200, bothSigns, serpApi, Kind::kCount},
+      {"the words alone, any case", 200,
+       R"({"error": "Google HASN'T returned any results."})", serpApi, Kind::kCount},
+      {"in a message member", 200, R"({"message": "No results for this query"})", serpApi,
+       Kind::kCount},
+      {"the state alone", 200,
+       R"({"search_information": {"organic_results_state": "Fully empty"}})", serpApi,
+       Kind::kCount},
+      {"a value that is no string, by its JSON text",
+       200,
+       R"({"search_information": {"organic_results": []}})",
+       {{}, "/search_information/organic_results", "[]"},
+       Kind::kCount},
+      {"another state", 200,
+       R"({"search_information": {"organic_results_state": "Results for exact spelling"}})",
+       serpApi, Kind::kNoCount},
+      {"other words", 200, R"({"error": "Unsupported engine."})", serpApi,
+       Kind::kErrorMessage},
+      {"without signs it is the service's error",
+       200,
+       bothSigns,
+       {},
+       Kind::kErrorMessage},
+      {"not with an error status", 500, bothSigns, serpApi, Kind::kErrorMessage},
+      {"not when the key is refused", 401, bothSigns, serpApi, Kind::kKeyRefused},
+  };
+  for (const auto& c : cases) {
+    const JsonReading got = ReadJsonCount(c.body, kPointer, c.status, c.signs);
+    EXPECT_EQ(got.kind, c.kind) << c.label;
+    EXPECT_EQ(got.count, 0u) << c.label;
+    if (got.kind == Kind::kCount) EXPECT_EQ(got.message, "") << c.label;
+  }
 }
 
 }  // namespace

@@ -106,12 +106,51 @@ TEST(SettingsProblem, NamesTheSettingAtFault) {
       {{good, pointer, "X-Key:"},
        "The count source's key-header \"X-Key:\" is not a valid header name."},
   };
+  JsonSourceSettings badEmpty{good, pointer, ""};
+  badEmpty.noResults = {{}, "search_information/state", "Fully empty"};
+  const std::optional<SettingProblem> empty = FirstSettingProblem(badEmpty);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->setting, "empty");
+  EXPECT_EQ(empty->sentence,
+            "The count source's empty \"search_information/state=Fully empty\" does not "
+            "start with a JSON Pointer (write pointer=value).");
+  EXPECT_EQ(FirstSettingProblem({good, "", ""})->setting, "count");
   for (const auto& c : cases) {
     const std::optional<std::string> got = SettingsProblem(c.settings);
     EXPECT_EQ(got.value_or(""), c.problem)
         << c.settings.address << " | " << c.settings.countPointer << " | "
         << c.settings.keyHeader;
   }
+}
+
+TEST(AddressHost, IsTheHostAKeyBelongsTo) {
+  const struct {
+    const char* address;
+    const char* host;
+  } cases[] = {
+      {"https://serpapi.com/search.json?q={query}&api_key={key}", "serpapi.com"},
+      {"https://API.Mojeek.com:443/search?api_key={key}", "api.mojeek.com"},
+      {"http://127.0.0.2:8080/x", "127.0.0.2"},
+      {"https://user:pw@serpapi.com/", "serpapi.com"},
+      {"https://evil.example?@serpapi.com/", "evil.example"},
+      {"http://[::1]:9/", "[::1]"},
+      {"https://serpapi.com", "serpapi.com"},
+      {"serpapi.com/search", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AddressHost(c.address), c.host) << c.address;
+}
+
+TEST(EmptySign, IsPointerEqualsValueSplitAtTheFirstEquals) {
+  const std::optional<NoResultsSigns> sign =
+      EmptySignFrom("/search_information/organic_results_state=Fully empty");
+  ASSERT_TRUE(sign);
+  EXPECT_EQ(sign->pointer, "/search_information/organic_results_state");
+  EXPECT_EQ(sign->value, "Fully empty");
+  EXPECT_EQ(EmptySignText(*sign),
+            "/search_information/organic_results_state=Fully empty");
+  EXPECT_EQ(EmptySignFrom("/a=b=c")->value, "b=c");
+  EXPECT_FALSE(EmptySignFrom("/no/value"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <optional>
+#include <set>
 
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
@@ -35,8 +36,14 @@ constexpr char kCountPointer[] = "/search_information/total_results";
 // browser, never asked.
 constexpr char kPageEngine[] = "http://127.0.0.1:9";
 
+// With SerpApi's signs of a search that found nothing.
 JsonSourceSettings KeyInQuery(const std::string& service) {
-  return {service + "/search.json?q={query}&api_key={key}", kCountPointer, ""};
+  JsonSourceSettings settings{service + "/search.json?q={query}&api_key={key}",
+                              kCountPointer, ""};
+  settings.noResults = {{"hasn't returned any results"},
+                        "/search_information/organic_results_state",
+                        "Fully empty"};
+  return settings;
 }
 
 JsonSourceSettings KeyInHeader(const std::string& service, const std::string& header) {
@@ -179,10 +186,69 @@ INSTANTIATE_TEST_SUITE_P(
                    {JsonAnswer::Status(503)},
                    kFailedCount,
                    std::nullopt,
-                   "HTTP 503 to all 3 tries",
+                   "the service asked to slow down (HTTP 503) at each of 3 tries",
                    true,
                    3,
                    milliseconds(150)},
+        AnswerCase{"AskedToSlowDown",
+                   {JsonAnswer::Status(429)},
+                   kFailedCount,
+                   std::nullopt,
+                   "the service asked to slow down (HTTP 429) at each of 3 tries",
+                   true,
+                   3,
+                   milliseconds(150)},
+        // A pause that says the account is used up is not waited out.
+        AnswerCase{
+            "QuotaUsedOn429",
+            {JsonAnswer::Error("Your account has run out of searches.", 429)},
+            kFailedCount,
+            std::nullopt,
+            "the service says the quota is used up: \u201cYour account has run out "
+            "of searches.\u201d",
+            true,
+            1},
+        AnswerCase{"CreditsUsedOn503",
+                   {JsonAnswer::Error("Insufficient funds: buy more credits.", 503)},
+                   kFailedCount,
+                   std::nullopt,
+                   "\u201cInsufficient funds: buy more credits.\u201d",
+                   true,
+                   1},
+        AnswerCase{"QuotaInPlainWordsOn429",
+                   {{429, "You have run out of searches for this month."}},
+                   kFailedCount,
+                   std::nullopt,
+                   "the service says the quota is used up",
+                   true,
+                   1},
+        // A search that found nothing is the most useful answer of all.
+        AnswerCase{
+            "NothingFoundInTheErrorWords",
+            {{200, R"({"error": "Google hasn't returned any results for this query."})"}},
+            "0",
+            0,
+            "",
+            false,
+            1},
+        AnswerCase{
+            "NothingFoundAsTheResultsState",
+            {{200,
+              R"({"search_information": {"organic_results_state": "Fully empty"}})"}},
+            "0",
+            0,
+            "",
+            false,
+            1},
+        AnswerCase{
+            "OtherResultsStateIsNoCount",
+            {{200,
+              R"({"search_information": {"organic_results_state": "Some results"}})"}},
+            kFailedCount,
+            std::nullopt,
+            "the answer held no count",
+            false,
+            1},
         AnswerCase{"NotJson",
                    {JsonAnswer::NotJson()},
                    kFailedCount,
@@ -335,6 +401,65 @@ TEST_F(JsonSourceTest, ARefusedKeyStopsTheRunAfterThreeNamesWithOneMessage) {
   ExpectNoKey(view.errors[0]);
   EXPECT_TRUE(browser_.opened.empty());
   EXPECT_TRUE(dir.FileNames().empty());
+}
+
+// A used-up account answers every name alike: the run stops after three,
+// without a wait or a second try, and says so in the service's words.
+TEST_F(JsonSourceTest, AUsedUpQuotaStopsTheRunAtOnceQuotingTheService) {
+  for (const int inFlight : {1, 4}) {
+    SCOPED_TRACE(inFlight);
+    StandInJsonService service;
+    FakeBrowser browser{ShortLimits()};
+    JsonCountSource source(KeyInQuery(service.Address()), kKey, kPageEngine, inFlight);
+    // Any wait would take two seconds.
+    LookupSettings rules;
+    rules.backoff = {milliseconds(2000)};
+    ResultCountLookup lookup(source, browser, rules);
+    ScopedWorkDir dir;
+    FileService files;
+    MemoryView view;
+    for (int i = 1; i <= 6; ++i) {
+      const std::string name = "n" + std::to_string(i) + ".example";
+      view.input += name + "\n";
+      service.Answer(name,
+                     JsonAnswer::Error("Your account has run out of searches.", 429));
+    }
+    const auto start = Clock::now();
+    RunBatch(view, lookup, files);
+    EXPECT_LT(Clock::now() - start, milliseconds(1500)) << "a pause was waited out";
+    // Each name asked once; with several in flight, more were under way
+    // when the third answer came.
+    std::set<std::string> asked;
+    for (const auto& request : service.Requests()) asked.insert(request.name);
+    EXPECT_EQ(asked.size(), service.Requests().size());
+    if (inFlight == 1) EXPECT_EQ(asked.size(), 3u);
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_THAT(view.errors[0],
+                testing::StartsWith("The count service says the quota is used up: "
+                                    "\u201cYour account has run out of searches.\u201d"));
+    EXPECT_THAT(view.errors[0], Not(HasSubstr("engine")));
+  }
+}
+
+// A service that only asks to slow down is told as such, not as an engine.
+TEST_F(JsonSourceTest, AServiceThatKeepsAskingToSlowDownStopsTheRunInItsOwnWords) {
+  ScopedWorkDir dir;
+  FileService files;
+  MemoryView view;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string name = "n" + std::to_string(i) + ".example";
+    view.input += name + "\n";
+    service_.Answer(name, JsonAnswer::Status(429));
+  }
+  RunBatch(view, json_.lookup, files);
+  EXPECT_EQ(service_.Requests().size(), 9u);  // three names, three tries each
+  ASSERT_EQ(view.reasons.size(), 4u);
+  EXPECT_EQ(view.reasons[0], "the service asked to slow down (HTTP 429) at each of 3 tries");
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_THAT(view.errors[0],
+              testing::StartsWith("The count service kept asking to slow down (HTTP 429), "
+                                  "even after waiting."));
+  EXPECT_THAT(view.errors[0], Not(HasSubstr("engine")));
 }
 
 }  // namespace

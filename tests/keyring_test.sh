@@ -53,7 +53,8 @@ keyring_case="$2"
 case "$keyring_case" in
   secret-service) filter='SecretService.*' ;;
   locked-keyring) filter='LockedKeyring.*' ;;
-  no-bus | no-bus-kwallet) filter='NoBus.*' ;;
+  # The store's own way with a keyring of the test's needs nothing around it.
+  no-bus | no-bus-kwallet) filter='NoBus.*:AskedAfresh.*' ;;
   silent-bus) filter='SilentBus.*' ;;
   *) echo "unknown case: $keyring_case" >&2; exit 2 ;;
 esac

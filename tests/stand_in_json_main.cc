@@ -1,9 +1,12 @@
 // Runs the stand-in JSON service as a program, for tests that drive the real
 // binary from outside:
-//   stand_in_json PORT_FILE REQUEST_LOG [--key KEY] [--delay MS] [NAME=ANSWERS...]
-// It listens on 127.0.0.1 at a free port, which it writes to PORT_FILE once
-// it answers, and appends each searched name to REQUEST_LOG as the request
-// arrives. With --key a request needs api_key=KEY in its query. ANSWERS is
+//   stand_in_json PORT_FILE REQUEST_LOG [--host HOST] [--targets TARGET_LOG]
+//                 [--key KEY] [--delay MS] [NAME=ANSWERS...]
+// It listens on 127.0.0.1 (or HOST, another loopback address) at a free
+// port, which it writes to PORT_FILE once it answers, and appends each
+// searched name to REQUEST_LOG as the request arrives, and with --targets
+// the request's path and query, keys and all, to TARGET_LOG. With --key a
+// request needs api_key=KEY in its query. ANSWERS is
 // one answer, or several separated by "," given in turn (the last one stays):
 //   1234             a count
 //   error:MESSAGE    {"error": MESSAGE} with status 200
@@ -60,8 +63,8 @@ bool ParseAnswer(const std::string& text, JsonAnswer* answer) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: %s PORT_FILE REQUEST_LOG [--key KEY] [--delay MS] "
-                 "[NAME=ANSWERS...]\n",
+                 "usage: %s PORT_FILE REQUEST_LOG [--host HOST] [--targets TARGET_LOG] "
+                 "[--key KEY] [--delay MS] [NAME=ANSWERS...]\n",
                  argv[0]);
     return 2;
   }
@@ -71,9 +74,19 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-  StandInJsonService service;
+  std::string host = "127.0.0.1";
+  std::string targetLog;
+  for (int i = 3; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--host") host = argv[i + 1];
+    if (std::string(argv[i]) == "--targets") targetLog = argv[i + 1];
+  }
+  StandInJsonService service(host);
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
+    if ((arg == "--host" || arg == "--targets") && i + 1 < argc) {
+      ++i;  // read above
+      continue;
+    }
     if ((arg == "--key" || arg == "--delay") && i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "--key")
@@ -112,7 +125,12 @@ int main(int argc, char** argv) {
     const std::vector<StandInJsonService::Request> requests = service.Requests();
     if (requests.size() > logged) {
       std::ofstream log(argv[2], std::ios::app);
-      for (; logged < requests.size(); ++logged) log << requests[logged].name << "\n";
+      std::ofstream targets;
+      if (!targetLog.empty()) targets.open(targetLog, std::ios::app);
+      for (; logged < requests.size(); ++logged) {
+        log << requests[logged].name << "\n";
+        if (targets.is_open()) targets << requests[logged].target << "\n";
+      }
     }
     if (sigtimedwait(&stop, nullptr, &poll) > 0) return 0;
   }

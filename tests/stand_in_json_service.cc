@@ -97,6 +97,11 @@ bool StandInJsonService::Request::HasHeader(const std::string& field) const {
 
 StandInJsonService::StandInJsonService() : server_(new httplib::Server) { Start("http"); }
 
+StandInJsonService::StandInJsonService(std::string host)
+    : server_(new httplib::Server), host_(std::move(host)) {
+  Start("http");
+}
+
 StandInJsonService::StandInJsonService(const std::string& certFile,
                                        const std::string& keyFile)
     : server_(new httplib::SSLServer(certFile.c_str(), keyFile.c_str())) {
@@ -165,7 +170,7 @@ void StandInJsonService::Start(const std::string& scheme) {
     res.set_content(answer.body, "application/json");
   });
 
-  port_ = server_->bind_to_any_port("127.0.0.1");
+  port_ = server_->bind_to_any_port(host_);
   // The callback above refers to a local that is about to go.
   server_->set_socket_options(httplib::default_socket_options);
   if (port_ <= 0 || ::listen(listener, kListenQueue) != 0)
@@ -191,7 +196,7 @@ bool StandInJsonService::WaitForStop(std::chrono::milliseconds limit) {
 }
 
 std::string StandInJsonService::Address() const {
-  return scheme_ + "://127.0.0.1:" + std::to_string(port_);
+  return scheme_ + "://" + host_ + ":" + std::to_string(port_);
 }
 
 void StandInJsonService::Answer(const std::string& name, JsonAnswer answer) {

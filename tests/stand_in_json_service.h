@@ -51,13 +51,16 @@ class StandInJsonService {
 
   // Plain HTTP on 127.0.0.1, any free port.
   StandInJsonService();
+  // Plain HTTP on `host`, another address of this computer's (127.0.0.2, say),
+  // any free port: a second service with a host of its own.
+  explicit StandInJsonService(std::string host);
   // TLS on 127.0.0.1 with this certificate and key (PEM files).
   StandInJsonService(const std::string& certFile, const std::string& keyFile);
   ~StandInJsonService();
   StandInJsonService(const StandInJsonService&) = delete;
   StandInJsonService& operator=(const StandInJsonService&) = delete;
 
-  std::string Address() const;  // "http://127.0.0.1:PORT" or "https://..."
+  std::string Address() const;  // "http://HOST:PORT" or "https://..."
   int port() const { return port_; }
 
   void Answer(const std::string& name, JsonAnswer answer);
@@ -89,6 +92,7 @@ class StandInJsonService {
   bool WaitForStop(std::chrono::milliseconds limit);
 
   std::unique_ptr<httplib::Server> server_;
+  std::string host_ = "127.0.0.1";
   std::string scheme_;
   int port_ = 0;
   std::thread thread_;

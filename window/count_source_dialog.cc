@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "setup/api_key_store.h"
@@ -18,33 +19,61 @@ struct PresetForm {
   const char* label;
   const char* address;
   const char* count;
+  // How the service says it found nothing: a text of its error words, and
+  // the `empty` setting (pointer=value); "" for none.
+  const char* noResultsWords;
+  const char* emptySign;
 };
 
 // Only what each service's own documentation states.
 constexpr PresetForm kPresets[] = {
-    {"The search engine's result page", "", ""},
+    {"The search engine's result page", "", "", "", ""},
     {"SerpApi (Google's estimate)",
      "https://serpapi.com/search.json?engine=google&q={query}&api_key={key}",
-     "/search_information/total_results"},
+     "/search_information/total_results", "hasn't returned any results",
+     "/search_information/organic_results_state=Fully empty"},
     {"Mojeek API (counts Mojeek's own index)",
      "https://api.mojeek.com/search?api_key={key}&q={query}&fmt=json",
-     "/response/head/results"},
-    {"Custom", "", ""},
+     "/response/head/results", "", ""},
+    {"Custom", "", "", "", ""},
 };
 
-QString WhereWords(ApiKeyStore::Where where, bool keyringAvailable) {
+NoResultsSigns PresetSigns(const PresetForm& preset) {
+  NoResultsSigns signs = EmptySignFrom(preset.emptySign).value_or(NoResultsSigns{});
+  if (*preset.noResultsWords) signs.words.push_back(preset.noResultsWords);
+  return signs;
+}
+
+QString WhereWords(const ApiKeyStore& keys, ApiKeyStore::Where where,
+                   const std::string& host) {
+  const QString forHost = QString::fromStdString(host);
   switch (where) {
     case ApiKeyStore::Where::kEnvironment:
-      return "The key comes from BREVANTOR_API_KEY and is used as it is.";
+      return "The key comes from BREVANTOR_API_KEY and is used as it is, for whatever "
+             "source is set here.";
     case ApiKeyStore::Where::kThisSession:
-      return "No keyring: the key is kept until the program closes.";
+      return "No keyring: the key for " + forHost + " is kept until the program closes.";
     case ApiKeyStore::Where::kKeyring:
-      return "The key is kept in the desktop's keyring.";
+      return "The key for " + forHost + " is kept in the desktop's keyring.";
     case ApiKeyStore::Where::kNone:
       break;
   }
-  return keyringAvailable ? "A saved key is kept in the desktop's keyring."
-                          : "No keyring: a key is kept until the program closes.";
+  if (keys.keyringWaiting())
+    return "The keyring has not answered: it may be waiting for you to unlock it. A key "
+           "saved meanwhile is kept until the program closes.";
+  if (host.empty()) return "A key is kept for the host of the address it is entered for.";
+  return keys.keyringAvailable()
+             ? "A key saved here is kept in the desktop's keyring, for " + forHost +
+                   " only."
+             : "No keyring: a key for " + forHost + " is kept until the program closes.";
+}
+
+// Frames `field` in red, or not: the dialog's style sheet picks the
+// property up once the field is polished again.
+void SetUnusable(QWidget* field, bool unusable) {
+  field->setProperty("unusable", unusable);
+  field->style()->unpolish(field);
+  field->style()->polish(field);
 }
 
 }  // namespace
@@ -57,6 +86,8 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
       tryIt_(std::move(tryIt)) {
   setObjectName("CountSourceDialog");
   setWindowTitle("Count source");
+  // A setting the file holds but that cannot be used is framed in red.
+  setStyleSheet("*[unusable=\"true\"] { border: 2px solid #c00000; }");
   preset_ = new QComboBox(this);
   preset_->setObjectName("preset");
   for (const PresetForm& p : kPresets) preset_->addItem(p.label);
@@ -95,8 +126,9 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
   QPushButton* tryButton = buttons->addButton("&Try", QDialogButtonBox::ActionRole);
   tryButton->setObjectName("try");
   auto* note = new QLabel(
-      "A keyed service needs a key of your own, and its terms apply. The key is never "
-      "written to the settings file.",
+      "A keyed service needs a key of your own, and its terms apply. Each key is kept "
+      "for the host it was entered for and sent only there; it is never written to the "
+      "settings file.",
       this);
   note->setWordWrap(true);
   auto* layout = new QVBoxLayout(this);
@@ -105,12 +137,40 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
   layout->addWidget(answer_);
   layout->addWidget(buttons);
 
-  // What is saved now.
+  ShowSaved();
+
+  connect(preset_, &QComboBox::activated, this, [this](int p) {
+    if (p == kSerpApiPreset || p == kMojeekPreset) {
+      address_->setText(kPresets[p].address);
+      count_->setText(kPresets[p].count);
+      keyHeader_->clear();
+    }
+    ApplyPreset(p);
+    ShowKeyForAddress();
+  });
+  connect(address_, &QLineEdit::editingFinished, this,
+          &CountSourceDialog::ShowKeyForAddress);
+  // A key typed belongs to the host the address names while it is typed.
+  connect(key_, &QLineEdit::textEdited, this,
+          [this] { keyHost_ = AddressHost(address_->text().trimmed().toStdString()); });
+  // A marked setting the user changes is theirs again.
+  for (QLineEdit* field : {address_, count_, keyHeader_})
+    connect(field, &QLineEdit::textEdited, field, [field] { SetUnusable(field, false); });
+  connect(parallel_, &QSpinBox::valueChanged, parallel_,
+          [this] { SetUnusable(parallel_, false); });
+  connect(preset_, &QComboBox::activated, preset_,
+          [this] { SetUnusable(preset_, false); });
+  connect(tryButton, &QPushButton::clicked, this, &CountSourceDialog::Try);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CountSourceDialog::Save);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void CountSourceDialog::ShowSaved() {
+  // The file's values as they are, even one that cannot be used: opening on
+  // anything else would let Save wipe a set-up that only needs one fix.
   QSettings settings(settingsFile_, QSettings::IniFormat);
-  std::string problem;
-  const std::optional<SourceChoice> saved = ReadSourceChoice(settings, &problem);
-  if (!problem.empty()) answer_->setText(QString::fromStdString(problem));
-  SourceChoice choice = saved.value_or(SourceChoice{});
+  const SourceSettingsRead saved = ReadSourceSettings(settings);
+  const SourceChoice& choice = saved.choice;
   int preset = kPagePreset;
   if (choice.kind == SourceChoice::Kind::kJson) {
     preset = kCustomPreset;
@@ -123,24 +183,16 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
   count_->setText(QString::fromStdString(choice.json.countPointer));
   keyHeader_->setText(QString::fromStdString(choice.json.keyHeader));
   parallel_->setValue(choice.parallel);
+  noResults_ = choice.json.noResults;
   preset_->setCurrentIndex(preset);
   ApplyPreset(preset);
-  // The key is shown hidden, and only when one is kept.
-  const ApiKeyStore::Key kept = keys_.Load();
-  key_->setText(QString::fromStdString(kept.value));
-  keyWhere_->setText(WhereWords(kept.where, keys_.keyringAvailable()));
-
-  connect(preset_, &QComboBox::activated, this, [this](int p) {
-    if (p == kSerpApiPreset || p == kMojeekPreset) {
-      address_->setText(kPresets[p].address);
-      count_->setText(kPresets[p].count);
-      keyHeader_->clear();
-    }
-    ApplyPreset(p);
-  });
-  connect(tryButton, &QPushButton::clicked, this, &CountSourceDialog::Try);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CountSourceDialog::Save);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  if (saved.problem) {
+    const QString why = QString::fromStdString(saved.problem->sentence);
+    answer_->setText(why);
+    MarkUnusable(saved.problem->setting, why);
+  }
+  // The key is shown hidden, and only when one is kept for the host.
+  ShowKeyFor(AddressHost(choice.json.address));
 }
 
 void CountSourceDialog::ApplyPreset(int preset) {
@@ -153,17 +205,61 @@ void CountSourceDialog::ApplyPreset(int preset) {
   parallel_->setEnabled(json);
 }
 
+void CountSourceDialog::MarkUnusable(const std::string& setting, const QString& why) {
+  const std::pair<const char*, QWidget*> fields[] = {{"address", address_},
+                                                     {"count", count_},
+                                                     {"key-header", keyHeader_},
+                                                     {"parallel", parallel_},
+                                                     {"kind", preset_}};
+  QWidget* field = nullptr;
+  for (const auto& [word, control] : fields)
+    if (setting == word) field = control;
+  if (!field) return;  // a setting without a control here: the words say which
+  SetUnusable(field, true);
+  field->setToolTip(why);
+}
+
+void CountSourceDialog::ShowKeyForAddress() {
+  const std::string host = AddressHost(address_->text().trimmed().toStdString());
+  if (host == keyHost_) return;
+  keyFor_[keyHost_] = key_->text();
+  ShowKeyFor(host);
+}
+
+void CountSourceDialog::ShowKeyFor(const std::string& host) {
+  keyHost_ = host;
+  // The keyring is asked afresh: it may have been unlocked since.
+  const ApiKeyStore::Key kept = keys_.Load(host);
+  const auto typed = keyFor_.find(host);
+  key_->setText(typed != keyFor_.end() && !typed->second.isEmpty() &&
+                        kept.where != ApiKeyStore::Where::kEnvironment
+                    ? typed->second
+                    : QString::fromStdString(kept.value));
+  keyWhere_->setText(WhereWords(keys_, kept.where, host));
+}
+
 bool CountSourceDialog::Current(SourceChoice* choice, std::string* key) {
   choice->kind = preset_->currentIndex() == kPagePreset ? SourceChoice::Kind::kPage
                                                         : SourceChoice::Kind::kJson;
   choice->json.address = address_->text().trimmed().toStdString();
   choice->json.countPointer = count_->text().trimmed().toStdString();
   choice->json.keyHeader = keyHeader_->text().trimmed().toStdString();
+  // A preset is saved whole, with its signs of a search that found nothing
+  // (a file written before it had them gains them); Custom keeps the file's.
+  const int preset = preset_->currentIndex();
+  choice->json.noResults = preset == kSerpApiPreset || preset == kMojeekPreset
+                               ? PresetSigns(kPresets[preset])
+                               : noResults_;
   choice->parallel = parallel_->value();
+  // The key field only ever goes to the host it was filled for. An empty
+  // one asks the keyring again: it may have been unlocked since.
+  ShowKeyForAddress();
+  if (key_->text().isEmpty()) ShowKeyFor(keyHost_);
   *key = key_->text().toStdString();
   if (choice->kind == SourceChoice::Kind::kPage) return true;
   std::optional<std::string> problem = SettingsProblem(choice->json);
-  if (!problem && key->empty()) problem = "The count source needs a key.";
+  if (!problem && key->empty())
+    problem = "The count source needs a key for " + keyHost_ + ".";
   if (problem) answer_->setText(QString::fromStdString(*problem));
   return !problem;
 }
@@ -188,14 +284,16 @@ void CountSourceDialog::Save() {
       return;
     }
   }
-  if (choice.kind == SourceChoice::Kind::kJson) {
-    const ApiKeyStore::Key kept = keys_.Load();
-    if (kept.where != ApiKeyStore::Where::kEnvironment && kept.value != key) {
+  if (choice.kind == SourceChoice::Kind::kJson && !keys_.keyFromEnvironment()) {
+    const ApiKeyStore::Key kept = keys_.Load(keyHost_);
+    if (kept.value != key) {
       std::string why;
-      const ApiKeyStore::Where where = keys_.Save(key, &why);
-      keyWhere_->setText(WhereWords(where, keys_.keyringAvailable()));
+      const ApiKeyStore::Where where = keys_.Save(keyHost_, key, &why);
+      keyWhere_->setText(WhereWords(keys_, where, keyHost_));
       if (where == ApiKeyStore::Where::kThisSession) {
-        answer_->setText("Saved. No keyring: the key is kept until the program closes.");
+        answer_->setText("Saved. No keyring: the key for " +
+                         QString::fromStdString(keyHost_) +
+                         " is kept until the program closes.");
         return;  // the user should read this before the dialog goes
       }
     }

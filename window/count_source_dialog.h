@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "setup/source_settings.h"
@@ -18,6 +20,9 @@ class QSpinBox;
 // may be in flight, and a Try button that asks the source as set here for
 // example.com once. Saving writes the settings file and keeps the key in
 // the keyring, never in the file.
+//
+// A key belongs to the host of the address it was entered for: the key
+// field shows the key kept for the address's host, and changes with it.
 class CountSourceDialog : public QDialog {
   Q_OBJECT
 
@@ -34,7 +39,17 @@ class CountSourceDialog : public QDialog {
   enum Preset { kPagePreset, kSerpApiPreset, kMojeekPreset, kCustomPreset };
 
  private:
+  // Shows the settings file's values as they are, the unusable one marked.
+  void ShowSaved();
   void ApplyPreset(int preset);
+  // Marks the control of the settings-file word `setting` as unusable.
+  void MarkUnusable(const std::string& setting, const QString& why);
+  // Makes the key field show the key for the address's host, when the host
+  // has changed since it was filled.
+  void ShowKeyForAddress();
+  // Fills the key field with the key for `host`: what was typed for it
+  // since the dialog opened, else the one kept for it, else nothing.
+  void ShowKeyFor(const std::string& host);
   // The choice as set in the dialog now; nothing, with the reason shown,
   // when it is not usable.
   bool Current(SourceChoice* choice, std::string* key);
@@ -52,4 +67,12 @@ class CountSourceDialog : public QDialog {
   QSpinBox* parallel_;
   QLabel* keyWhere_;
   QLabel* answer_;
+  // The host whose key the key field holds, and what the field held for
+  // each host left since the dialog opened, so that coming back to a host
+  // shows what was typed for it.
+  std::string keyHost_;
+  std::map<std::string, QString> keyFor_;
+  // The file's signs of a search that found nothing, which the dialog has
+  // no control for: Custom keeps them.
+  NoResultsSigns noResults_;
 };

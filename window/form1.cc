@@ -75,6 +75,8 @@ Form1::Form1(SourceSetup setup, WebOperations* web, LookupSettings settings,
   driver_ =
       std::make_unique<RunDriver>(*this, kCaption, *Command2, *web_, std::move(settings));
   driver_->KeepScrolling(*List2);
+  // A keyring that waits for the user to unlock it says so in the window.
+  if (setup_.keys) setup_.keys->ShowWaitsIn(driver_.get());
   // The browser's opener ends after the hand-off, on a thread of its own:
   // its failure is said on the window's thread, if the window is still there.
   web_->OnOpenFailed([this](const std::string& target, const std::string& why) {
@@ -198,7 +200,10 @@ void Form1::Build() {
   connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
 }
 
-Form1::~Form1() { web_->OnOpenFailed({}); }
+Form1::~Form1() {
+  web_->OnOpenFailed({});
+  if (setup_.keys) setup_.keys->ShowWaitsIn(nullptr);
+}
 
 void Form1::Command1_Click() {
   if (driver_->busy()) return;

@@ -65,6 +65,36 @@ class RunDriver::Busy {
   InputBlocker blocker_;
 };
 
+// What a wait on the keyring holds when no drive is under way: the same
+// guard on the user's input, with the stop button shown over whatever it
+// covers, reading what is waited for.
+class RunDriver::KeyringHold {
+ public:
+  explicit KeyringHold(RunDriver& driver)
+      : driver_(driver),
+        blocker_([&driver] { driver.Stop(); }),
+        buttonWasHidden_(driver.stopButton_.isHidden()),
+        buttonText_(driver.stopButton_.text()) {
+    driver_.stopRequested_ = false;
+    blocker_.setPassThrough(&driver.stopButton_);
+    driver_.stopButton_.show();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  }
+  ~KeyringHold() {
+    QApplication::restoreOverrideCursor();
+    driver_.stopButton_.setText(buttonText_);
+    if (buttonWasHidden_) driver_.stopButton_.hide();
+  }
+  KeyringHold(const KeyringHold&) = delete;
+  KeyringHold& operator=(const KeyringHold&) = delete;
+
+ private:
+  RunDriver& driver_;
+  InputBlocker blocker_;
+  bool buttonWasHidden_;
+  QString buttonText_;
+};
+
 RunDriver::RunDriver(QWidget& window, QString caption, QPushButton& stopButton,
                      WebOperations& web, LookupSettings settings)
     : window_(window),
@@ -88,6 +118,18 @@ void RunDriver::Drive(
   ShowCaption();
 }
 
+void RunDriver::KeyringWaitStarts() {
+  if (!busy_ && !keyringHold_) keyringHold_ = std::make_unique<KeyringHold>(*this);
+  waitingForKeyring_ = true;
+  ShowCaption();
+}
+
+void RunDriver::KeyringWaitEnds() {
+  waitingForKeyring_ = false;
+  keyringHold_.reset();
+  ShowCaption();
+}
+
 void RunDriver::Stop() {
   stopRequested_ = true;
   if (busy_) busy_->Stop();
@@ -102,13 +144,20 @@ void RunDriver::ShowProgress(int current, int total) {
 void RunDriver::ShowCaption() {
   // The title bar of a narrow window cuts its end off, so the stop button
   // says the same where it can always be read.
-  if (busy_) {
+  if (busy()) {
     QString stop = "Stop";
-    if (waitSeconds_ > 0)
+    if (waitingForKeyring_)
+      stop += " - waiting for the keyring";
+    else if (waitSeconds_ > 0)
       stop += QString(" - waiting %1 s").arg(waitSeconds_);
     else if (total_ > 0)
       stop += QString(" - %1 of %2").arg(current_).arg(total_);
     stopButton_.setText(stop);
+  }
+  if (waitingForKeyring_) {
+    // It may be waiting for the user to unlock it, in a window of its own.
+    window_.setWindowTitle("waiting for the keyring - Esc to stop - " + caption_);
+    return;
   }
   if (total_ == 0) {
     window_.setWindowTitle(caption_);
@@ -128,6 +177,8 @@ void RunDriver::ShowMessage(const std::string& message) {
 }
 
 bool RunDriver::DeferClose() {
+  // A wait on the keyring ends at once, and the window closes.
+  if (keyringHold_) Stop();
   if (!busy_) return false;
   // Stop at once, let the work clean up, then close.
   closeAfterDrive_ = true;

@@ -7,6 +7,7 @@
 
 #include "lookup/count_source.h"
 #include "lookup/result_count.h"
+#include "setup/api_key_store.h"
 
 class FileService;
 class QAbstractScrollArea;
@@ -20,7 +21,11 @@ class WebOperations;
 // progress and counts a wait down, a message can still be answered, and a
 // close request stops the work and closes afterwards. Each drive gets an
 // open-file table, a count source and a lookup of its own.
-class RunDriver {
+//
+// A wait on the keyring (which may be waiting for the user to unlock it)
+// keeps the window busy the same way: the caption and the stop button say
+// "waiting for the keyring", and Escape or the button ends the wait.
+class RunDriver : public KeyringWaitView {
  public:
   using SourceMaker = ::SourceMaker;
 
@@ -29,11 +34,16 @@ class RunDriver {
   // text back afterwards; `web` must outlive the driver.
   RunDriver(QWidget& window, QString caption, QPushButton& stopButton, WebOperations& web,
             LookupSettings settings);
-  ~RunDriver();
+  ~RunDriver() override;
   RunDriver(const RunDriver&) = delete;
   RunDriver& operator=(const RunDriver&) = delete;
 
-  bool busy() const { return busy_ != nullptr; }
+  bool busy() const { return busy_ != nullptr || keyringHold_ != nullptr; }
+
+  // KeyringWaitView.
+  void KeyringWaitStarts() override;
+  void KeyringWaitEnds() override;
+  bool KeyringWaitStopped() override { return stopRequested_; }
 
   // While busy, `list` can still be scrolled (wheel, scroll bars) to read
   // what has arrived so far; it must outlive the driver.
@@ -67,6 +77,7 @@ class RunDriver {
 
  private:
   class Busy;
+  class KeyringHold;
   void ShowCaption();
 
   QWidget& window_;
@@ -77,6 +88,8 @@ class RunDriver {
   WebOperations& web_;
   LookupSettings settings_;
   Busy* busy_ = nullptr;
+  std::unique_ptr<KeyringHold> keyringHold_;  // while the keyring is waited on
+  bool waitingForKeyring_ = false;
   bool stopRequested_ = false;
   bool closeAfterDrive_ = false;
   int current_ = 0, total_ = 0;  // the progress, for the caption
