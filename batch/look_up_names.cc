@@ -106,7 +106,7 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       // connect limit) or prolongs the engine's block.
       queue.Drop();
       const int left = run.ListTheRest(Describe(result.failure));
-      view.ShowError(WallMessage(result.failure, kWallAfter, left));
+      view.ShowWall(Wall{result.failure, kWallAfter, left});
       return;
     }
     answered.emplace(result.name, std::move(result));

@@ -17,21 +17,23 @@ SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
   };
 }
 
-std::optional<SourceMaker> ChosenSource(const SourceSetup& setup, std::string* problem) {
+std::optional<SourceMaker> ChosenSource(const SourceSetup& setup,
+                                        SourceProblem* problem) {
   SourceChoice choice;
   if (!setup.settingsFile.isEmpty()) {
     QSettings settings(setup.settingsFile, QSettings::IniFormat);
-    std::optional<SourceChoice> read = ReadSourceChoice(settings, problem);
-    if (!read) return std::nullopt;
+    std::optional<SourceChoice> read = ReadSourceChoice(settings, &problem->what);
+    if (!read) {
+      problem->kind = SourceProblem::Kind::kSetting;
+      return std::nullopt;
+    }
     choice = *read;
   }
   std::string key;
   if (choice.kind == SourceChoice::Kind::kJson) {
     key = setup.keys ? setup.keys->Load().value : std::string();
     if (key.empty()) {
-      *problem =
-          "The count source needs a key: enter it in Count source… (Ctrl+,), or set "
-          "BREVANTOR_API_KEY.";
+      problem->kind = SourceProblem::Kind::kNoKey;
       return std::nullopt;
     }
   }

@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
   if (argc > 2) engine.SetRequestLog(argv[2]);
   engine.Answer("nothing.example", {EngineAnswer::Kind::kNoMatch});
   engine.Answer("broken.example", {EngineAnswer::Kind::kRaw, "", 500, "broken"});
+  // The page today's engine sends a program that runs no JavaScript.
+  for (const char* name : {"js1.example", "js2.example", "js3.example", "js4.example"})
+    engine.Answer(name, {EngineAnswer::Kind::kRaw, "", 200,
+                         "<p>Please turn on JavaScript to continue.</p>"});
   std::printf("listening on %s\n", engine.Address().c_str());
   std::fflush(stdout);
   int sig = 0;
