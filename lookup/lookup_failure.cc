@@ -154,5 +154,6 @@ std::string WallMessage(const Wall& wall, const WallWords& words) {
       break;
   }
   return what + "\n\n" + Plural(wall.notLookedUp, "name was", "names were") +
-         " not looked up; they are listed with ????. " + words.askAgain;
+         " not looked up; " + (wall.notLookedUp == 1 ? "it is" : "they are") +
+         " listed with ????. " + words.askAgain;
 }

@@ -77,15 +77,15 @@ start_window
 
 # Twips to pixels, 15 to one: the paste box is at (0,360), the start button at
 # (55,0), the first result line at the top of the list at (0,360).
-# paste LINE...: types the lines into the paste box, one a line.
-paste() {
+# type_lines LINE...: types the lines into the paste box, one a line.
+type_lines() {
   xdotool mousemove --window "$win" 150 80 click 1
   for line in "$@"; do
     [ -n "$line" ] && xdotool type --delay 20 "$line"
     xdotool key Return
   done
 }
-paste '1. 01/14/03 - example.com (PR 0)' '12. example.net, nothing.example' '' 'broken.example'
+type_lines '1. 01/14/03 - example.com (PR 0)' '12. example.net, nothing.example' '' 'broken.example'
 [ -n "${BREVANTOR_E2E_DEBUG:-}" ] && import -window root "$BREVANTOR_E2E_DEBUG"
 # Ctrl+Enter in the paste box starts the run.
 xdotool key ctrl+Return
@@ -159,7 +159,7 @@ wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $win ]" || fail "the messa
 
 # A page that asks for JavaScript stops the run; its message offers the
 # Count source dialog beside OK, which opens it.
-paste js1.example js2.example js3.example js4.example
+type_lines js1.example js2.example js3.example js4.example
 xdotool mousemove --window "$win" 80 10 click 1
 box="$(message_box)" || fail "no message at the wall"
 [ -n "${BREVANTOR_E2E_SHOTS:-}" ] && import -window root "$BREVANTOR_E2E_SHOTS/wall.png"
