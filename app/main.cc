@@ -2,6 +2,7 @@
 // exists: a window needs a display, which a run from a terminal or a script
 // may not have.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,19 @@ int main(int argc, char** argv) {
       return RunBatchCommand(line, argc, argv);
     case CommandLine::Mode::kWindow:
       break;
+  }
+  // Qt aborts when it finds no display, with advice meant for a desktop:
+  // say instead what works without one.
+  const auto environment = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  };
+  if (!HasDisplay(line, environment)) {
+    std::fprintf(stderr,
+                 "%s: No display: to look names up without a window, use --batch (see "
+                 "--help).\n",
+                 program.c_str());
+    return 2;
   }
   return RunWindowCommand(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "lookup/page_source.h"
 #include "lookup/result_count.h"
 #include "textfiles/file_service.h"
+#include "textfiles/item_reader.h"
 #include "textfiles/text_files.h"
 
 namespace {
@@ -70,6 +71,13 @@ bool LoadNames(BatchView& view, FileService& files, std::string* err) {
     return false;
   }
   return true;
+}
+
+bool PasteHoldsNames(std::string_view pasted) {
+  std::vector<std::string_view> items;
+  for (std::size_t pos = 0; pos < pasted.size();)
+    items.push_back(ReadNextItem(pasted, &pos));
+  return !CleanNames(items).empty();
 }
 
 void LookUpAgain(BatchView& view, const ResultCountLookup& lookup,

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class FileService;
 class ResultCountLookup;
 struct LookupResult;
+struct Wall;
 
 // Scratch file the pasted text goes through on its way to the names list.
 inline constexpr char kDomainsFile[] = "domains.dat";
@@ -32,12 +34,19 @@ class BatchView {
   // checked after every lookup.
   virtual bool StopRequested() = 0;
   virtual void ShowError(const std::string& message) = 0;
+  // The run stopped at a wall (see kWallAfter): told once, in the view's
+  // own words (see WallMessage).
+  virtual void ShowWall(const Wall& wall) = 0;
 };
 
 // Saves the pasted text to kDomainsFile, reads it back item by item and
 // appends each non-empty item, cleaned, to the names list. False, with the
 // reason, when the file cannot be written or read.
 bool LoadNames(BatchView& view, FileService& files, std::string* err);
+
+// True when `pasted`, read and cleaned as LoadNames reads and cleans it,
+// gives at least one name.
+bool PasteHoldsNames(std::string_view pasted);
 
 // After this many names in a row that failed in a way the next name would
 // meet too (see BlocksLaterNames), a run stops asking the engine.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,24 +12,25 @@
 //   brevantor --batch --csv [FILE] the same, results as CSV
 //   brevantor --help | --version
 //
-// The rule: the command line is the window's, handed to Qt untouched, unless
-// it holds one of the program's own options (--batch, --csv, --help,
-// --version). Qt takes options of its own when the window starts (-platform,
-// -style, -display, -geometry, -reverse, ... each also with two dashes), the
-// values some of them take may look like anything, and Qt passes over what it
-// does not know; so in window mode nothing is checked, and a mistyped option
-// such as "--bach" opens the window. Once an own option is present the whole
-// line is read strictly: every argument must be one of the own options, at
-// most one FILE, and "--" ends the options (the next argument is FILE even
-// when it starts with "-"). Qt's options are not taken then, as no window
-// starts. Anything else is a usage error. --help goes before --version, and
-// both before --batch, when the line is otherwise right.
+// The rule: without one of the program's own options (--batch, --csv,
+// --help, --version) the command line is the window's, and may hold only
+// Qt's own options for a window (-platform, -style, -display, -geometry,
+// -reverse, ... each also with two dashes, and those that take a value with
+// it as the next argument or after "="); they are handed to Qt untouched.
+// Anything else there (a mistyped "--bacth", a FILE) is a usage error: Qt
+// would pass over it in silence. Once an own option is present the whole line
+// is read strictly: every argument must be one of the own options, at most
+// one FILE, and "--" ends the options (the next argument is FILE even when it
+// starts with "-"). Qt's options are not taken then, as no window starts.
+// Anything else is a usage error. --help goes before --version, and both
+// before --batch, when the line is otherwise right.
 struct CommandLine {
   enum class Mode { kWindow, kBatch, kHelp, kVersion, kUsageError };
   Mode mode = Mode::kWindow;
-  std::string file;   // kBatch: the list to read; "-" for standard input
-  bool csv = false;   // kBatch: results as CSV rather than result lines
-  std::string error;  // kUsageError: one line naming what is wrong
+  std::string file;           // kBatch: the list to read; "-" for standard input
+  bool csv = false;           // kBatch: results as CSV rather than result lines
+  std::string error;          // kUsageError: one line naming what is wrong
+  bool displayGiven = false;  // kWindow: Qt's -platform or -display names one
 };
 
 // Reads the arguments the program was started with, without argv[0].
@@ -37,3 +39,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // The text --help prints: what the program does without a window, its
 // options, where results, progress and errors go, and the exit statuses.
 std::string UsageText(const std::string& programName);
+
+// True when a window of `line` has somewhere to show: a display named in the
+// environment (DISPLAY, WAYLAND_DISPLAY) or on the command line (-display),
+// or a Qt platform chosen there (QT_QPA_PLATFORM, -platform). `environment` gives a
+// variable's value, empty when it is not set. Without one Qt would abort.
+bool HasDisplay(const CommandLine& line,
+                const std::function<std::string(const char* name)>& environment);

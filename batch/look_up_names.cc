@@ -127,7 +127,7 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       const LookupFailure wall = result.failure;
       answered.emplace(std::move(key), std::move(result));
       const int left = run.ListTheRest(Describe(wall), knownAnswer);
-      view.ShowError(WallMessage(wall, kWallAfter, left));
+      view.ShowWall(Wall{wall, kWallAfter, left});
       return;
     }
     answered.emplace(std::move(key), std::move(result));

@@ -1,67 +1,66 @@
 #include "batch/result_line.h"
 
+#include <unicode/unistr.h>
+
 #include "lookup/lookup_result.h"
 
 namespace {
 
-// The digits of a line's count without leading zeros ("" for zero), as
-// [*start, *end), or false when the count is not a number.
-bool CountKey(std::string_view line, std::size_t* start, std::size_t* end) {
-  std::size_t e = 0;
-  while (e < line.size() && line[e] >= '0' && line[e] <= '9') ++e;
-  // A count is a run of digits ended by the blanks before the name.
-  if (e == 0 || (e < line.size() && line.compare(e, 2, "  ") != 0)) return false;
-  std::size_t s = 0;
-  while (s < e && line[s] == '0') ++s;
-  *start = s;
-  *end = e;
-  return true;
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-int CompareCountKeys(bool numericA, std::string_view a, bool numericB,
-                     std::string_view b) {
-  if (numericA != numericB) return numericA ? -1 : 1;
-  if (!numericA) return 0;
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  return a.compare(b);
+// `text` with its case folded (Unicode's full default folding), as UTF-8. A
+// byte that starts no valid UTF-8 sequence folds to U+FFFD; the byte order
+// of the whole line still tells such names apart.
+std::string Folded(const std::string& text) {
+  std::string folded;
+  icu::UnicodeString::fromUTF8(text).foldCase().toUTF8String(folded);
+  return folded;
 }
 
 }  // namespace
 
+std::string PaddedCount(const std::string& countText) {
+  std::string padded;
+  if (countText.size() < 4) padded.assign(4 - countText.size(), '0');
+  padded += countText;
+  return padded;
+}
+
 std::string ResultLine(const std::string& countText, const std::string& name) {
-  std::string line;
-  if (countText.size() < 4) line.assign(4 - countText.size(), '0');
-  line += countText;
-  line += "  ";
-  line += name;
-  return line;
+  return PaddedCount(countText) + "  " + name;
 }
 
 std::string ResultLine(const LookupResult& result) {
   return ResultLine(result.countText, result.name);
 }
 
-int CompareCounts(std::string_view lineA, std::string_view lineB) {
-  std::size_t sa = 0, ea = 0, sb = 0, eb = 0;
-  const bool numericA = CountKey(lineA, &sa, &ea);
-  const bool numericB = CountKey(lineB, &sb, &eb);
-  return CompareCountKeys(numericA, lineA.substr(sa, ea - sa), numericB,
-                          lineB.substr(sb, eb - sb));
+SortableResultLine::SortableResultLine(const std::string& countText,
+                                       const std::string& name)
+    : line_(ResultLine(countText, name)), foldedName_(Folded(name)) {
+  countEnd_ = line_.size() - name.size() - 2;
+  const std::string_view count = std::string_view(line_).substr(0, countEnd_);
+  numeric_ = AllDigits(count);
+  if (numeric_)
+    while (digitsStart_ < countEnd_ && line_[digitsStart_] == '0') ++digitsStart_;
 }
 
-bool ResultLineLess(std::string_view a, std::string_view b) {
-  const int byCount = CompareCounts(a, b);
-  return byCount != 0 ? byCount < 0 : a < b;
-}
-
-SortableResultLine::SortableResultLine(std::string line) : line_(std::move(line)) {
-  numeric_ = CountKey(line_, &digitsStart_, &digitsEnd_);
-}
+SortableResultLine::SortableResultLine(const LookupResult& result)
+    : SortableResultLine(result.countText, result.name) {}
 
 bool SortableResultLine::operator<(const SortableResultLine& other) const {
-  const std::string_view a(line_), b(other.line_);
-  const int byCount = CompareCountKeys(
-      numeric_, a.substr(digitsStart_, digitsEnd_ - digitsStart_), other.numeric_,
-      b.substr(other.digitsStart_, other.digitsEnd_ - other.digitsStart_));
-  return byCount != 0 ? byCount < 0 : a < b;
+  if (numeric_ != other.numeric_) return numeric_;
+  const std::string_view a = std::string_view(line_).substr(0, countEnd_);
+  const std::string_view b = std::string_view(other.line_).substr(0, other.countEnd_);
+  if (numeric_) {
+    // Without leading zeros, a shorter run of digits is a smaller number.
+    const std::string_view da = a.substr(digitsStart_), db = b.substr(other.digitsStart_);
+    if (da.size() != db.size()) return da.size() < db.size();
+    if (const int c = da.compare(db); c != 0) return c < 0;
+  } else if (const int c = a.compare(b); c != 0) {
+    return c < 0;
+  }
+  if (const int c = foldedName_.compare(other.foldedName_); c != 0) return c < 0;
+  return line_ < other.line_;
 }

@@ -191,6 +191,7 @@ class PastedView : public BatchView {
   void ShowProgress(int, int) override {}
   bool StopRequested() override { return false; }
   void ShowError(const std::string&) override {}
+  void ShowWall(const Wall&) override {}
 
  private:
   Form1& form_;

@@ -13,7 +13,7 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
       out.reason = "the service refused the key";
       out.blocksLaterNames = true;
       out.wallWhat = "The count service refused the key.";
-      out.advice = "Check the key in Count source… (Ctrl+,).";
+      out.remedy = WallRemedy::kCheckKey;
       break;
     case JsonProblem::kQuotaUsed:
       out.reason = "the service says the quota is used up";
@@ -21,9 +21,7 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
       out.blocksLaterNames = true;
       out.wallWhat = "The count service says the quota is used up";
       out.wallWhat += message.empty() ? "." : ": \u201c" + message + "\u201d";
-      out.advice =
-          "Wait until the service's quota renews (or raise it), then ask again for the "
-          "names without a count.";
+      out.remedy = WallRemedy::kRenewQuota;
       break;
     case JsonProblem::kErrorMessage:
       out.reason = "the service answered: \u201c" + message + "\u201d";

@@ -118,9 +118,14 @@ bool BlocksLaterNames(const LookupFailure& f) {
   }
 }
 
-std::string WallMessage(const LookupFailure& f, int inARow, int notLookedUp) {
+WallRemedy RemedyFor(const LookupFailure& f) {
+  return f.kind == LookupFailure::Kind::kAnswer ? f.answer.remedy : WallRemedy::kAskLater;
+}
+
+std::string WallMessage(const Wall& wall, const WallWords& words) {
   using Download = DownloadOutcome::Kind;
-  const std::string names = Plural(inARow, "name", "names");
+  const LookupFailure& f = wall.failure;
+  const std::string names = Plural(wall.inARow, "name", "names");
   std::string what;
   if (f.kind == LookupFailure::Kind::kDownload &&
       f.download.kind == Download::kUnknownHost)
@@ -141,9 +146,20 @@ std::string WallMessage(const LookupFailure& f, int inARow, int notLookedUp) {
   else
     what = "The search engine gave no results for the last " + names + ": " +
            Describe(f) + ".";
-  if (f.kind == LookupFailure::Kind::kAnswer && !f.answer.advice.empty())
-    what += " " + f.answer.advice;
-  return what + "\n\n" + Plural(notLookedUp, "name was", "names were") +
-         " not looked up; they are listed with ????. F5 asks again for the names "
-         "without a count.";
+  switch (RemedyFor(f)) {
+    case WallRemedy::kAskLater:
+      break;
+    case WallRemedy::kOtherSource:
+      what += " " + words.otherSource;
+      break;
+    case WallRemedy::kCheckKey:
+      what += " " + words.checkKey;
+      break;
+    case WallRemedy::kRenewQuota:
+      what += " " + words.renewQuota;
+      break;
+  }
+  return what + "\n\n" + Plural(wall.notLookedUp, "name was", "names were") +
+         " not looked up; " + (wall.notLookedUp == 1 ? "it is" : "they are") +
+         " listed with ????. " + words.askAgain;
 }

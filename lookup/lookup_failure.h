@@ -9,6 +9,16 @@
 // JavaScript, a JSON body naming a used-up quota), the rules around it only
 // need to know what to tell the user and whether the next name would fare
 // the same.
+// What the user can do about a run stopped by a wall. The window and the
+// command line each word it in their own terms (see WallWords).
+enum class WallRemedy {
+  kAskLater,     // wait, then ask again
+  kOtherSource,  // the engine serves no program like this one; another
+                 // count source gets past it
+  kCheckKey,     // the service refused the key
+  kRenewQuota,   // the service's quota is used up
+};
+
 struct AnswerProblem {
   int code = 0;        // the source's own kind of problem, for its tests
   std::string reason;  // in plain words, as the line's tooltip shows it
@@ -16,7 +26,7 @@ struct AnswerProblem {
   // How the message of a run stopped by this problem opens, when it should
   // say more than "no results for the last names"; and what the user can do.
   std::string wallWhat;
-  std::string advice;
+  WallRemedy remedy = WallRemedy::kAskLater;
 };
 
 // Why a lookup gave no count, as data; Describe() turns it into the words the
@@ -50,7 +60,27 @@ std::string Describe(const LookupFailure& failure);
 // like us, or cannot be reached at all.
 bool BlocksLaterNames(const LookupFailure& failure);
 
-// What the user is told when a run stopped after `inARow` names failed with
-// `failure` and `notLookedUp` names were left: what happened, how many names
-// were left out, and how to ask again for them.
-std::string WallMessage(const LookupFailure& failure, int inARow, int notLookedUp);
+// A run stopped by a wall: the last of `inARow` failures in a row, and how
+// many names were left without being asked.
+struct Wall {
+  LookupFailure failure;
+  int inARow = 0;
+  int notLookedUp = 0;
+};
+
+// What the user can do about `failure`: what its answer named, else ask later.
+WallRemedy RemedyFor(const LookupFailure& failure);
+
+// The sentences a room (the window, the command line) says for each remedy
+// but kAskLater, and how the names left out are asked for again there.
+struct WallWords {
+  std::string otherSource;
+  std::string checkKey;
+  std::string renewQuota;
+  std::string askAgain;
+};
+
+// What the user is told when a run stopped at `wall`: what happened, what
+// can be done about it, how many names were left out and how to ask again
+// for them, in the words of `words`.
+std::string WallMessage(const Wall& wall, const WallWords& words);

@@ -87,6 +87,9 @@ AnswerProblem DescribePageProblem(PageProblem problem) {
   // the next name gets the same page.
   out.blocksLaterNames =
       problem != PageProblem::kEmptyPage && problem != PageProblem::kNoCount;
+  // Those pages are for programs that run no JavaScript or keep no cookies,
+  // like this one: a keyed count service answers such a program.
+  if (out.blocksLaterNames) out.remedy = WallRemedy::kOtherSource;
   return out;
 }
 

@@ -17,12 +17,16 @@ SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
   };
 }
 
-std::optional<SourceMaker> ChosenSource(const SourceSetup& setup, std::string* problem) {
+std::optional<SourceMaker> ChosenSource(const SourceSetup& setup,
+                                        SourceProblem* problem) {
   SourceChoice choice;
   if (!setup.settingsFile.isEmpty()) {
     QSettings settings(setup.settingsFile, QSettings::IniFormat);
-    std::optional<SourceChoice> read = ReadSourceChoice(settings, problem);
-    if (!read) return std::nullopt;
+    std::optional<SourceChoice> read = ReadSourceChoice(settings, &problem->what);
+    if (!read) {
+      problem->kind = SourceProblem::Kind::kSetting;
+      return std::nullopt;
+    }
     choice = *read;
   }
   std::string key;
@@ -31,13 +35,9 @@ std::optional<SourceMaker> ChosenSource(const SourceSetup& setup, std::string* p
     const std::string host = AddressHost(choice.json.address);
     key = setup.keys ? setup.keys->Load(host).value : std::string();
     if (key.empty()) {
-      *problem = setup.keys && setup.keys->keyringWaiting()
-                     ? "The keyring has not answered: it may be waiting for you to "
-                       "unlock it. Unlock it and start again, or enter the key for " +
-                           host + " in Count source… (Ctrl+,), or set BREVANTOR_API_KEY."
-                     : "The count source needs a key for " + host +
-                           ": enter it in Count source… (Ctrl+,), or set "
-                           "BREVANTOR_API_KEY.";
+      problem->kind = SourceProblem::Kind::kNoKey;
+      problem->host = host;
+      problem->keyringWaiting = setup.keys && setup.keys->keyringWaiting();
       return std::nullopt;
     }
   }

@@ -27,7 +27,22 @@ struct SourceSetup {
 SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
                      const std::string& pageEngine);
 
+// Why the settings give no source to ask.
+struct SourceProblem {
+  enum class Kind {
+    kSetting,  // a setting is unusable: `what` names it in one sentence
+    kNoKey,    // the source needs a key and none is known; the window and
+               // the command line each say where one is set
+  };
+  Kind kind = Kind::kSetting;
+  std::string what;
+  // With kNoKey: the host the key is for, and whether the keyring was
+  // still waiting (for the user to unlock it, say) when it was asked.
+  std::string host;
+  bool keyringWaiting = false;
+};
+
 // The source the settings choose now, read afresh so that a change in the
-// dialog counts at the next run. Nothing, with one sentence naming what is
-// missing or wrong in *problem, before anything is asked of anyone.
-std::optional<SourceMaker> ChosenSource(const SourceSetup& setup, std::string* problem);
+// dialog counts at the next run. Nothing, with what is missing or wrong in
+// *problem, before anything is asked of anyone.
+std::optional<SourceMaker> ChosenSource(const SourceSetup& setup, SourceProblem* problem);

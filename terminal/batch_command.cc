@@ -50,6 +50,9 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
   // relative FILE means what the user meant. Until the list is read, Ctrl+C
   // ends the program at once: there is nothing yet to report or clean up.
   std::string text, err;
+  // A terminal gives no sign that it is being read: say so, and how to end.
+  if (line.file == "-" && isatty(STDIN_FILENO) == 1)
+    std::fputs("Reading names from the terminal; end with Ctrl+D.\n", stderr);
   if (!ReadList(line.file, stdin, &text, &err)) {
     Say(err);
     return kCannotRun;
@@ -64,11 +67,14 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
   QCoreApplication::setOrganizationName("brevantor");
 
   ApiKeyStore keys(KeyFromEnvironment(), KeyringPluginAt(DefaultKeyringPlugin()));
-  std::string problem;
+  SourceProblem problem;
   const std::optional<SourceMaker> makeSource =
       ChosenSource(SourceSetup{kGoogleEngine, DefaultSettingsFile(), &keys}, &problem);
   if (!makeSource) {
-    Say(problem);
+    Say(problem.kind == SourceProblem::Kind::kNoKey
+            ? "The count source needs a key for " + problem.host +
+                  ": set the key in the window's Count source… or BREVANTOR_API_KEY."
+            : problem.what);
     return kCannotRun;
   }
   // Never the current folder: a file of the user's there may share a
@@ -103,5 +109,5 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
     Say(std::string("cannot write the results: ") + std::strerror(errno));
     return kCannotRun;
   }
-  return BatchExitStatus(view.results(), stopSignal);
+  return BatchExitStatus(view.results(), stopSignal, view.wall());
 }

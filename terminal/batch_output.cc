@@ -13,7 +13,7 @@ std::vector<LookupResult> InListOrder(const std::vector<LookupResult>& results) 
   std::vector<std::pair<SortableResultLine, std::size_t>> keyed;
   keyed.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i)
-    keyed.emplace_back(SortableResultLine(ResultLine(results[i])), i);
+    keyed.emplace_back(SortableResultLine(results[i]), i);
   // Stable: lines that are alike keep the order the run found them in.
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -33,8 +33,14 @@ std::string BatchOutput(const std::vector<LookupResult>& results, bool csv) {
   return out;
 }
 
-int BatchExitStatus(const std::vector<LookupResult>& results, int stopSignal) {
+int BatchExitStatus(const std::vector<LookupResult>& results, int stopSignal,
+                    const std::optional<Wall>& wall) {
   if (stopSignal != 0) return 128 + stopSignal;
+  // A refused key or a used-up quota refuses every name, as a missing key
+  // would have.
+  if (wall && (RemedyFor(wall->failure) == WallRemedy::kCheckKey ||
+               RemedyFor(wall->failure) == WallRemedy::kRenewQuota))
+    return 2;
   return std::all_of(results.begin(), results.end(),
                      [](const LookupResult& r) { return r.counted(); })
              ? 0

@@ -15,6 +15,16 @@ std::string FitTo(std::string text, int width) {
 // Back to the start of the line, and everything on it cleared.
 constexpr char kClearLine[] = "\r\033[K";
 
+// The count source and its key are set in the window, or the key in the
+// environment; a run from a terminal asks every name of its list again.
+const WallWords kTerminalWallWords = {
+    "A keyed count service gets past this page: choose one in the window's Count "
+    "source… dialog.",
+    "Set the key in the window's Count source… or BREVANTOR_API_KEY.",
+    "Wait until the service's quota renews (or raise it).",
+    "--batch again asks every name.",
+};
+
 }  // namespace
 
 ConsoleView::ConsoleView(std::string inputText, std::FILE* messages, bool showProgress,
@@ -60,6 +70,11 @@ void ConsoleView::EndProgress() {
   std::fputs(kClearLine, messages_);
   std::fflush(messages_);
   progressShown_ = false;
+}
+
+void ConsoleView::ShowWall(const Wall& wall) {
+  wall_ = wall;
+  ShowError(WallMessage(wall, kTerminalWallWords));
 }
 
 void ConsoleView::ShowError(const std::string& message) {

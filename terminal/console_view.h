@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 // progress ("12 of 30 - example.com") and the countdown of a wait are for a
 // person watching a terminal: shown only when asked for, on one line that
 // each update writes over. Errors, the wall's message among them, are always
-// shown, each on lines of its own.
+// shown, each on lines of its own, in a terminal's terms: no key or menu of
+// the window's is named but the Count source dialog, which keeps the
+// settings the command line reads.
 class ConsoleView : public BatchView {
  public:
   // `columns` is the terminal's width, so that a progress line never wraps
@@ -35,6 +38,7 @@ class ConsoleView : public BatchView {
   void ShowProgress(int current, int total) override;
   bool StopRequested() override { return stopRequested_; }
   void ShowError(const std::string& message) override;
+  void ShowWall(const Wall& wall) override;
 
   // The seconds left of a wait for the source, 0 when it is over.
   void ShowWait(int secondsLeft);
@@ -46,6 +50,8 @@ class ConsoleView : public BatchView {
   const std::vector<LookupResult>& results() const { return results_; }
   // True when the run could not read its list and looked nothing up.
   bool nothingLookedUp() const { return nothingLookedUp_; }
+  // The wall the run stopped at, if it did.
+  const std::optional<Wall>& wall() const { return wall_; }
 
  private:
   void WriteProgress(const std::string& text);
@@ -58,6 +64,7 @@ class ConsoleView : public BatchView {
   std::vector<LookupResult> results_;
   std::atomic<bool> stopRequested_{false};
   bool nothingLookedUp_ = false;
+  std::optional<Wall> wall_;
   bool progressShown_ = false;
   int current_ = 0, total_ = 0;
 };

@@ -9,9 +9,13 @@ namespace {
 // Everything left in `file`; false with errno set when a read fails.
 bool ReadAll(std::FILE* file, std::string* text) {
   char buffer[64 * 1024];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     text->append(buffer, got);
+    // fread stops short only at the end or on an error. A terminal's end
+    // (Ctrl+D) is not lasting: reading on would wait for more lines.
+    if (got < sizeof buffer) break;
+  }
   return !std::ferror(file);
 }
 

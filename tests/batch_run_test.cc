@@ -146,11 +146,13 @@ class WallTest : public testing::Test {
     for (int i = 3; i < names; ++i)
       EXPECT_EQ(view_.reasons[i], "not looked up: " + view_.reasons[2]);
     ASSERT_EQ(view_.errors.size(), 1u);
+    ASSERT_EQ(view_.walls.size(), 1u);
+    EXPECT_EQ(view_.walls[0].inARow, 3);
+    EXPECT_EQ(view_.walls[0].notLookedUp, names - 3);
     EXPECT_THAT(view_.errors[0],
-                testing::HasSubstr(std::to_string(names - 3) +
-                                   " names were not looked up; they are listed with "
-                                   "????. F5 asks again for the names without a "
-                                   "count."));
+                testing::EndsWith(std::to_string(names - 3) +
+                                  " names were not looked up; they are listed with "
+                                  "????. [ask again]"));
     EXPECT_TRUE(dir_.FileNames().empty());
   }
   ScopedWorkDir dir_;
@@ -180,6 +182,22 @@ TEST_F(WallTest, AnUnknownHostSaysTheComputerSeemsOffline) {
   EXPECT_EQ(browser_.downloaded.size(), 3u);
   EXPECT_EQ(view_.reasons[0], "the engine's host name is unknown");
   EXPECT_THAT(view_.errors[0], testing::StartsWith("This computer seems to be offline"));
+  // Another source would fare no better: the message names none.
+  EXPECT_EQ(RemedyFor(view_.walls[0].failure), WallRemedy::kAskLater);
+  EXPECT_THAT(view_.errors[0], testing::Not(testing::HasSubstr("[other source]")));
+}
+
+TEST_F(WallTest, APageForPeopleOnlyPointsToAnotherSourceInOneSentence) {
+  for (int i = 1; i <= 5; ++i)
+    engine_.Answer(
+        "n" + std::to_string(i) + ".example",
+        {EngineAnswer::Kind::kRaw, "", 200, "<p>Please turn on JavaScript</p>"});
+  RunAgainst(engine_.Address(), 5);
+  EXPECT_EQ(RemedyFor(view_.walls[0].failure), WallRemedy::kOtherSource);
+  EXPECT_THAT(view_.errors[0],
+              testing::StartsWith("The search engine gave no results for the last 3 "
+                                  "names: the engine asked for JavaScript, which this "
+                                  "program does not run. [other source]\n\n2 names"));
 }
 
 TEST_F(WallTest, ADroppingPortCostsThreeConnectLimitsNotOneAName) {

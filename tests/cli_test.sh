@@ -35,7 +35,9 @@ pids+=($!)
 "$build/tests/stand_in_json" "$work/json.port" "$work/json.log" --key sekrit \
   alpha.example=42 beta.example=7 gamma.example=1234567 \
   odd.example='error:Something odd' wait.example=status:429:2,99 \
-  s1.example=11 s2.example=slow:30000:22 >"$work/json.out" 2>&1 &
+  s1.example=11 s2.example=slow:30000:22 \
+  q1.example='error:You have run out of searches.' q2.example='error:You have run out of searches.' \
+  q3.example='error:You have run out of searches.' >"$work/json.out" 2>&1 &
 pids+=($!)
 wait_for 10 test -s "$work/json.port" || { echo "the stand-in JSON service did not start"; exit 1; }
 wait_for 10 grep -q listening "$work/engine.out" || { echo "the stand-in engine did not start"; exit 1; }
@@ -116,9 +118,14 @@ version="$(sed -n 's/^project(brevantor .*VERSION \([0-9.]*\).*/\1/p' "$source_d
 run "$page_config" "" --help
 [ "$status" = 0 ] && head -1 <<<"$out" | grep -q '^Usage: brevantor$' && grep -q -- '--batch' <<<"$out" \
   && [ -z "$err" ] || fail "--help: status $status, out: $out, err: $err"
+# It tells the order the results come in, fewest results first.
+tr '\n' ' ' <<<"$out" | grep -q 'one per name, fewest results first' || fail "--help on the order: $out"
 run "$page_config" "" --version
 expect 0 "brevantor $version" ""
-for args in "--batch --bogus" "--csv" "--batch one.txt two.txt"; do
+# A mistyped option, or a list without --batch, is a usage error in the
+# window's mode too, before any display is looked for.
+for args in "--batch --bogus" "--csv" "--batch one.txt two.txt" "--bacth" "list.txt" \
+  "-style fusion --bogus"; do
   # shellcheck disable=SC2086
   run "$page_config" "" $args
   [ "$status" = 2 ] && [ -z "$out" ] && [ "$(wc -l <<<"$err")" = 2 ] \
@@ -126,6 +133,28 @@ for args in "--batch --bogus" "--csv" "--batch one.txt two.txt"; do
     || fail "$args: status $status, out: $out, err: $err"
 done
 [ ! -s "$work/engine.log" ] && [ ! -s "$work/json.log" ] || fail "a usage error asked a source"
+case_done "$before"
+
+start_case "no display: the window does not start, and says what does"
+run "$page_config" ""
+expect 2 "" "^brevantor: No display: to look names up without a window, use --batch \(see --help\)\.$"
+[ "$(wc -l <<<"$err")" = 1 ] || fail "more than one line: $err"
+case_done "$before"
+
+start_case "reading names from a terminal says how to end"
+# script gives the program a terminal on standard input, and ends it (Ctrl+D)
+# when its own input ends; the results and messages go to files.
+use "$page_config" ""
+(cd "$home" && exec "${program[@]}" script -qec \
+  "'$build/app/brevantor' --batch >'$work/out' 2>'$work/err'" /dev/null) \
+  <<<"example.com" >/dev/null 2>&1 || true
+[ "$(cat "$work/err")" = "Reading names from the terminal; end with Ctrl+D." ] \
+  || fail "standard error: $(cat "$work/err")"
+grep -qE '^[0-9]{4,}  example\.com$' "$work/out" || fail "standard output: $(cat "$work/out")"
+# From a pipe or a file nothing is said.
+run "$page_config" "" --batch <<<"example.com"
+[ -z "$err" ] || fail "standard error from a pipe: $err"
+: >"$work/engine.log"
 case_done "$before"
 
 start_case "page source, list from a pipe"
@@ -192,17 +221,34 @@ printf '[source]\nkind=carrier-pigeon\n' >"$bad_config/brevantor/brevantor.conf"
 run "$bad_config" sekrit --batch <<<"alpha.example"
 expect 2 "" 'kind "carrier-pigeon" is neither page nor json'
 run "$json_config" "" --batch <<<"alpha.example"
-expect 2 "" "needs a key.*BREVANTOR_API_KEY"
+expect 2 "" "needs a key for 127\.0\.0\.1: set the key in the window's Count source… or BREVANTOR_API_KEY\.$"
+if grep -q 'Ctrl+,' <<<"$err"; then fail "a key of the window's is named: $err"; fi
 [ ! -s "$work/json.log" ] || fail "the service was asked: $(cat "$work/json.log")"
 case_done "$before"
 
-start_case "a refused key stops the run at the wall; the message goes to standard error"
-: >"$work/json.log"
-run "$json_config" wrong --batch <<<$'alpha.example\nbeta.example\ngamma.example\ns1.example\nodd.example'
-[ "$status" = 1 ] || fail "exit status $status"
-[ "$(wc -l <<<"$out")" = 5 ] && ! grep -qv '^????  ' <<<"$out" || fail "lines: $out"
-grep -q "refused the key" <<<"$err" || fail "no wall message: $err"
-[ "$(wc -l <"$work/json.log")" = 3 ] || fail "the service was asked after the wall: $(cat "$work/json.log")"
+# wall_run KEY NAMES...: a run of the JSON source that stops at a wall; the
+# message speaks of what a terminal has.
+wall_run() {
+  : >"$work/json.log"
+  local key="$1"; shift
+  run "$json_config" "$key" --batch <<<"$(printf '%s\n' "$@")"
+  [ "$(wc -l <<<"$out")" = "$#" ] && ! grep -qv '^????  ' <<<"$out" || fail "lines: $out"
+  [ "$(wc -l <"$work/json.log")" = 3 ] || fail "the service was asked after the wall: $(cat "$work/json.log")"
+  grep -q -- "--batch again asks every name\.$" <<<"$err" || fail "no way to ask again: $err"
+  if grep -qE 'F5|Ctrl\+,' <<<"$err"; then fail "a key of the window's is named: $err"; fi
+}
+
+start_case "a refused key stops the run at the wall with status 2"
+wall_run wrong alpha.example beta.example gamma.example s1.example odd.example
+[ "$status" = 2 ] || fail "exit status $status"
+grep -q "refused the key. Set the key in the window's Count source… or BREVANTOR_API_KEY." <<<"$err" \
+  || fail "no wall message: $err"
+case_done "$before"
+
+start_case "a used-up quota stops the run at the wall with status 2"
+wall_run sekrit q1.example q2.example q3.example alpha.example
+[ "$status" = 2 ] || fail "exit status $status"
+grep -q "the quota is used up" <<<"$err" || fail "no wall message: $err"
 case_done "$before"
 
 start_case "progress and the countdown of a wait only on a terminal"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using Mode = CommandLine::Mode;
@@ -35,20 +37,38 @@ TEST_P(ParseCommandLineTest, Reads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, ParseCommandLineTest,
-    testing::Values(ArgsCase{{}, Mode::kWindow, "", false, ""},
-                    // Qt's own options, values included, are left to Qt.
-                    ArgsCase{{"-platform", "offscreen"}, Mode::kWindow, "", false, ""},
-                    ArgsCase{{"-style", "fusion", "-reverse", "--qwindowgeometry",
-                              "640x480+0+0"},
-                             Mode::kWindow,
-                             "",
-                             false,
-                             ""},
-                    ArgsCase{{"-display", ":1", "-geometry", "100x100", "list.txt"},
-                             Mode::kWindow,
-                             "",
-                             false,
-                             ""}));
+    testing::Values(
+        ArgsCase{{}, Mode::kWindow, "", false, ""},
+        // Qt's own options, values included, are left to Qt.
+        ArgsCase{{"-platform", "offscreen"}, Mode::kWindow, "", false, ""},
+        ArgsCase{{"-style", "fusion", "-reverse", "--qwindowgeometry", "640x480+0+0"},
+                 Mode::kWindow,
+                 "",
+                 false,
+                 ""},
+        ArgsCase{{"-display", ":1", "-geometry", "100x100", "--style=fusion",
+                  "-qmljsdebugger=port:1234"},
+                 Mode::kWindow,
+                 "",
+                 false,
+                 ""},
+        // A value that looks like an option is still the value.
+        ArgsCase{{"-qwindowtitle", "--batch-like"}, Mode::kWindow, "", false, ""}));
+
+// The window's line holds Qt's options and nothing else: Qt would pass over
+// a mistyped option or a list in silence.
+INSTANTIATE_TEST_SUITE_P(
+    WindowUsageErrors, ParseCommandLineTest,
+    testing::Values(
+        ArgsCase{{"--bacth"}, Mode::kUsageError, "", false, "--bacth"},
+        ArgsCase{{"-style", "fusion", "-x"}, Mode::kUsageError, "", false, "-x"},
+        ArgsCase{{"list.txt"}, Mode::kUsageError, "", false, "list.txt"},
+        ArgsCase{
+            {"-display", ":1", "list.txt"}, Mode::kUsageError, "", false, "list.txt"},
+        ArgsCase{{"-platform"}, Mode::kUsageError, "", false, "-platform"},
+        // Qt reads -platform's value only as the next argument.
+        ArgsCase{{"-platform=offscreen"}, Mode::kUsageError, "", false, "-platform"},
+        ArgsCase{{"-reverse=yes"}, Mode::kUsageError, "", false, "-reverse"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Batch, ParseCommandLineTest,
@@ -92,11 +112,39 @@ INSTANTIATE_TEST_SUITE_P(
         // An unknown option is named even when --help is there too.
         ArgsCase{{"--help", "--hlep"}, Mode::kUsageError, "", false, "--hlep"}));
 
+TEST(HasDisplay, ADisplayOrAQtPlatformFromTheEnvironmentOrTheLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> environment;
+    bool has;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, false},
+      {{}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, false},
+      {{}, {{"DISPLAY", ":0"}}, true},
+      {{}, {{"WAYLAND_DISPLAY", "wayland-0"}}, true},
+      {{}, {{"QT_QPA_PLATFORM", "offscreen"}}, true},
+      {{"-platform", "offscreen"}, {}, true},
+      {{"-display", ":1"}, {}, true},
+  };
+  for (const Case& c : cases) {
+    const auto environment = [&](const char* name) {
+      const auto found = c.environment.find(name);
+      return found == c.environment.end() ? std::string() : found->second;
+    };
+    EXPECT_EQ(HasDisplay(ParseCommandLine(c.args), environment), c.has)
+        << testing::PrintToString(c.args) << testing::PrintToString(c.environment);
+  }
+}
+
 TEST(UsageText, NamesTheProgramAndEveryOption) {
   const std::string text = UsageText("my-brevantor");
   EXPECT_NE(text.find("my-brevantor --batch"), std::string::npos) << text;
   for (const char* option : {"--batch", "--csv", "--help", "--version"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
+  // The order the results come in, as they do.
+  EXPECT_NE(text.find("fewest results first"), std::string::npos) << text;
+  EXPECT_EQ(text.find("in the order of the list"), std::string::npos) << text;
 }
 
 }  // namespace

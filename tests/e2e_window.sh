@@ -56,24 +56,39 @@ echo "the user's own list" >"$home/domains.dat"
 echo "the user's own page" >"$home/google.html"
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 command="$(entry_command "$source_dir/app/brevantor.desktop.in" | sed "s#@BINDIR@#$build/app#")"
-(cd "$home" && exec env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$runtime" \
-  $command) >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-wait_for 20 xdotool search --name '^Google Brevantor$' >/dev/null || fail "no window"
-win="$(xdotool search --name '^Google Brevantor$' | head -1)"
-cwd="$(ls -d "$runtime"/brevantor-* 2>/dev/null | head -1)"
-[ -d "$cwd" ] || fail "no scratch folder in the runtime folder: $(ls -A "$runtime")"
+# start_window: starts the program, sets $app and $win (its window) and $cwd
+# (its scratch folder). Its settings are kept in the test's home.
+start_window() {
+  (cd "$home" && exec env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$runtime" \
+    XDG_CONFIG_HOME="$home/.config" $command) >>"$work/app.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  wait_for 20 xdotool search --name '^Google Brevantor$' >/dev/null || fail "no window"
+  win="$(xdotool search --name '^Google Brevantor$' | head -1)"
+  cwd="$(ls -d "$runtime"/brevantor-* 2>/dev/null | head -1)"
+  [ -d "$cwd" ] || fail "no scratch folder in the runtime folder: $(ls -A "$runtime")"
+}
+# close_window: closes it as the window manager does, and waits for the end.
+close_window() {
+  wmctrl -i -c "$win"
+  wait_for 10 sh -c "! kill -0 $app 2>/dev/null" || fail "window did not close"
+}
+start_window
 
 # Twips to pixels, 15 to one: the paste box is at (0,360), the start button at
 # (55,0), the first result line at the top of the list at (0,360).
-xdotool mousemove --window "$win" 150 80 click 1
-for line in '1. 01/14/03 - example.com (PR 0)' '12. example.net, nothing.example' '' 'broken.example'; do
-  [ -n "$line" ] && xdotool type --delay 20 --window "$win" "$line"
-  xdotool key --window "$win" Return
-done
+# type_lines LINE...: types the lines into the paste box, one a line.
+type_lines() {
+  xdotool mousemove --window "$win" 150 80 click 1
+  for line in "$@"; do
+    [ -n "$line" ] && xdotool type --delay 20 "$line"
+    xdotool key Return
+  done
+}
+type_lines '1. 01/14/03 - example.com (PR 0)' '12. example.net, nothing.example' '' 'broken.example'
 [ -n "${BREVANTOR_E2E_DEBUG:-}" ] && import -window root "$BREVANTOR_E2E_DEBUG"
-xdotool mousemove --window "$win" 80 10 click 1
+# Ctrl+Enter in the paste box starts the run.
+xdotool key ctrl+Return
 
 lines_are() { [ -f "$work/requests" ] && [ "$(cat "$work/requests")" = "$1" ]; }
 expected=$'example.com\nexample.net\nnothing.example\nbroken.example'
@@ -118,8 +133,62 @@ for want in 267 199 267; do
   wait_for 5 height_is "$want" || fail "outer height $(outer_height), wanted $want"
 done
 
-wmctrl -i -c "$win"
-wait_for 10 sh -c "! kill -0 $app 2>/dev/null" || fail "window did not close"
+# message_box: the message box open over the window, once it shows.
+message_box() {
+  local box
+  for _ in $(seq 50); do
+    box="$(xdotool getactivewindow 2>/dev/null)" && [ "$box" != "$win" ] \
+      && xprop -id "$box" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id' \
+      && { echo "$box"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+requests_now() { cat "$work/requests"; }
+
+# The clear button, then the start button with nothing to look up: a message
+# says so (its words are the window tests'), and nothing is asked.
+xdotool mousemove --window "$win" 80 10 click 1
+asked="$(requests_now)"
+xdotool mousemove --window "$win" 80 10 click 1
+box="$(message_box)" || fail "no message for an empty start"
+[ -n "${BREVANTOR_E2E_SHOTS:-}" ] && import -window root "$BREVANTOR_E2E_SHOTS/empty-start.png"
+xdotool key Return
+wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $win ]" || fail "the message stayed"
+[ "$(requests_now)" = "$asked" ] || fail "an empty start asked: $(requests_now)"
+
+# A page that asks for JavaScript stops the run; its message offers the
+# Count source dialog beside OK, which opens it.
+type_lines js1.example js2.example js3.example js4.example
+xdotool mousemove --window "$win" 80 10 click 1
+box="$(message_box)" || fail "no message at the wall"
+[ -n "${BREVANTOR_E2E_SHOTS:-}" ] && import -window root "$BREVANTOR_E2E_SHOTS/wall.png"
+# OK has the focus; the Count source… button is a Tab away.
+xdotool key Tab space
+wait_for 10 xdotool search --name '^Count source$' >/dev/null || fail "the dialog did not open"
+xdotool key Escape
+wait_for 5 sh -c "! xdotool search --name '^Count source\$' >/dev/null" || fail "the dialog stayed"
+grep -qx js3.example "$work/requests" && ! grep -qx js4.example "$work/requests" \
+  || fail "asked past the wall: $(requests_now)"
+
+# The window comes back as it was left: its size and place are kept.
+xdotool windowsize "$win" 520 330
+xdotool windowmove "$win" 60 70
+geometry() { xdotool getwindowgeometry --shell "$win" | grep -E '^(X|Y|WIDTH|HEIGHT)='; }
+wait_for 5 sh -c "xdotool getwindowgeometry --shell $win | grep -qx WIDTH=520" \
+  || fail "the window was not resized: $(geometry)"
+sleep 0.5
+left="$(geometry)"
+close_window
+grep -q '^\[window\]' "$home/.config/brevantor/brevantor.conf" \
+  || fail "nothing kept: $(cat "$home/.config/brevantor/brevantor.conf" 2>&1)"
+start_window
+wait_for 5 sh -c '[ "$(xdotool getwindowgeometry --shell '"$win"' | grep -E "^(X|Y|WIDTH|HEIGHT)=")" = "$0" ]' \
+  "$left" || fail "came back as $(geometry), left as $left"
+# "?" still sets the short outer height first.
+xdotool mousemove --window "$win" 296 10 click 1
+wait_for 5 height_is 199 || fail "outer height $(outer_height) after ?, wanted 199"
+close_window
 [ "$(cat "$home/domains.dat")" = "the user's own list" ] || fail "domains.dat in the start folder changed"
 [ "$(cat "$home/google.html")" = "the user's own page" ] || fail "google.html in the start folder changed"
 ! ls -d "$runtime"/brevantor-* >/dev/null 2>&1 || fail "the scratch folder stayed: $(ls -A "$runtime")"

@@ -29,18 +29,18 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
   StandInEngine engine;
   const std::vector<EngineFault> faults = EngineFaults(engine.port());
   std::string pasted;
-  std::vector<std::string> expected;
+  std::vector<SortableResultLine> sorted;
   for (std::size_t i = 0; i < faults.size(); ++i) {
     engine.Answer(faults[i].name, faults[i].answer);
     const std::string good = "good" + std::to_string(i);
     engine.AnswerPage(good, std::to_string(10000 + i));
     pasted += faults[i].name + "\n" + good + "\n";
-    expected.push_back(std::to_string(10000 + i) + "  " + good);
+    sorted.emplace_back(std::to_string(10000 + i), good);
   }
-  for (const EngineFault& f : faults) expected.push_back("????  " + f.name);
-  std::sort(
-      expected.begin(), expected.end(),
-      [](const std::string& a, const std::string& b) { return ResultLineLess(a, b); });
+  for (const EngineFault& f : faults) sorted.emplace_back(kFailedCount, f.name);
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> expected;
+  for (const SortableResultLine& line : sorted) expected.push_back(line.line());
 
   FakeBrowser browser(ShortLimits());
   LookupSettings quick;

@@ -9,9 +9,11 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "window/count_source_dialog.h"
 #include "window/form1.h"
 #include "lookup/search_address.h"
+#include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/test_util.h"
 #include "tests/window_test_util.h"
@@ -129,7 +132,7 @@ TEST_F(JsonWindowTest, ARefusedKeyStopsTheRunWithWhatToDo) {
   EXPECT_EQ(service_.Requests().size(), 3u);
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_THAT(messages.texts()[0], HasSubstr("refused the key"));
-  EXPECT_THAT(messages.texts()[0], HasSubstr("Check the key in Count source"));
+  EXPECT_THAT(messages.texts()[0], HasSubstr("Check the key with the Count source"));
   EXPECT_THAT(messages.texts()[0], Not(HasSubstr(kKey)));
   EXPECT_EQ(List2(form)->item(0)->toolTip(), "the service refused the key");
 }
@@ -156,6 +159,52 @@ TEST_F(JsonWindowTest, WithNothingSavedTheWindowAsksThePageAndWritesNoSettings) 
   ASSERT_EQ(browser_.downloaded.size(), 1u);
   EXPECT_EQ(browser_.downloaded[0], SearchAddress("http://127.0.0.1:9", "a.example"));
   EXPECT_FALSE(std::filesystem::exists(settingsFile_.toStdString()));
+}
+
+TEST_F(JsonWindowTest, NothingToLookUpIsSaidBeforeAnyKeyIsLookedFor) {
+  WriteSettings(JsonAddress());
+  ApiKeyStore keys(std::nullopt, {}, "brevantor-test", std::chrono::milliseconds(500));
+  Form1 form(SourceSetup{"http://127.0.0.1:9", settingsFile_, &keys}, browser_);
+  form.show();
+  MessageCatcher messages;
+  Run(form, "");
+  EXPECT_THAT(messages.texts(), ElementsAre("Paste a list of domain names first."));
+  EXPECT_TRUE(service_.Requests().empty());
+}
+
+// The engine's page for people refuses a program: the wall's message offers
+// the dialog beside OK, and choosing it opens the dialog once the run is
+// over.
+TEST_F(JsonWindowTest, AWallAnotherSourceGetsPastOffersTheCountSourceDialog) {
+  StandInEngine engine;
+  for (const char* name : {"a.example", "b.example", "c.example"})
+    engine.Answer(
+        name, {EngineAnswer::Kind::kRaw, "", 200, "<p>Please turn on JavaScript</p>"});
+  ApiKeyStore keys(std::nullopt, {}, "brevantor-test", std::chrono::milliseconds(500));
+  Form1 form(SourceSetup{engine.Address(), settingsFile_, &keys}, browser_);
+  form.show();
+  std::vector<std::string> seen;  // what opened, in turn
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      seen.push_back(
+          "message, OK default: " +
+          std::to_string(box->defaultButton() == box->button(QMessageBox::Ok)));
+      auto* choice = box->findChild<QPushButton*>("countSourceButton");
+      ASSERT_NE(choice, nullptr);
+      EXPECT_EQ(choice->text(), "Count source…");
+      QTest::mouseClick(choice, Qt::LeftButton);
+    } else if (auto* dialog = qobject_cast<CountSourceDialog*>(modal)) {
+      seen.push_back("dialog, busy: " + std::to_string(form.busy()));
+      dialog->reject();
+    }
+  });
+  watch.start(20);
+  Run(form, "a.example\nb.example\nc.example\nd.example");
+  watch.stop();
+  EXPECT_THAT(seen, ElementsAre("message, OK default: 1", "dialog, busy: 0"));
+  EXPECT_EQ(List2(form)->count(), 4);
 }
 
 // Works the Count source dialog as a user would: Ctrl+, opens it, a preset

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -112,7 +114,11 @@ TEST_F(Form1Test, ControlsSitWhereTheTableSaysInStackingAndTabOrder) {
   EXPECT_EQ(Button("Command4")->text(), "?");
   EXPECT_EQ(
       Get<QLabel>("Label1")->text(),
-      "Copy and paste a page of domaind from ExpiredDomains.net or enter your own list");
+      "Copy and paste a page of domains from ExpiredDomains.net or enter your own list");
+  // The hints say how counts are found and where another source is chosen.
+  EXPECT_THAT(Get<QLabel>("Label2")->text().toStdString(),
+              testing::AllOf(testing::HasSubstr("counts come from"),
+                             testing::HasSubstr("Count source…")));
   EXPECT_TRUE(List("List2")->isSortingEnabled());
 
   // The focus cycle among what can take focus, from the paste box on.
@@ -370,13 +376,90 @@ TEST_F(Form1Test, ResultOrderIsByCountAsANumberWhateverTheLocale) {
   QLocale::setDefault(saved);
 }
 
-TEST_F(Form1Test, EmptyInputLooksNothingUpAndLeavesNothing) {
-  WriteWholeFile("google.html", "left by an earlier view");
+// The ink of one line of a picture of the list: where each cluster of dark
+// columns starts and ends, clusters being apart by more than `gap` pixels.
+std::vector<std::pair<int, int>> InkClusters(const QImage& image, const QRect& line,
+                                             int gap) {
+  std::vector<std::pair<int, int>> clusters;
+  for (int x = line.left(); x <= line.right() && x < image.width(); ++x) {
+    bool ink = false;
+    for (int y = line.top(); y <= line.bottom() && !ink; ++y)
+      ink = qGray(image.pixel(x, y)) < 128;
+    if (!ink) continue;
+    if (clusters.empty() || x - clusters.back().second > gap + 1)
+      clusters.emplace_back(x, x);
+    else
+      clusters.back().second = x;
+  }
+  return clusters;
+}
+
+TEST_F(Form1Test, TheListReadsLikeATableWhileEveryLineStaysAsDescribed) {
+  form_.resize(900, 600);
   form_.show();
-  Run("");
+  QListWidget* list = List("List2");
+  list->show();
+  const auto add = [&](const std::string& count, const std::string& name) {
+    LookupResult result;
+    result.name = name;
+    result.countText = count;
+    if (count == kFailedCount) {
+      result.failure.kind = LookupFailure::Kind::kNotLookedUp;
+      result.failure.notLookedUp = "stopped";
+    } else {
+      result.count = std::stoull(count);
+    }
+    list->addItem(new ResultItem(result));
+  };
+  add("4340000000", "coffee.com");
+  add("40", "Cafe.com");
+  add(kFailedCount, "Zeta.example");
+  add("40", "cab.com");
+  add(kFailedCount, "alpha.example");
+  // Fewest first; equal counts by name whatever the case. Each line's text,
+  // which copying, saving and screen readers take, is the described line.
+  const std::vector<std::string> lines = {"0040  cab.com", "0040  Cafe.com",
+                                          "4340000000  coffee.com", "????  alpha.example",
+                                          "????  Zeta.example"};
+  EXPECT_EQ(Lines(list), lines);
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(list);
+  ASSERT_NE(face, nullptr);
+  ASSERT_EQ(face->childCount(), 5);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(face->child(i)->text(QAccessible::Name).toStdString(), lines[i]) << i;
+
+  // As drawn: every count ends where the widest one does, and every name
+  // starts in one column beside them.
+  list->clearSelection();
+  list->setCurrentItem(nullptr);
+  form_.setFocus();
+  QApplication::processEvents();  // the list lays its lines out later
+  const QImage image = list->viewport()->grab().toImage();
+  const int blank = list->fontMetrics().horizontalAdvance(' ');
+  std::vector<std::vector<std::pair<int, int>>> ink;
+  for (int i = 0; i < 5; ++i) {
+    ink.push_back(InkClusters(image, list->visualItemRect(list->item(i)), blank));
+    ASSERT_EQ(ink.back().size(), 2u) << lines[i];  // the count, then the name
+  }
+  for (int i : {0, 1})  // counts that end in "0" as the widest does
+    EXPECT_EQ(ink[i][0].second, ink[2][0].second) << lines[i];
+  for (int i : {0, 1, 3, 4}) {
+    EXPECT_NEAR(ink[i][1].first, ink[2][1].first, 1) << lines[i];
+    EXPECT_GT(ink[i][0].first, ink[2][0].first) << lines[i];  // right-aligned
+  }
+  // The gap is the line's two blanks.
+  EXPECT_GE(ink[2][1].first - ink[2][0].second, 2 * blank);
+}
+
+TEST_F(Form1Test, StartingWithNothingToLookUpSaysSoAndAsksNothing) {
+  form_.show();
+  MessageCatcher messages;
+  // Blanks, commas and empty lines give no name.
+  Run("  \n, ,\n\n");
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_EQ(messages.texts()[0], "Paste a list of domain names first.");
   EXPECT_TRUE(engine_.Requests().empty());
-  EXPECT_EQ(List("List2")->count(), 0);
-  EXPECT_TRUE(List("List2")->isVisible());
+  EXPECT_FALSE(List("List2")->isVisible());  // still the input face
   EXPECT_TRUE(dir_.FileNames().empty());
 }
 
@@ -609,6 +692,12 @@ TEST_F(Form1Test, AWallOfRefusalsStopsTheRunWithOneMessage) {
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_EQ(messages.unanswerable(), 0);
   EXPECT_THAT(messages.texts()[0], testing::HasSubstr("2 names were not looked up"));
+  // What gets past the wall, in one sentence, and how to ask again then.
+  EXPECT_THAT(messages.texts()[0],
+              testing::HasSubstr("does not run. A keyed count service gets past this "
+                                 "page: choose one with the Count source… button.\n\n"));
+  EXPECT_THAT(messages.texts()[0],
+              testing::EndsWith("F5 asks again for the names without a count."));
   ASSERT_EQ(List("List2")->count(), 5);
   EXPECT_EQ(List("List2")->item(4)->toolTip(),
             "not looked up: the engine asked for JavaScript, which this program does "

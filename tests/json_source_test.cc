@@ -395,8 +395,8 @@ TEST_F(JsonSourceTest, ARefusedKeyStopsTheRunAfterThreeNamesWithOneMessage) {
     ExpectNoKey(view.reasons[i]);
   }
   ASSERT_EQ(view.errors.size(), 1u);
-  EXPECT_THAT(view.errors[0], testing::StartsWith("The count service refused the key."));
-  EXPECT_THAT(view.errors[0], HasSubstr("Check the key in Count source"));
+  EXPECT_THAT(view.errors[0],
+              testing::StartsWith("The count service refused the key. [check key]"));
   EXPECT_THAT(view.errors[0], HasSubstr("2 names were not looked up"));
   ExpectNoKey(view.errors[0]);
   EXPECT_TRUE(browser_.opened.empty());

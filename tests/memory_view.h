@@ -12,7 +12,9 @@
 #include "lookup/lookup_result.h"
 
 // The window's side of a run, in memory: whatever the run hands it is kept
-// for the test to read, and a stop can be asked for from another thread.
+// for the test to read, and a stop can be asked for from another thread. A
+// wall is kept as it came, and its message goes to the errors in words of
+// the test's own (kTestWallWords).
 class MemoryView : public BatchView {
  public:
   std::string input;  // the pasted text
@@ -21,6 +23,7 @@ class MemoryView : public BatchView {
   std::vector<std::string> lines;     // each result's line, as shown
   std::vector<std::string> reasons;   // each result's reason, as its tooltip
   std::vector<std::string> errors;
+  std::vector<Wall> walls;
   std::vector<int> progress;
   std::atomic<bool> stop{false};
 
@@ -48,6 +51,13 @@ class MemoryView : public BatchView {
   }
   bool StopRequested() override { return stop; }
   void ShowError(const std::string& message) override { errors.push_back(message); }
+  void ShowWall(const Wall& wall) override {
+    walls.push_back(wall);
+    errors.push_back(WallMessage(wall, kTestWallWords));
+  }
+
+  static inline const WallWords kTestWallWords = {"[other source]", "[check key]",
+                                                  "[renew quota]", "[ask again]"};
 
   // The result added for `name`.
   const LookupResult& Line(const std::string& name) const {

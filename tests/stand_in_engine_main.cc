@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
   engine.Answer("broken.example", {EngineAnswer::Kind::kRaw, "", 500, "broken"});
   // Holds a run at one name for as long as a test needs it there.
   engine.Answer("hold.example", {EngineAnswer::Kind::kHold});
+  // The page today's engine sends a program that runs no JavaScript.
+  for (const char* name : {"js1.example", "js2.example", "js3.example", "js4.example"})
+    engine.Answer(name, {EngineAnswer::Kind::kRaw, "", 200,
+                         "<p>Please turn on JavaScript to continue.</p>"});
   std::printf("listening on %s\n", engine.Address().c_str());
   std::fflush(stdout);
   int sig = 0;

@@ -26,12 +26,17 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "window/count_source_dialog.h"
 #include "window/paste_box.h"
+#include "window/result_columns.h"
 #include "window/result_item.h"
+#include "window/source_words.h"
 #include "window/twips_layout.h"
+#include "window/window_place.h"
 #include "batch/csv_table.h"
 #include "batch/result_line.h"
 #include "batch/results_csv.h"
@@ -71,6 +76,9 @@ Form1::Form1(SourceSetup setup, WebOperations* web, LookupSettings settings,
       ownWeb_(web ? nullptr : std::make_unique<SystemWebOperations>()),
       setup_(std::move(setup)) {
   Build();
+  // A first start opens at the described size; later ones as the window
+  // was left.
+  placeRestored_ = RestoreWindowPlace(*this, setup_.settingsFile);
   web_ = web ? web : ownWeb_.get();
   driver_ =
       std::make_unique<RunDriver>(*this, kCaption, *Command2, *web_, std::move(settings));
@@ -94,12 +102,14 @@ void Form1::Build() {
   // Created from the bottom of the stacking order to the top: a later sibling
   // lies above an earlier one.
   Label1 = Place<QLabel>(this, "Label1", twips::Rect(120, 2640, 4215, 375));
-  Label1->setText(QString("Copy and paste a page of domaind from ") + kListingSiteName +
+  Label1->setText(QString("Copy and paste a page of domains from ") + kListingSiteName +
                   " or enter your own list");
   Label2 = Place<QLabel>(this, "Label2", twips::Rect(120, 3120, 4185, 435));
+  // How counts are found, and where another source is chosen: the one thing
+  // that helps when the engine's page gives none.
   Label2->setText(
-      "double click the domain list to view in Google, Hold the shift key down as you "
-      "click to open into a new window");
+      "double click the domain list to view in Google; counts come from Google's page "
+      "or a service set in Count source… (Ctrl+,)");
   for (QLabel* label : {Label1, Label2}) {
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -119,6 +129,14 @@ void Form1::Build() {
     menu->addAction(findChild<QAction*>("countSource"));
     menu->exec(Text1->mapToGlobal(at));
   });
+  // Ctrl+Enter starts a run from where the list was just pasted.
+  auto* start = new QAction("Start", Text1);
+  start->setObjectName("startFromPaste");
+  start->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  start->setShortcutContext(Qt::WidgetShortcut);
+  Text1->addAction(start);
+  connect(start, &QAction::triggered, this, &Form1::Command1_Click);
 
   Command1 = Place<QPushButton>(this, "Command1", twips::Rect(55, 0, 2415, 315));
   Command1->setText("Enter domain list and click here");
@@ -131,6 +149,7 @@ void Form1::Build() {
   List2 = Place<QListWidget>(this, "List2", twips::Rect(0, 360, 4575, 2205));
   List2->setSortingEnabled(true);
   List2->setUniformItemSizes(true);
+  columns_ = new ResultColumns(*List2);
   List2->hide();
   List2->viewport()->installEventFilter(this);
   List2->installEventFilter(this);
@@ -207,13 +226,15 @@ Form1::~Form1() {
 
 void Form1::Command1_Click() {
   if (driver_->busy()) return;
-  // A source that cannot be used is said before anything is asked.
-  std::string problem;
-  const std::optional<SourceMaker> source = ChosenSource(setup_, &problem);
-  if (!source) {
-    ShowError(problem);
+  // Nothing to look up: said before any source or key is asked for.
+  if (NameCount() == 0 && !PasteHoldsNames(InputText())) {
+    ShowError("Paste a list of domain names first.");
+    Text1->setFocus();
     return;
   }
+  // A source that cannot be used is said before anything is asked.
+  const std::optional<SourceMaker> source = SourceForRun();
+  if (!source) return;
   driver_->Drive(*source, [this](const ResultCountLookup& lookup, FileService& files) {
     RunBatch(*this, lookup, files);
   });
@@ -221,6 +242,7 @@ void Form1::Command1_Click() {
     close();
     return;
   }
+  ShowCountSourceIfChosen();
   // The start button is covered now: hand the focus to what shows, so the
   // arrow keys, Enter and Ctrl+C work on the results at once.
   if (List2->isVisible()) {
@@ -254,12 +276,8 @@ void Form1::List2_DblClick() {
   const auto* selected = dynamic_cast<const ResultItem*>(List2->currentItem());
   const std::string name =
       selected && selected->isSelected() ? selected->result().name : std::string();
-  std::string problem;
-  const std::optional<SourceMaker> source = ChosenSource(setup_, &problem);
-  if (!source) {
-    ShowError(problem);
-    return;
-  }
+  const std::optional<SourceMaker> source = SourceForRun();
+  if (!source) return;
   driver_->Drive(*source, [&name](const ResultCountLookup& lookup, FileService&) {
     lookup.Look("y", name);  // the count is discarded: the user reads the browser
   });
@@ -293,12 +311,8 @@ void Form1::LookUpAgain() {
     ShowError("Every line has a count: there is nothing to ask again.");
     return;
   }
-  std::string problem;
-  const std::optional<SourceMaker> source = ChosenSource(setup_, &problem);
-  if (!source) {
-    ShowError(problem);
-    return;
-  }
+  const std::optional<SourceMaker> source = SourceForRun();
+  if (!source) return;
   const auto replace = [&](const LookupResult& result) {
     std::vector<QListWidgetItem*>& lines = old[result.name];
     if (!lines.empty()) {
@@ -310,7 +324,22 @@ void Form1::LookUpAgain() {
   driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService&) {
     ::LookUpAgain(*this, lookup, names, replace);
   });
-  if (driver_->closeAfterDrive()) close();
+  if (driver_->closeAfterDrive()) {
+    close();
+    return;
+  }
+  ShowCountSourceIfChosen();
+}
+
+std::optional<SourceMaker> Form1::SourceForRun() {
+  SourceProblem problem;
+  std::optional<SourceMaker> source = ChosenSource(setup_, &problem);
+  if (!source) ShowError(WindowWords(problem));
+  return source;
+}
+
+void Form1::ShowCountSourceIfChosen() {
+  if (std::exchange(countSourceChosen_, false)) ShowCountSourceDialog();
 }
 
 void Form1::SaveResults() {
@@ -370,10 +399,12 @@ void Form1::CopyAllLines() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  if (driver_->DeferClose())
+  if (driver_->DeferClose()) {
     event->ignore();
-  else
-    event->accept();
+    return;
+  }
+  KeepWindowPlace(*this, setup_.settingsFile);
+  event->accept();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -412,7 +443,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 
 void Form1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (startHeightSet_) return;
+  if (startHeightSet_ || placeRestored_) return;
   startHeightSet_ = true;
   // The window opens at its client height; the "?" button works on the
   // outer height, which only the window manager's frame completes. It
@@ -436,8 +467,8 @@ bool Form1::ShowLineToolTip(QHelpEvent* event) {
   // the reason of a failed line.
   QString tip = item->toolTip();
   const QRect room = List2->visualItemRect(item);
-  const int shown = std::min(room.right(), List2->viewport()->width()) - room.left();
-  if (List2->fontMetrics().horizontalAdvance(item->text()) > shown - 6)
+  const int shown = std::min(room.right() + 1, List2->viewport()->width()) - room.left();
+  if (columns_->LineWidth(List2->model()->index(List2->row(item), 0)) > shown)
     tip = tip.isEmpty() ? item->text() : item->text() + "\n" + tip;
   if (tip.isEmpty()) {
     QToolTip::hideText();
@@ -525,3 +556,15 @@ void Form1::ShowProgress(int current, int total) {
 bool Form1::StopRequested() { return driver_->stopRequested(); }
 
 void Form1::ShowError(const std::string& message) { driver_->ShowMessage(message); }
+
+void Form1::ShowWall(const Wall& wall) {
+  const std::string message = WallMessage(wall, kWindowWallWords);
+  // The dialog can open only where the settings are kept, and only once the
+  // run has ended.
+  if (!CountSourceHelps(wall) || setup_.settingsFile.isEmpty() || !setup_.keys) {
+    ShowError(message);
+    return;
+  }
+  if (driver_->ShowMessage(message, "Count source…", "countSourceButton"))
+    countSourceChosen_ = true;
+}

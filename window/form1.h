@@ -8,6 +8,7 @@
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
 
+class ResultColumns;
 class SystemWebOperations;
 class WebOperations;
 
@@ -79,6 +80,7 @@ class Form1 : public QWidget, public BatchView {
   void ShowProgress(int current, int total) override;
   bool StopRequested() override;
   void ShowError(const std::string& message) override;
+  void ShowWall(const Wall& wall) override;
 
  private:
   Form1(SourceSetup setup, WebOperations* web, LookupSettings settings, QWidget* parent);
@@ -86,6 +88,12 @@ class Form1 : public QWidget, public BatchView {
   // Places the controls for the window's size.
   void LayOut();
   bool ShowLineToolTip(QHelpEvent* event);
+  // The source the settings choose now; nothing, said to the user, when
+  // they give none.
+  std::optional<SourceMaker> SourceForRun();
+  // After a drive: the Count source dialog, when a message of the drive's
+  // offered it and the user chose it.
+  void ShowCountSourceIfChosen();
   // Copy the selected result line as shown, or every line in list order,
   // each ended by a line end, to the clipboard.
   void CopySelectedLine();
@@ -100,6 +108,7 @@ class Form1 : public QWidget, public BatchView {
   QListView* List1;
   QStringListModel* names_;
   QListWidget* List2;
+  ResultColumns* columns_;  // draws List2's lines
   QPlainTextEdit* Text1;
   QLabel* Label1;
   QLabel* Label2;
@@ -110,4 +119,6 @@ class Form1 : public QWidget, public BatchView {
   std::unique_ptr<RunDriver> driver_;
   SourceSetup setup_;
   bool startHeightSet_ = false;
+  bool placeRestored_ = false;  // the size and place of the last start
+  bool countSourceChosen_ = false;
 };

@@ -1,7 +1,6 @@
 #include "window/result_item.h"
 
-ResultItem::ResultItem(LookupResult result)
-    : result_(std::move(result)), line_(ResultLine(result_)) {
+ResultItem::ResultItem(LookupResult result) : result_(std::move(result)), line_(result_) {
   setText(QString::fromStdString(line_.line()));
   const std::string why = Describe(result_.failure);
   if (!why.empty()) {

@@ -176,6 +176,20 @@ void RunDriver::ShowMessage(const std::string& message) {
   if (busy_) busy_->Pause(false);
 }
 
+bool RunDriver::ShowMessage(const std::string& message, const QString& choice,
+                            const QString& choiceName) {
+  QMessageBox box(QMessageBox::Warning, caption_, QString::fromStdString(message),
+                  QMessageBox::Ok, &window_);
+  QPushButton* chosen = box.addButton(choice, QMessageBox::ActionRole);
+  chosen->setObjectName(choiceName);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  if (busy_) busy_->Pause(true);
+  box.exec();
+  if (busy_) busy_->Pause(false);
+  return box.clickedButton() == chosen;
+}
+
 bool RunDriver::DeferClose() {
   // A wait on the keyring ends at once, and the window closes.
   if (keyringHold_) Stop();

@@ -64,6 +64,11 @@ class RunDriver : public KeyringWaitView {
 
   // A warning the user can answer, in the middle of a drive or not.
   void ShowMessage(const std::string& message);
+  // The same with a button `choice` beside OK, which the box names
+  // `choiceName`; true when the user chose it. OK stays the default, for
+  // Enter and Escape.
+  bool ShowMessage(const std::string& message, const QString& choice,
+                   const QString& choiceName);
 
   // For a close request: true when a drive is under way, which is then
   // stopped, and the window closes once it has ended (see closeAfterDrive).

@@ -1,0 +1,123 @@
+#include "window/result_columns.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPainter>
+#include <algorithm>
+
+#include "batch/result_line.h"
+#include "window/result_item.h"
+
+namespace {
+
+QString CountOf(const ResultItem& item) {
+  return QString::fromStdString(PaddedCount(item.result().countText));
+}
+
+QString NameOf(const ResultItem& item) {
+  return QString::fromStdString(item.result().name);
+}
+
+// The gap between a line's count and its name: the line's two blanks.
+constexpr char kGap[] = "  ";
+
+}  // namespace
+
+ResultColumns::ResultColumns(QListWidget& list)
+    : QStyledItemDelegate(&list), list_(list) {
+  // A line that comes may widen the column; one that goes may narrow it,
+  // which a new measure of every line tells.
+  QAbstractItemModel* model = list_.model();
+  connect(model, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) { NoteCounts(first, last); });
+  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { widest_.reset(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { widest_.reset(); });
+  connect(model, &QAbstractItemModel::dataChanged, this, [this] { widest_.reset(); });
+  list_.setItemDelegate(this);
+}
+
+const ResultItem* ResultColumns::ItemAt(const QModelIndex& index) const {
+  return dynamic_cast<const ResultItem*>(list_.item(index.row()));
+}
+
+void ResultColumns::NoteCounts(int first, int last) const {
+  if (!widest_ || widestFont_ != list_.font()) return;  // measured whole when needed
+  const QFontMetrics metrics(widestFont_);
+  for (int row = first; row <= last; ++row)
+    if (const auto* item = dynamic_cast<const ResultItem*>(list_.item(row)))
+      widest_ = std::max(*widest_, metrics.horizontalAdvance(CountOf(*item)));
+}
+
+int ResultColumns::CountColumn() const {
+  if (!widest_ || widestFont_ != list_.font()) {
+    widestFont_ = list_.font();
+    widest_ = 0;
+    NoteCounts(0, list_.count() - 1);
+  }
+  return *widest_;
+}
+
+ResultColumns::Places ResultColumns::PlacesIn(const QRect& line,
+                                              const QModelIndex& index) const {
+  const ResultItem* item = ItemAt(index);
+  if (!item) return {};
+  // The margins the style gives the text of a line.
+  const int margin =
+      list_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list_) + 1;
+  const QRect text = line.adjusted(margin, 0, -margin, 0);
+  const int column = CountColumn();
+  const int nameLeft = text.left() + column + list_.fontMetrics().horizontalAdvance(kGap);
+  return {QRect(text.left(), text.top(), column, text.height()),
+          QRect(nameLeft, text.top(), std::max(0, text.right() + 1 - nameLeft),
+                text.height())};
+}
+
+int ResultColumns::LineWidth(const QModelIndex& index) const {
+  const ResultItem* item = ItemAt(index);
+  if (!item) return 0;
+  const int margin =
+      list_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list_) + 1;
+  const QFontMetrics& metrics = list_.fontMetrics();
+  return 2 * margin + CountColumn() + metrics.horizontalAdvance(kGap) +
+         metrics.horizontalAdvance(NameOf(*item));
+}
+
+void ResultColumns::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
+  const ResultItem* item = ItemAt(index);
+  if (!item) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  // The style draws the line's background, selection and focus; the text
+  // is drawn here, in its two columns.
+  opt.text.clear();
+  const QWidget* widget = opt.widget;
+  const QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+  QPalette::ColorGroup group =
+      opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+  if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+    group = QPalette::Inactive;
+  const Places places = PlacesIn(opt.rect, index);
+  painter->save();
+  painter->setFont(opt.font);
+  painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
+                                               ? QPalette::HighlightedText
+                                               : QPalette::Text));
+  painter->drawText(places.count, Qt::AlignRight | Qt::AlignVCenter, CountOf(*item));
+  painter->drawText(
+      places.name, Qt::AlignLeft | Qt::AlignVCenter,
+      opt.fontMetrics.elidedText(NameOf(*item), opt.textElideMode, places.name.width()));
+  painter->restore();
+}
+
+QSize ResultColumns::sizeHint(const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+  const QSize plain = QStyledItemDelegate::sizeHint(option, index);
+  if (!ItemAt(index)) return plain;
+  return {LineWidth(index), plain.height()};
+}
