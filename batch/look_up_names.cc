@@ -1,4 +1,5 @@
 // The loop of a run: LookUpNames, declared in batch_run.h.
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -62,9 +63,11 @@ class NameRun {
 
 }  // namespace
 
-void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
-                 const std::vector<std::string>& names,
-                 const std::function<void(const LookupResult&)>& add) {
+RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
+                     const std::vector<std::string>& names,
+                     const std::function<void(const LookupResult&)>& add,
+                     KeptCounts* kept) {
+  RunTally tally;
   NameRun run(view, names, add);
   LookupQueue queue(lookup);
   // A name pasted twice is asked once; each of its lines gets that answer,
@@ -84,6 +87,11 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
         run.HandOn(index, known->second);
       } else if (const auto asked = waiting.find(name); asked != waiting.end()) {
         asked->second.push_back(index);
+      } else if (std::optional<LookupResult> hit = kept ? kept->Kept(name) : std::nullopt) {
+        ++tally.kept;
+        run.ShowProgress();
+        run.HandOn(index, *hit);
+        answered.emplace(name, std::move(*hit));
       } else {
         waiting[name].push_back(index);
         queue.Ask(name);
@@ -94,6 +102,10 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     run.ShowProgress();
     LookupResult result = queue.NextAnswer();
     if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
+    result.askedAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    ++tally.asked;
+    // Kept before its line shows: a line on the screen is an answer kept.
+    if (kept) kept->Keep(result);
     if (const auto places = waiting.extract(result.name); !places.empty())
       for (std::size_t i = 0; i < places.mapped().size(); ++i) {
         if (i > 0) run.ShowProgress();
@@ -107,7 +119,7 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       queue.Drop();
       const int left = run.ListTheRest(Describe(result.failure));
       view.ShowError(WallMessage(result.failure, kWallAfter, left));
-      return;
+      return tally;
     }
     answered.emplace(result.name, std::move(result));
   }
@@ -115,4 +127,5 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
   // again; after a whole run there are none.
   queue.Drop();
   run.ListTheRest("stopped");
+  return tally;
 }

@@ -1,0 +1,63 @@
+#include "batch/run_plan.h"
+
+#include <unordered_set>
+
+std::string Thousands(long long number) {
+  std::string digits = std::to_string(number < 0 ? -number : number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return number < 0 ? "-" + digits : digits;
+}
+
+std::string TallyText(const RunTally& tally) {
+  if (tally.kept == 0) return {};
+  return Thousands(tally.asked) + " asked, " + Thousands(tally.kept) + " kept";
+}
+
+namespace {
+
+std::string SearchesLeft(const RunPlan& plan) {
+  if (!plan.searchesLeft) return {};
+  return "; your account has " + Thousands(*plan.searchesLeft) +
+         (*plan.searchesLeft == 1 ? " search" : " searches") + " left";
+}
+
+}  // namespace
+
+std::string AskingLine(const RunPlan& plan) {
+  return "asking " + Thousands(plan.questions) +
+         (plan.questions == 1 ? " name (" : " names (") + Thousands(plan.kept) +
+         " kept)" + SearchesLeft(plan);
+}
+
+std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel) {
+  return "This run asks " + sourceLabel + " " + Thousands(plan.questions) +
+         (plan.questions == 1 ? " question (" : " questions (") + Thousands(plan.kept) +
+         (plan.kept == 1 ? " name has a kept count)" : " names have kept counts)") +
+         SearchesLeft(plan) + ". Go on?";
+}
+
+PlannedRun::PlannedRun(KeptCounts* kept, const std::vector<std::string>& names)
+    : kept_(kept) {
+  std::unordered_set<std::string> seen;
+  for (const std::string& name : names) {
+    if (!seen.insert(name).second) continue;  // a name pasted twice is asked once
+    std::optional<LookupResult> found = kept_ ? kept_->Kept(name) : std::nullopt;
+    if (found) {
+      ++plan_.kept;
+      found_.emplace(name, std::move(*found));
+    } else {
+      ++plan_.questions;
+    }
+  }
+}
+
+std::optional<LookupResult> PlannedRun::Kept(const std::string& name) {
+  const auto found = found_.find(name);
+  if (found == found_.end()) return std::nullopt;
+  return found->second;
+}
+
+void PlannedRun::Keep(const LookupResult& answer) {
+  if (kept_) kept_->Keep(answer);
+}
