@@ -7,6 +7,7 @@
 
 #include "batch/command_line.h"
 #include "terminal/batch_command.h"
+#include "terminal/history_command.h"
 #include "window/window_command.h"
 
 namespace {
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
       return 2;
     case CommandLine::Mode::kBatch:
       return RunBatchCommand(line, argc, argv);
+    case CommandLine::Mode::kHistory:
+      return RunHistoryCommand(line);
     case CommandLine::Mode::kWindow:
       break;
   }

@@ -87,7 +87,8 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
         run.HandOn(index, known->second);
       } else if (const auto asked = waiting.find(name); asked != waiting.end()) {
         asked->second.push_back(index);
-      } else if (std::optional<LookupResult> hit = kept ? kept->Kept(name) : std::nullopt) {
+      } else if (std::optional<LookupResult> hit =
+                     kept ? kept->Kept(name) : std::nullopt) {
         ++tally.kept;
         run.ShowProgress();
         run.HandOn(index, *hit);
@@ -102,7 +103,8 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     run.ShowProgress();
     LookupResult result = queue.NextAnswer();
     if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
-    result.askedAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    result.askedAt =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     ++tally.asked;
     // Kept before its line shows: a line on the screen is an answer kept.
     if (kept) kept->Keep(result);

@@ -16,6 +16,8 @@
 #include "terminal/read_list.h"
 #include "setup/source_settings.h"
 #include "setup/source_setup.h"
+#include "setup/store_settings.h"
+#include "store/store_kept_counts.h"
 #include "terminal/stop_signals.h"
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
@@ -65,9 +67,11 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
 
   ApiKeyStore keys(KeyFromEnvironment(), KeyringPluginAt(DefaultKeyringPlugin()));
   std::string problem;
-  const std::optional<SourceMaker> makeSource =
-      ChosenSource(SourceSetup{kGoogleEngine, DefaultSettingsFile(), &keys}, &problem);
-  if (!makeSource) {
+  const SourceSetup setup{kGoogleEngine, DefaultSettingsFile(), &keys};
+  const std::optional<SourceMaker> makeSource = ChosenSource(setup, &problem);
+  const std::optional<KeptSetup> keptSetup =
+      makeSource ? ReadKeptSetup(setup, &problem) : std::nullopt;
+  if (!makeSource || !keptSetup) {
     Say(problem);
     return kCannotRun;
   }
@@ -81,6 +85,16 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
 
   ConsoleView view(std::move(text), stderr, isatty(STDERR_FILENO) == 1,
                    TerminalColumns());
+  view.LimitQuestions(line.maxQuestions);
+  // Counts kept between sittings, unless the settings or the command line
+  // turn them off; the store says its own troubles once, and the run goes on.
+  std::optional<CountStore> store;
+  std::optional<StoreKeptCounts> kept;
+  if (keptSetup->store.enabled && !line.noStore) {
+    store.emplace(DefaultStorePath(),
+                  [&view](const std::string& message) { view.ShowError(message); });
+    kept.emplace(*store, keptSetup->source, line.maxAge.value_or(keptSetup->store.keepDays));
+  }
   SystemWebOperations systemWeb;
   CountdownWeb web(systemWeb, [&view](int secondsLeft) { view.ShowWait(secondsLeft); });
   FileService files;
@@ -93,7 +107,7 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
     view.RequestStop();
     systemWeb.Stop();
   });
-  RunBatch(view, lookup, files);
+  RunBatch(view, lookup, files, kept ? &*kept : nullptr);
   stopSignals.EndListening();
   view.EndProgress();
   const int stopSignal = stopSignals.received();

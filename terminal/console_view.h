@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ class ConsoleView : public BatchView {
   void ShowProgress(int current, int total) override;
   bool StopRequested() override { return stopRequested_; }
   void ShowError(const std::string& message) override;
+  // Says on a terminal how many names are asked and how many kept; refuses,
+  // with one sentence, a run that asks more than LimitQuestions allows.
+  bool GoAhead(const RunPlan& plan) override;
+
+  // A run that would ask more than `most` questions is refused.
+  void LimitQuestions(std::optional<long long> most) { mostQuestions_ = most; }
 
   // The seconds left of a wait for the source, 0 when it is over.
   void ShowWait(int secondsLeft);
@@ -58,6 +65,7 @@ class ConsoleView : public BatchView {
   std::vector<LookupResult> results_;
   std::atomic<bool> stopRequested_{false};
   bool nothingLookedUp_ = false;
+  std::optional<long long> mostQuestions_;
   bool progressShown_ = false;
   int current_ = 0, total_ = 0;
 };
