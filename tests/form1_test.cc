@@ -743,8 +743,9 @@ TEST_F(MoreThanOneSittingTest, TheListsMenuOffersAskingAgainSavingAndTheSource) 
   for (QAction* action : List("List2")->actions())
     if (!action->isSeparator()) texts.push_back(action->text().toStdString());
   EXPECT_THAT(texts, ElementsAre("Copy line", "Copy all lines",
-                                 "Look up the names without a count", "Save results…",
-                                 "Count source…"));
+                                 "Look up the names without a count",
+                                 "Ask again for the selected lines, ignoring kept counts",
+                                 "Count history…", "Save results…", "Count source…"));
 }
 
 }  // namespace

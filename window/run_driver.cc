@@ -126,6 +126,16 @@ void RunDriver::ShowMessage(const std::string& message) {
   if (busy_) busy_->Pause(false);
 }
 
+bool RunDriver::Ask(const std::string& question) {
+  if (busy_) busy_->Pause(true);
+  const auto answer = QMessageBox::question(&window_, caption_,
+                                            QString::fromStdString(question),
+                                            QMessageBox::Yes | QMessageBox::No,
+                                            QMessageBox::No);
+  if (busy_) busy_->Pause(false);
+  return answer == QMessageBox::Yes;
+}
+
 bool RunDriver::DeferClose() {
   if (!busy_) return false;
   // Stop at once, let the work clean up, then close.

@@ -49,6 +49,8 @@ class RunDriver {
 
   // A warning the user can answer, in the middle of a drive or not.
   void ShowMessage(const std::string& message);
+  // A yes-or-no question, in the middle of a drive or not; true for yes.
+  bool Ask(const std::string& question);
 
   // For a close request: true when a drive is under way, which is then
   // stopped, and the window closes once it has ended (see closeAfterDrive).

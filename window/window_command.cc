@@ -9,6 +9,7 @@
 #include "setup/api_key_store.h"
 #include "setup/environment_key.h"
 #include "setup/source_settings.h"
+#include "store/count_store.h"
 #include "textfiles/scratch_folder.h"
 #include "web/download.h"
 #include "window/form1.h"
@@ -31,6 +32,7 @@ int RunWindowCommand(int& argc, char** argv) {
   }
   ApiKeyStore keys(KeyFromEnvironment(), KeyringPluginAt(DefaultKeyringPlugin()));
   Form1 window(SourceSetup{kGoogleEngine, DefaultSettingsFile(), &keys});
+  window.KeepCountsAt(DefaultStorePath());
   window.show();
   return app.exec();
 }
