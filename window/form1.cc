@@ -156,8 +156,9 @@ void Form1::Build() {
   };
   QAction* again =
       windowAction("lookUpAgain", "Look up the names without a count", Qt::Key_F5);
-  QAction* againAll = windowAction(
-      "askAgainAll", "Ask again for every line, ignoring kept counts", QKeySequence("Ctrl+F5"));
+  QAction* againAll =
+      windowAction("askAgainAll", "Ask again for every line, ignoring kept counts",
+                   QKeySequence("Ctrl+F5"));
   auto* againSelected =
       new QAction("Ask again for the selected lines, ignoring kept counts", List2);
   againSelected->setObjectName("askAgainSelected");
@@ -360,8 +361,8 @@ void Form1::AskAgainFor(const std::vector<QListWidgetItem*>& lines, bool ignoreK
 }
 
 void Form1::KeepCountsAt(std::string path) {
-  kept_ = std::make_unique<KeptLink>(std::move(path),
-                                     [this](const std::string& message) { ShowError(message); });
+  kept_ = std::make_unique<KeptLink>(
+      std::move(path), [this](const std::string& message) { ShowError(message); });
 }
 
 bool Form1::PrepareKept(bool ignoreKept) {
@@ -390,7 +391,8 @@ void Form1::ShowCountHistory() {
     ShowError("Counts are not kept: there is no history.");
     return;
   }
-  CountHistoryDialog dialog(item->result().name, store->History(item->result().name), this);
+  const std::string& name = item->result().name;
+  CountHistoryDialog dialog(name, store->History(name), this);
   dialog.exec();
 }
 
