@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "setup/api_key_store.h"
+#include "setup/store_settings.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/test_util.h"
 #include "tests/window_test_util.h"
@@ -211,6 +212,42 @@ TEST_F(StoreWindowTest, StoreOffKeepsNothingAndMakesNoFile) {
   EXPECT_EQ(service_.Requests().size(), 6u);
   ASSERT_EQ(answers.texts.size(), 1u);
   EXPECT_THAT(answers.texts[0], HasSubstr("enabled \"maybe\""));
+}
+
+TEST(StoreSettingsTest, ReadsTheGroupAndNamesABadSetting) {
+  ScopedWorkDir dir;
+  const QString file = QString::fromStdString(dir.path() + "/brevantor.conf");
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> values;
+    std::optional<StoreSettings> read;  // none: a problem naming `names`
+    const char* names;
+  };
+  const Case cases[] = {
+      {{}, StoreSettings{true, 7, 100}, ""},
+      {{{"enabled", "false"}, {"keep-days", "0"}, {"confirm-above", "0"}},
+       StoreSettings{false, 0, 0},
+       ""},
+      {{{"enabled", "True"}, {"keep-days", " 30 "}}, StoreSettings{true, 30, 100}, ""},
+      {{{"enabled", "yes"}}, std::nullopt, "enabled \"yes\""},
+      {{{"keep-days", "-1"}}, std::nullopt, "keep-days \"-1\""},
+      {{{"confirm-above", "many"}}, std::nullopt, "confirm-above \"many\""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(file.toStdString());
+    QSettings settings(file, QSettings::IniFormat);
+    for (const auto& [key, value] : c.values)
+      settings.setValue(QString("store/") + key, value);
+    std::string problem;
+    const std::optional<StoreSettings> read = ReadStoreSettings(settings, &problem);
+    ASSERT_EQ(read.has_value(), c.read.has_value()) << problem;
+    if (read) {
+      EXPECT_EQ(read->enabled, c.read->enabled);
+      EXPECT_EQ(read->keepDays, c.read->keepDays);
+      EXPECT_EQ(read->confirmAbove, c.read->confirmAbove);
+    } else {
+      EXPECT_NE(problem.find(c.names), std::string::npos) << problem;
+    }
+  }
 }
 
 }  // namespace
