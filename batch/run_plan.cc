@@ -39,17 +39,14 @@ std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel) {
 
 PlannedRun::PlannedRun(KeptCounts* kept, const std::vector<std::string>& names)
     : kept_(kept) {
+  // A name pasted twice is asked once.
   std::unordered_set<std::string> seen;
-  for (const std::string& name : names) {
-    if (!seen.insert(name).second) continue;  // a name pasted twice is asked once
-    std::optional<LookupResult> found = kept_ ? kept_->Kept(name) : std::nullopt;
-    if (found) {
-      ++plan_.kept;
-      found_.emplace(name, std::move(*found));
-    } else {
-      ++plan_.questions;
-    }
-  }
+  std::vector<std::string> distinct;
+  for (const std::string& name : names)
+    if (seen.insert(name).second) distinct.push_back(name);
+  if (kept_) found_ = kept_->KeptOf(distinct);
+  plan_.kept = static_cast<int>(found_.size());
+  plan_.questions = static_cast<int>(distinct.size()) - plan_.kept;
 }
 
 std::optional<LookupResult> PlannedRun::Kept(const std::string& name) {

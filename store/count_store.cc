@@ -78,6 +78,16 @@ CountStore::~CountStore() { Close(); }
 
 bool CountStore::Usable() { return Open(); }
 
+CountStore::Reading::Reading(CountStore& store) : store_(store) {
+  if (store_.Open() && SqliteExec(store_.db_.get(), "BEGIN") == SQLITE_OK)
+    began_ = store_.db_.get();
+}
+
+CountStore::Reading::~Reading() {
+  // Not when the store was closed meanwhile (moved aside, turned off).
+  if (began_ && store_.db_.get() == began_) SqliteExec(began_, "COMMIT");
+}
+
 CountStore::Header CountStore::ReadHeader(int* version) const {
   std::ifstream file(path_, std::ios::binary);
   if (!file) return Header::kUsable;  // missing: made afresh

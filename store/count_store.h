@@ -71,6 +71,21 @@ class CountStore {
   // Every answer kept for `name` from any source, newest first.
   std::vector<StoredAnswer> History(const std::string& name);
 
+  // The look-ups made while one of these lives share one read of the file,
+  // as a run looks for all its names before it starts: far quicker than a
+  // read of its own for each.
+  class Reading {
+   public:
+    explicit Reading(CountStore& store);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+   private:
+    CountStore& store_;
+    sqlite3* began_ = nullptr;  // the connection the read began on
+  };
+
   // Opens the store if that was not tried yet; false when it cannot be used.
   bool Usable();
   const std::string& path() const { return path_; }

@@ -36,6 +36,13 @@ std::optional<LookupResult> StoreKeptCounts::Kept(const std::string& name) {
   return FromStored(*found);
 }
 
+std::unordered_map<std::string, LookupResult> StoreKeptCounts::KeptOf(
+    const std::vector<std::string>& names) {
+  if (keepDays_ <= 0) return {};
+  const CountStore::Reading reading(store_);
+  return KeptCounts::KeptOf(names);
+}
+
 void StoreKeptCounts::Keep(const LookupResult& answer) {
   if (answer.failure.kind == LookupFailure::Kind::kNotLookedUp) return;
   store_.Keep(ToStored(answer, source_));

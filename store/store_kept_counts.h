@@ -18,6 +18,9 @@ class StoreKeptCounts : public KeptCounts {
                   Clock now = std::chrono::system_clock::now);
 
   std::optional<LookupResult> Kept(const std::string& name) override;
+  // Looks for all of them in one read of the store.
+  std::unordered_map<std::string, LookupResult> KeptOf(
+      const std::vector<std::string>& names) override;
   void Keep(const LookupResult& answer) override;
 
  private:
