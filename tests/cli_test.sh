@@ -294,6 +294,30 @@ rm "$home/list.txt" "$home/t.txt" "$home/u.txt"
 unset data
 case_done "$before"
 
+start_case "a store that cannot be written: the run goes on and says so once"
+printf 'alpha.example\nbeta.example\ngamma.example\n' >"$home/list.txt"
+data="$work/read-only"
+mkdir -p "$data"
+mount --bind "$data" "$data" && mount -o remount,bind,ro "$data"
+run "$json_config" sekrit --batch list.txt
+expect 0 $'0007  beta.example\n0042  alpha.example\n1234567  gamma.example' \
+  "^brevantor: Counts are not being kept: cannot make the folder $data/brevantor"
+[ "$(wc -l <<<"$err")" = 1 ] || fail "more than one line: $err"
+umount "$data"
+# A disk that fills in the middle of a run.
+data="$work/full"
+mkdir -p "$data"
+mount -t tmpfs -o size=96k tmpfs "$data"
+for i in $(seq 600); do echo "full-disk-name-with-some-length-$i.example"; done >"$home/many.txt"
+run "$json_config" sekrit --batch many.txt
+[ "$status" = 0 ] && [ "$(wc -l <<<"$out")" = 600 ] || fail "status $status, $(wc -l <<<"$out") lines"
+[ "$(wc -l <<<"$err")" = 1 ] && grep -q "^brevantor: Counts are not being kept: cannot write .*full" <<<"$err" \
+  || fail "standard error: $err"
+umount "$data"
+rm "$home/list.txt" "$home/many.txt"
+unset data
+case_done "$before"
+
 start_case "with the store turned off nothing is kept or made"
 off_config="$work/config-off"
 mkdir -p "$off_config/brevantor"
