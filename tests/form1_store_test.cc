@@ -175,6 +175,24 @@ TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+TEST_F(StoreWindowTest, ADoubleClickViewKeepsItsAnswer) {
+  QuestionAnswerer answers;
+  service_.AnswerInTurn("a.example", {JsonAnswer::Count(10), JsonAnswer::Count(11)});
+  Run("a.example");
+  List2()->setCurrentRow(0);
+  List2()->currentItem()->setSelected(true);
+  form_.List2_DblClick();
+  ASSERT_EQ(service_.Requests().size(), 2u);
+  CountStore store(StorePath(), {});
+  const std::vector<StoredAnswer> history = store.History("a.example");
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].count, "11");
+  // The next run uses the view's count.
+  Run("a.example");
+  EXPECT_EQ(service_.Requests().size(), 2u);
+  EXPECT_EQ(Lines(List2()), std::vector<std::string>{"0011  a.example"});
+}
+
 TEST_F(StoreWindowTest, ALargeKeyedRunAsksFirstAndThePageSourceNever) {
   Set("store/confirm-above", 5);
   QuestionAnswerer answers;
