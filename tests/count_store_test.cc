@@ -457,10 +457,11 @@ TEST_F(KeptRunTest, AKillInTheMiddleOfARunLosesNoShownLine) {
     _exit(0);
   }
   // Kill once somewhere between a third and two thirds of the lines show.
+  const long killAt = 70 + static_cast<long>(std::random_device()() % 60);
   for (int i = 0; i < 2000; ++i) {
     std::ifstream shown(shownFile);
     const auto lines = std::count(std::istreambuf_iterator<char>(shown), {}, '\n');
-    if (lines >= 70 + (std::random_device()() % 60)) break;
+    if (lines >= killAt) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   kill(child, SIGKILL);
