@@ -318,6 +318,22 @@ rm "$home/list.txt" "$home/many.txt"
 unset data
 case_done "$before"
 
+start_case "a damaged store is moved aside, said once, and a new one made"
+data="$work/damaged"
+mkdir -p "$data/brevantor"
+head -c 20000 /dev/urandom >"$data/brevantor/counts.sqlite"
+: >"$work/json.log"
+run "$json_config" sekrit --batch <<<"alpha.example"
+expect 0 "0042  alpha.example" "moved aside as $data/brevantor/counts.sqlite.broken-[0-9]{8}T[0-9]{6}Z"
+[ "$(wc -l <<<"$err")" = 1 ] && grep -qF "$data/brevantor/counts.sqlite was damaged" <<<"$err" \
+  || fail "standard error: $err"
+ls "$data/brevantor/"counts.sqlite.broken-* >/dev/null 2>&1 || fail "nothing moved aside: $(ls "$data/brevantor")"
+run "$json_config" sekrit --batch <<<"alpha.example"
+expect 0 "0042  alpha.example" ""
+[ "$(wc -l <"$work/json.log")" = 1 ] || fail "the new store did not keep the count"
+unset data
+case_done "$before"
+
 start_case "with the store turned off nothing is kept or made"
 off_config="$work/config-off"
 mkdir -p "$off_config/brevantor"
