@@ -8,6 +8,7 @@
 
 #include "batch/command_line.h"
 #include "terminal/batch_command.h"
+#include "terminal/history_command.h"
 #include "window/window_command.h"
 
 namespace {
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
       return 2;
     case CommandLine::Mode::kBatch:
       return RunBatchCommand(line, argc, argv);
+    case CommandLine::Mode::kHistory:
+      return RunHistoryCommand(line);
     case CommandLine::Mode::kWindow:
       break;
   }

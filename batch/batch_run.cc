@@ -80,14 +80,18 @@ bool PasteHoldsNames(std::string_view pasted) {
   return !CleanNames(items).empty();
 }
 
-void LookUpAgain(BatchView& view, const ResultCountLookup& lookup,
-                 const std::vector<std::string>& names,
-                 const std::function<void(const LookupResult&)>& add) {
+RunTally LookUpAgain(BatchView& view, const ResultCountLookup& lookup,
+                     const std::vector<std::string>& names,
+                     const std::function<void(const LookupResult&)>& add,
+                     KeptCounts* kept) {
   ScratchCleanup cleanup(view);
-  LookUpNames(view, lookup, names, add);
+  PlannedRun planned(kept, names);
+  if (!view.GoAhead(planned.plan())) return {};
+  return LookUpNames(view, lookup, names, add, &planned);
 }
 
-void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files) {
+RunTally RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files,
+                  KeptCounts* kept) {
   view.ShowResultFace();
   ScratchCleanup cleanup(view);
 
@@ -95,13 +99,21 @@ void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& fil
   if (!LoadNames(view, files, &err)) {
     view.ShowInputFace();
     view.ShowError(err + "\nNothing was looked up.");
-    return;
+    return {};
   }
 
-  view.ClearResults();
   std::vector<std::string> names(static_cast<std::size_t>(view.NameCount()));
   for (std::size_t i = 0; i < names.size(); ++i)
     names[i] = view.NameAt(static_cast<int>(i));
-  LookUpNames(view, lookup, names,
-              [&view](const LookupResult& result) { view.AddResult(result); });
+  // The plan before the list is emptied: a run the user declines leaves the
+  // last results as they were.
+  PlannedRun planned(kept, names);
+  if (!view.GoAhead(planned.plan())) {
+    view.ShowInputFace();
+    return {};
+  }
+  view.ClearResults();
+  return LookUpNames(view, lookup, names,
+                     [&view](const LookupResult& result) { view.AddResult(result); },
+                     &planned);
 }

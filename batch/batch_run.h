@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/run_plan.h"
+
 class FileService;
 class ResultCountLookup;
 struct LookupResult;
@@ -37,6 +39,12 @@ class BatchView {
   // The run stopped at a wall (see kWallAfter): told once, in the view's
   // own words (see WallMessage).
   virtual void ShowWall(const Wall& wall) = 0;
+  // Before the first question of a run: false when the run should not
+  // ask. A view that never holds a run back keeps this one.
+  virtual bool GoAhead(const RunPlan& plan) {
+    (void)plan;
+    return true;
+  }
 };
 
 // Saves the pasted text to kDomainsFile, reads it back item by item and
@@ -65,7 +73,14 @@ inline constexpr int kWallAfter = 3;
 // more than once, in one spelling or several that are the same domain
 // (NameKeys), is asked once; every appearance gets a line of its own, in its
 // own spelling, with that one answer.
-void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files);
+//
+// With `kept`, a name whose count is kept gets that count and is not asked,
+// and every answer is handed to `kept`. Before the first question the view
+// is shown the run's plan (see BatchView::GoAhead); when it declines, the
+// run returns to the input face and asks nothing. Returns what it asked and
+// what was kept.
+RunTally RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files,
+                  KeptCounts* kept = nullptr);
 
 // The loop of a run over `names`: each result, or the line of a name not
 // looked up, goes to `add`; progress, stopping and the wall as RunBatch
@@ -74,13 +89,17 @@ void RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& fil
 // flight not in list order. Names that are the same domain are asked once,
 // as RunBatch says. Failures count toward the wall in the order they
 // come; the wall and a stop cut the questions in flight short, and their
-// names get lines that say they were not looked up.
-void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
-                 const std::vector<std::string>& names,
-                 const std::function<void(const LookupResult&)>& add);
+// names get lines that say they were not looked up. A name `kept` has a
+// count for is not asked; every answer is given to `kept` before its line.
+RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
+                     const std::vector<std::string>& names,
+                     const std::function<void(const LookupResult&)>& add,
+                     KeptCounts* kept = nullptr);
 
 // LookUpNames for names already listed (those without a count, asked
-// again): the scratch files are deleted at its end, as after a run.
-void LookUpAgain(BatchView& view, const ResultCountLookup& lookup,
-                 const std::vector<std::string>& names,
-                 const std::function<void(const LookupResult&)>& add);
+// again): the scratch files are deleted at its end, as after a run. The
+// view sees the plan first, as in RunBatch, and may decline it.
+RunTally LookUpAgain(BatchView& view, const ResultCountLookup& lookup,
+                     const std::vector<std::string>& names,
+                     const std::function<void(const LookupResult&)>& add,
+                     KeptCounts* kept = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,15 @@
 //   brevantor --batch [FILE]       look up the names in FILE ("-" or none:
 //                                  standard input) without a window
 //   brevantor --batch --csv [FILE] the same, results as CSV
+//   brevantor --batch [--max-age DAYS] [--no-store] [--max-questions N] [FILE]
+//                                  the same, kept counts as asked
+//   brevantor --history NAME...    the kept answers of each NAME
 //   brevantor --help | --version
 //
 // The rule: without one of the program's own options (--batch, --csv,
-// --help, --version) the command line is the window's, and may hold only
+// --help, --version, --max-age, --no-store, --max-questions, --history; an
+// option that takes a value takes the next argument, or the text after "=")
+// the command line is the window's, and may hold only
 // Qt's own options for a window (-platform, -style, -display, -geometry,
 // -reverse, ... each also with two dashes, and those that take a value with
 // it as the next argument or after "="); they are handed to Qt untouched.
@@ -25,12 +31,19 @@
 // Anything else is a usage error. --help goes before --version, and both
 // before --batch, when the line is otherwise right.
 struct CommandLine {
-  enum class Mode { kWindow, kBatch, kHelp, kVersion, kUsageError };
+  enum class Mode { kWindow, kBatch, kHistory, kHelp, kVersion, kUsageError };
   Mode mode = Mode::kWindow;
   std::string file;           // kBatch: the list to read; "-" for standard input
   bool csv = false;           // kBatch: results as CSV rather than result lines
   std::string error;          // kUsageError: one line naming what is wrong
   bool displayGiven = false;  // kWindow: Qt's -platform or -display names one
+  // kBatch: a kept count older than this many days is asked again (0: every
+  // name is asked); none: as the settings say.
+  std::optional<int> maxAge;
+  bool noStore = false;  // kBatch: the store is neither read nor written
+  // kBatch: a run that would ask more questions than this is refused.
+  std::optional<long long> maxQuestions;
+  std::vector<std::string> names;  // kHistory: the names whose answers to show
 };
 
 // Reads the arguments the program was started with, without argv[0].

@@ -1,4 +1,5 @@
 // The loop of a run: LookUpNames, declared in batch_run.h.
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,9 +75,11 @@ class NameRun {
 
 }  // namespace
 
-void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
-                 const std::vector<std::string>& names,
-                 const std::function<void(const LookupResult&)>& add) {
+RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
+                     const std::vector<std::string>& names,
+                     const std::function<void(const LookupResult&)>& add,
+                     KeptCounts* kept) {
+  RunTally tally;
   NameRun run(view, names, add);
   LookupQueue queue(lookup);
   // A name pasted twice, or a domain spelt two ways, is asked once; each of
@@ -102,6 +105,12 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
         run.HandOn(index, known->second);
       } else if (const auto asked = waiting.find(key); asked != waiting.end()) {
         asked->second.push_back(index);
+      } else if (std::optional<LookupResult> hit =
+                     kept ? kept->Kept(name) : std::nullopt) {
+        ++tally.kept;
+        run.ShowProgress();
+        run.HandOn(index, *hit);
+        answered.emplace(std::move(key), std::move(*hit));
       } else {
         waiting[std::move(key)].push_back(index);
         queue.Ask(name);
@@ -112,6 +121,11 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     run.ShowProgress();
     LookupResult result = queue.NextAnswer();
     if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
+    result.askedAt =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    ++tally.asked;
+    // Kept before its line shows: a line on the screen is an answer kept.
+    if (kept) kept->Keep(result);
     std::string key = keys.KeyOf(result.name);
     if (const auto places = waiting.extract(key); !places.empty())
       for (std::size_t i = 0; i < places.mapped().size(); ++i) {
@@ -128,7 +142,7 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       answered.emplace(std::move(key), std::move(result));
       const int left = run.ListTheRest(Describe(wall), knownAnswer);
       view.ShowWall(Wall{wall, kWallAfter, left});
-      return;
+      return tally;
     }
     answered.emplace(std::move(key), std::move(result));
   }
@@ -138,4 +152,5 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
   // none left.
   queue.Drop();
   run.ListTheRest("stopped", knownAnswer);
+  return tally;
 }

@@ -20,6 +20,8 @@
 #include <sstream>
 #include <tuple>
 
+#include "store/count_store.h"
+#include "store/store_kept_counts.h"
 #include "window/form1.h"
 #include "window/result_item.h"
 #include "batch/batch_run.h"
@@ -169,6 +171,144 @@ void JsonPlainCurl(benchmark::State& state, int delayMs) {
     addresses.push_back(
         ExpandAddress(settings.address, "name" + std::to_string(i) + ".com", kBenchKey));
   PlainCurlLoop(state, addresses);
+}
+
+// ---- kept counts ----------------------------------------------------------
+
+// JsonBatch with the store on: each name is looked for in the store first
+// (a fresh one each time, so none is found) and each answer kept.
+void JsonBatchWithStore(benchmark::State& state, int delayMs) {
+  StandInJsonService& service = TheJsonService();
+  service.SetDelay(std::chrono::milliseconds(delayMs));
+  service.RequireKey(kBenchKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  std::vector<std::string> names;
+  for (int i = 0; i < kBatchNames; ++i)
+    names.push_back("name" + std::to_string(i) + ".com");
+  SystemWebOperations web;
+  const JsonSourceSettings settings = JsonSettings();
+  const JsonCountSource source(settings, kBenchKey, kGoogleEngine, 1);
+  const ResultCountLookup lookup(source, web);
+  const SourceIdentity identity{"json", settings.address, settings.countPointer};
+  ScopedWorkDir dir;
+  MemoryView view;
+  int round = 0;
+  for (auto _ : state) {
+    CountStore store(dir.path() + "/" + std::to_string(++round) + "/counts.sqlite",
+                     [&state](const std::string& m) { state.SkipWithError(m.c_str()); });
+    StoreKeptCounts kept(store, identity, 7);
+    PlannedRun planned(&kept, names);
+    int counted = 0;
+    LookUpNames(
+        view, lookup, names,
+        [&counted](const LookupResult& result) { counted += result.counted(); }, &planned);
+    if (counted != kBatchNames) state.SkipWithError("a name got no count");
+  }
+}
+
+constexpr int kKeptNames = 10000;
+
+// A store at `path` holding a count for each of the first `names` names
+// from `source`, written in one transaction (a run would commit each).
+void FillStore(const std::string& path, const SourceIdentity& source, int names) {
+  CountStore store(path, {});
+  StoredAnswer first;
+  first.name = "name0.com";
+  first.source = source;
+  first.askedAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  first.count = "1";
+  store.Keep(first);  // makes the store and its source
+  sqlite3* raw = nullptr;
+  sqlite3_open(path.c_str(), &raw);
+  SqliteDb db(raw);
+  SqliteExec(db.get(), "BEGIN");
+  SqliteStatement insert(db.get(),
+                         "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
+                         "VALUES(?1, 1, ?2, ?3, '', 1)");
+  for (int i = 1; i < names; ++i) {
+    insert.Reset();
+    insert.BindBlob(1, "name" + std::to_string(i) + ".com");
+    insert.BindInt(2, first.askedAt.time_since_epoch().count() - i % 3600);
+    insert.BindText(3, std::to_string(i * 7 % 5000000));
+    insert.Step();
+  }
+  SqliteExec(db.get(), "COMMIT");
+}
+
+// A window run whose 10,000 names all have kept counts: from the pasted
+// names to the filled list, through the store.
+void KeptRunThroughWindow(benchmark::State& state) {
+  ScopedWorkDir dir;
+  const std::string engine = "http://127.0.0.1:9";  // never asked
+  FillStore(dir.path() + "/counts.sqlite", {"page", engine, ""}, kKeptNames);
+  SystemWebOperations web;
+  Form1 form(SourceSetup{engine}, web);
+  form.KeepCountsAt(dir.path() + "/counts.sqlite");
+  form.show();
+  const QString names = QString::fromStdString(Names(kKeptNames));
+  auto* list = form.findChild<QListWidget*>("List2");
+  for (auto _ : state) {
+    state.PauseTiming();
+    form.Command2_Click();
+    form.findChild<QPlainTextEdit*>("Text1")->setPlainText(names);
+    state.ResumeTiming();
+    form.Command1_Click();
+    if (list->count() != kKeptNames) state.SkipWithError("not every name was listed");
+  }
+}
+
+// The baseline: a plain SQLite query for each of the same names in the same
+// file, then the same list filled with the same lines.
+void KeptRunBaseline(benchmark::State& state) {
+  ScopedWorkDir dir;
+  FillStore(dir.path() + "/counts.sqlite", {"page", "http://127.0.0.1:9", ""}, kKeptNames);
+  sqlite3* raw = nullptr;
+  sqlite3_open((dir.path() + "/counts.sqlite").c_str(), &raw);
+  SqliteDb db(raw);
+  SqliteStatement query(db.get(),
+                        "SELECT count, asked_at FROM answers WHERE name = ?1 AND source = 1 "
+                        "ORDER BY asked_at DESC LIMIT 1");
+  QListWidget list;
+  list.setSortingEnabled(true);
+  list.setUniformItemSizes(true);
+  list.show();
+  for (auto _ : state) {
+    state.PauseTiming();
+    list.clear();
+    state.ResumeTiming();
+    for (int i = 0; i < kKeptNames; ++i) {
+      LookupResult result;
+      result.name = "name" + std::to_string(i) + ".com";
+      query.Reset();
+      query.BindBlob(1, result.name);
+      if (query.Step() != SQLITE_ROW) state.SkipWithError("a name is missing");
+      result.countText = query.Bytes(0);
+      result.count = std::stoull(result.countText);
+      result.askedAt = std::chrono::sys_seconds(std::chrono::seconds(query.Int(1)));
+      result.kept = true;
+      list.addItem(new ResultItem(result));
+    }
+  }
+}
+
+// The look-ups of a 1,000-name run in a store of 1,000,000 answers: half
+// the names are there.
+std::string& BigStorePath() {
+  static std::string path;
+  return path;
+}
+
+void LookUpsInABigStore(benchmark::State& state) {
+  const SourceIdentity source{"page", "http://127.0.0.1:9", ""};
+  CountStore store(BigStorePath(), {});
+  StoreKeptCounts kept(store, source, 7);
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i)
+    names.push_back("name" + std::to_string(i % 2 ? i * 997 : 2000000 + i) + ".com");
+  store.Usable();  // opened beforehand, as by the run's first look-up
+  for (auto _ : state) {
+    PlannedRun planned(&kept, names);
+    if (planned.plan().kept != 500) state.SkipWithError("wrong number kept");
+  }
 }
 
 // ---- paste to names -------------------------------------------------------
@@ -443,9 +583,18 @@ int main(int argc, char** argv) {
   measure(
       "json_curl_delay", [](benchmark::State& s) { JsonPlainCurl(s, 20); }, 1, 3);
   measure(
+      "json_store_delay", [](benchmark::State& s) { JsonBatchWithStore(s, 20); }, 1, 3);
+  measure(
       "json_parallel1", [](benchmark::State& s) { JsonBatch(s, 100, 1); }, 1, 1);
   measure(
       "json_parallel8", [](benchmark::State& s) { JsonBatch(s, 100, 8); }, 1, 3);
+  measure("kept_run", KeptRunThroughWindow, 1, reps);
+  measure("kept_baseline", KeptRunBaseline, 1, reps);
+  // A store of a million answers, made once.
+  ScopedWorkDir bigStore;
+  BigStorePath() = bigStore.path() + "/counts.sqlite";
+  FillStore(BigStorePath(), {"page", "http://127.0.0.1:9", ""}, 1000000);
+  measure("store_lookups", LookUpsInABigStore, 5, reps);
   measure("paste", PasteToNames, 3, reps);
   measure("paste_baseline", PasteToNamesBaseline, 3, reps);
   measure("page", ReadPage, 20, reps);
@@ -492,6 +641,13 @@ int main(int argc, char** argv) {
                     Fmt("%.2f s", s["json_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
                     r <= 1.02});
   }
+  if (has("json_store_delay", "json_curl_delay")) {
+    const double r = s["json_store_delay"] / s["json_curl_delay"];
+    rows.push_back({"JSON source with the store on, 1000 names, 20 ms delay (wall)",
+                    Fmt("%.2f s", s["json_store_delay"]),
+                    Fmt("%.2f s", s["json_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
+                    r <= 1.02});
+  }
   // Against the ideal: 1000 answers of 100 ms each, `parallel` at a time.
   for (const auto& [name, key, parallel, target] :
        {std::tuple{"JSON source, 1000 names, 100 ms answers, 1 in flight (vs ideal)",
@@ -511,6 +667,13 @@ int main(int argc, char** argv) {
     rows.push_back({name, Fmt(unitFmt, s[ours] * scale), Fmt(unitFmt, s[base] * scale),
                     Fmt("%.2fx", r), Fmt("<= %.1fx", target), r <= target});
   };
+  ratioRow("10,000 kept names into the list (vs plain SQLite + fill)", "kept_run",
+           "kept_baseline", 1.5, "%.0f ms", 1e3);
+  if (s.count("store_lookups")) {
+    const double ms = s["store_lookups"] * 1e3;
+    rows.push_back({"look-ups of 1,000 names in a store of 1,000,000 answers",
+                    Fmt("%.1f ms", ms), "-", Fmt("%.1f ms", ms), "<= 50 ms", ms <= 50});
+  }
   ratioRow("paste to names, 100,000 lines", "paste", "paste_baseline", 2.0, "%.1f ms",
            1e3);
   ratioRow("reading a 1 MB page", "page", "page_baseline", 3.0, "%.2f ms", 1e3);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ struct LookupResult {
   // Why there is no count; kind kNone when the lookup read one. Its tries
   // are kept whether the lookup failed or not.
   LookupFailure failure;
+  // When the source answered, in UTC; none for a name that was never asked.
+  std::optional<std::chrono::sys_seconds> askedAt;
+  // True when the count was kept from an earlier answer, not asked for now.
+  bool kept = false;
 
   bool counted() const { return count.has_value(); }
   // How often the source was asked for this name.

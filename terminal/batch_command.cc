@@ -16,6 +16,8 @@
 #include "terminal/read_list.h"
 #include "setup/source_settings.h"
 #include "setup/source_setup.h"
+#include "setup/store_settings.h"
+#include "store/store_kept_counts.h"
 #include "terminal/stop_signals.h"
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
@@ -68,10 +70,12 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
 
   ApiKeyStore keys(KeyFromEnvironment(), KeyringPluginAt(DefaultKeyringPlugin()));
   SourceProblem problem;
-  const std::optional<SourceMaker> makeSource =
-      ChosenSource(SourceSetup{kGoogleEngine, DefaultSettingsFile(), &keys}, &problem);
-  if (!makeSource) {
-    Say(problem.kind == SourceProblem::Kind::kNoKey
+  const SourceSetup setup{kGoogleEngine, DefaultSettingsFile(), &keys};
+  const std::optional<SourceMaker> makeSource = ChosenSource(setup, &problem);
+  const std::optional<KeptSetup> keptSetup =
+      makeSource ? ReadKeptSetup(setup, &problem.what) : std::nullopt;
+  if (!makeSource || !keptSetup) {
+    Say(!makeSource && problem.kind == SourceProblem::Kind::kNoKey
             ? "The count source needs a key for " + problem.host +
                   ": set the key in the window's Count source… or BREVANTOR_API_KEY."
             : problem.what);
@@ -87,6 +91,16 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
 
   ConsoleView view(std::move(text), stderr, isatty(STDERR_FILENO) == 1,
                    TerminalColumns());
+  view.LimitQuestions(line.maxQuestions);
+  // Counts kept between sittings, unless the settings or the command line
+  // turn them off; the store says its own troubles once, and the run goes on.
+  std::optional<CountStore> store;
+  std::optional<StoreKeptCounts> kept;
+  if (keptSetup->store.enabled && !line.noStore) {
+    store.emplace(DefaultStorePath(),
+                  [&view](const std::string& message) { view.ShowError(message); });
+    kept.emplace(*store, keptSetup->source, line.maxAge.value_or(keptSetup->store.keepDays));
+  }
   SystemWebOperations systemWeb;
   CountdownWeb web(systemWeb, [&view](int secondsLeft) { view.ShowWait(secondsLeft); });
   FileService files;
@@ -99,7 +113,7 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
     view.RequestStop();
     systemWeb.Stop();
   });
-  RunBatch(view, lookup, files);
+  RunBatch(view, lookup, files, kept ? &*kept : nullptr);
   stopSignals.EndListening();
   view.EndProgress();
   const int stopSignal = stopSignals.received();

@@ -82,3 +82,18 @@ void ConsoleView::ShowError(const std::string& message) {
   std::fprintf(messages_, "brevantor: %s\n", message.c_str());
   std::fflush(messages_);
 }
+
+bool ConsoleView::GoAhead(const RunPlan& plan) {
+  if (mostQuestions_ && plan.questions > *mostQuestions_) {
+    ShowError("this run would ask " + Thousands(plan.questions) +
+              " questions, more than --max-questions " + Thousands(*mostQuestions_) +
+              " allows, so nothing was asked.");
+    return false;
+  }
+  if (showProgress_) {
+    EndProgress();
+    std::fprintf(messages_, "%s\n", AskingLine(plan).c_str());
+    std::fflush(messages_);
+  }
+  return true;
+}

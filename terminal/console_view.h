@@ -40,6 +40,13 @@ class ConsoleView : public BatchView {
   void ShowError(const std::string& message) override;
   void ShowWall(const Wall& wall) override;
 
+  // Says on a terminal how many names are asked and how many kept; refuses,
+  // with one sentence, a run that asks more than LimitQuestions allows.
+  bool GoAhead(const RunPlan& plan) override;
+
+  // A run that would ask more than `most` questions is refused.
+  void LimitQuestions(std::optional<long long> most) { mostQuestions_ = most; }
+
   // The seconds left of a wait for the source, 0 when it is over.
   void ShowWait(int secondsLeft);
   // Takes the progress line away, for output that follows.
@@ -65,6 +72,7 @@ class ConsoleView : public BatchView {
   std::atomic<bool> stopRequested_{false};
   bool nothingLookedUp_ = false;
   std::optional<Wall> wall_;
+  std::optional<long long> mostQuestions_;
   bool progressShown_ = false;
   int current_ = 0, total_ = 0;
 };

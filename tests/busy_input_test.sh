@@ -20,6 +20,9 @@ trap 'fail "line $LINENO failed; the program is $(kill -0 "${app:-0}" 2>/dev/nul
 engine_as_google "$build"
 start_xvfb
 start_window_manager
+# Each run here asks every name again: none is taken from kept counts.
+mkdir -p "$work/home/.config/brevantor"
+printf '[store]\nenabled=false\n' >"$work/home/.config/brevantor/brevantor.conf"
 start_window "$build/app/brevantor"
 
 # 36 names, each too long for the list's width; the run is held at the 20th.

@@ -65,13 +65,19 @@ CONF
 
 # use CONFIG KEY: the surroundings of the next program started, in
 # $program: no display, no D-Bus session, no proxy, HOME and the XDG folders
-# the test's, the settings in CONFIG and the key KEY (none when empty).
+# the test's, the settings in CONFIG and the key KEY (none when empty). The
+# kept counts are in $data when a case sets it, else in a new folder for
+# each run, so that no run finds what an earlier one kept.
 use() {
   program=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS
     -u http_proxy -u https_proxy -u HTTP_PROXY -u HTTPS_PROXY -u all_proxy -u ALL_PROXY
     -u no_proxy -u NO_PROXY -u BREVANTOR_API_KEY ${2:+BREVANTOR_API_KEY=$2}
-    HOME="$home" XDG_CONFIG_HOME="$1" XDG_RUNTIME_DIR="$runtime" XDG_CACHE_HOME="$work/cache")
+    HOME="$home" XDG_CONFIG_HOME="$1" XDG_RUNTIME_DIR="$runtime" XDG_CACHE_HOME="$work/cache"
+    XDG_DATA_HOME="${data:-$(mktemp -d -p "$work" data.XXXXXX)}")
 }
+
+# The CSV on standard output with every asked_at time as T.
+csv_times() { sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z/T/g' <<<"$out"; }
 
 # run CONFIG KEY [ARGS...]: the program as the user types it in $home, with
 # standard input as given to run. Standard output goes to $out, standard
@@ -189,7 +195,8 @@ for format in lines csv; do
   [ "$format" = csv ] && args+=(--csv)
   run "$json_config" sekrit "${args[@]}" - <<<$'gamma.example\nalpha.example\nbeta.example\n'
   if [ "$format" = csv ]; then
-    expect 0 "$(printf 'name,count,reason\r\nbeta.example,7,\r\nalpha.example,42,\r\ngamma.example,1234567,\r')" ""
+    out="$(csv_times)"
+    expect 0 "$(printf 'name,count,reason,asked_at\r\nbeta.example,7,,T\r\nalpha.example,42,,T\r\ngamma.example,1234567,,T\r')" ""
   else
     expect 0 $'0007  beta.example\n0042  alpha.example\n1234567  gamma.example' ""
   fi
@@ -198,7 +205,8 @@ case_done "$before"
 
 start_case "JSON source: a name without a count gives status 1 and its reason"
 run "$json_config" sekrit --batch --csv <<<$'odd.example\nalpha.example'
-expect 1 "$(printf 'name,count,reason\r\nalpha.example,42,\r\nodd.example,,the service answered: \xe2\x80\x9cSomething odd\xe2\x80\x9d\r')" ""
+out="$(csv_times)"
+expect 1 "$(printf 'name,count,reason,asked_at\r\nalpha.example,42,,T\r\nodd.example,,the service answered: \xe2\x80\x9cSomething odd\xe2\x80\x9d,T\r')" ""
 case_done "$before"
 
 start_case "status 2 and one line for a list that cannot be read, asking nothing"
@@ -271,6 +279,122 @@ expect 0 $'0042  alpha.example\n0099  wait.example' ""
 rm "$home/list.txt"
 case_done "$before"
 
+start_case "kept counts: a second run asks nothing; --max-age 0, --no-store, --max-questions"
+data="$work/kept"
+mkdir -p "$data"
+printf 'alpha.example\nbeta.example\ngamma.example\n' >"$home/list.txt"
+: >"$work/json.log"
+run "$json_config" sekrit --batch --csv list.txt
+first="$out"
+[ "$status" = 0 ] && [ "$(wc -l <"$work/json.log")" = 3 ] || fail "first run: $status, asked $(wc -l <"$work/json.log")"
+run "$json_config" sekrit --batch --csv list.txt
+# The same lines, each with the time its count was asked for.
+expect 0 "$first" ""
+[ "$(wc -l <"$work/json.log")" = 3 ] || fail "the second run asked: $(cat "$work/json.log")"
+run "$json_config" sekrit --batch --max-age 0 list.txt
+[ "$status" = 0 ] && [ "$(wc -l <"$work/json.log")" = 6 ] || fail "--max-age 0 did not ask again"
+run "$json_config" sekrit --batch --no-store list.txt
+[ "$status" = 0 ] && [ "$(wc -l <"$work/json.log")" = 9 ] || fail "--no-store used a kept count"
+run "$json_config" sekrit --batch --max-age 0 --max-questions 2 list.txt
+expect 2 "" "would ask 3 questions, more than --max-questions 2"
+[ "$(wc -l <<<"$err")" = 1 ] || fail "more than one line: $err"
+[ "$(wc -l <"$work/json.log")" = 9 ] || fail "a refused run asked"
+# On a terminal the run says first how many names it asks.
+use "$json_config" sekrit
+(cd "$home" && exec "${program[@]}" script -qec "'$build/app/brevantor' --batch list.txt >/dev/null" \
+  "$work/terminal") >/dev/null 2>&1 || true
+grep -q "asking 0 names (3 kept)" "$work/terminal" || fail "no asking line: $(cat "$work/terminal")"
+case_done "$before"
+
+start_case "--history: a name's kept answers, newest first; status 1 for a name without"
+run "$json_config" "" --history alpha.example
+# Two runs kept it (the one with --no-store did not).
+[ "$status" = 0 ] && [ "$(wc -l <<<"$out")" = 2 ] || fail "status $status, lines: $out"
+grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z  42  127\.0\.0\.1$' <<<"$out" \
+  && fail "a line not as described: $out"
+[ "$(sort -r <<<"$out")" = "$out" ] || fail "not newest first: $out"
+run "$json_config" "" --history alpha.example nothing.example
+[ "$status" = 1 ] && grep -q "no kept answers for nothing.example" <<<"$err" \
+  && [ "$(head -1 <<<"$out")" = "alpha.example:" ] || fail "status $status, out: $out, err: $err"
+case_done "$before"
+
+start_case "two runs writing the store at once lose nothing and never say locked"
+for p in t u; do
+  for i in $(seq 150); do echo "$p$i.example"; done >"$home/$p.txt"
+done
+use "$json_config" sekrit
+(cd "$home" && exec "${program[@]}" "$build/app/brevantor" --batch t.txt) >"$work/t.out" 2>"$work/t.err" &
+t_pid=$!
+(cd "$home" && exec "${program[@]}" "$build/app/brevantor" --batch u.txt) >"$work/u.out" 2>"$work/u.err" &
+u_pid=$!
+t_status=0; u_status=0
+wait "$t_pid" || t_status=$?
+wait "$u_pid" || u_status=$?
+[ "$t_status" = 0 ] && [ "$u_status" = 0 ] || fail "statuses $t_status and $u_status: $(cat "$work/t.err" "$work/u.err")"
+[ ! -s "$work/t.err" ] && [ ! -s "$work/u.err" ] || fail "said: $(cat "$work/t.err" "$work/u.err")"
+# shellcheck disable=SC2046
+run "$json_config" "" --history $(cat "$home/t.txt" "$home/u.txt")
+[ "$status" = 0 ] && [ "$(grep -c '  127\.0\.0\.1$' <<<"$out")" = 300 ] \
+  || fail "kept: $(grep -c '  127\.0\.0\.1$' <<<"$out") of 300 ($err)"
+rm "$home/list.txt" "$home/t.txt" "$home/u.txt"
+unset data
+case_done "$before"
+
+start_case "a store that cannot be written: the run goes on and says so once"
+printf 'alpha.example\nbeta.example\ngamma.example\n' >"$home/list.txt"
+data="$work/read-only"
+mkdir -p "$data"
+mount --bind "$data" "$data" && mount -o remount,bind,ro "$data"
+run "$json_config" sekrit --batch list.txt
+expect 0 $'0007  beta.example\n0042  alpha.example\n1234567  gamma.example' \
+  "^brevantor: Counts are not being kept: cannot make the folder $data/brevantor"
+[ "$(wc -l <<<"$err")" = 1 ] || fail "more than one line: $err"
+umount "$data"
+# A disk that fills in the middle of a run.
+data="$work/full"
+mkdir -p "$data"
+mount -t tmpfs -o size=96k tmpfs "$data"
+for i in $(seq 600); do echo "full-disk-name-with-some-length-$i.example"; done >"$home/many.txt"
+run "$json_config" sekrit --batch many.txt
+[ "$status" = 0 ] && [ "$(wc -l <<<"$out")" = 600 ] || fail "status $status, $(wc -l <<<"$out") lines"
+[ "$(wc -l <<<"$err")" = 1 ] && grep -q "^brevantor: Counts are not being kept: cannot write .*full" <<<"$err" \
+  || fail "standard error: $err"
+umount "$data"
+rm "$home/list.txt" "$home/many.txt"
+unset data
+case_done "$before"
+
+start_case "a damaged store is moved aside, said once, and a new one made"
+data="$work/damaged"
+mkdir -p "$data/brevantor"
+head -c 20000 /dev/urandom >"$data/brevantor/counts.sqlite"
+: >"$work/json.log"
+run "$json_config" sekrit --batch <<<"alpha.example"
+expect 0 "0042  alpha.example" "moved aside as $data/brevantor/counts.sqlite.broken-[0-9]{8}T[0-9]{6}Z"
+[ "$(wc -l <<<"$err")" = 1 ] && grep -qF "$data/brevantor/counts.sqlite was damaged" <<<"$err" \
+  || fail "standard error: $err"
+ls "$data/brevantor/"counts.sqlite.broken-* >/dev/null 2>&1 || fail "nothing moved aside: $(ls "$data/brevantor")"
+run "$json_config" sekrit --batch <<<"alpha.example"
+expect 0 "0042  alpha.example" ""
+[ "$(wc -l <"$work/json.log")" = 1 ] || fail "the new store did not keep the count"
+unset data
+case_done "$before"
+
+start_case "with the store turned off nothing is kept or made"
+off_config="$work/config-off"
+mkdir -p "$off_config/brevantor"
+cp "$json_config/brevantor/brevantor.conf" "$off_config/brevantor/"
+printf '[store]\nenabled=false\n' >>"$off_config/brevantor/brevantor.conf"
+data="$work/off"
+mkdir -p "$data"
+: >"$work/json.log"
+run "$off_config" sekrit --batch <<<"alpha.example"
+run "$off_config" sekrit --batch <<<"alpha.example"
+[ "$status" = 0 ] && [ "$(wc -l <"$work/json.log")" = 2 ] || fail "status $status, asked $(cat "$work/json.log")"
+[ -z "$(ls -A "$data")" ] || fail "made: $(ls -A "$data")"
+unset data
+case_done "$before"
+
 # stop_run SIGNAL FORMAT: starts a run of four names whose second answer
 # takes 30 s, sends SIGNAL once that question is out, and waits for the end.
 stop_run() {
@@ -303,7 +427,8 @@ case_done "$before"
 start_case "SIGTERM too; the names not asked say so in the CSV"
 stop_run TERM --csv
 stopped="not looked up: stopped"
-expect 143 "$(printf 'name,count,reason\r\ns1.example,11,\r\ns2.example,,%s\r\ns3.example,,%s\r\ns4.example,,%s\r' \
+out="$(csv_times)"
+expect 143 "$(printf 'name,count,reason,asked_at\r\ns1.example,11,,T\r\ns2.example,,%s,\r\ns3.example,,%s,\r\ns4.example,,%s,\r' \
   "$stopped" "$stopped" "$stopped")" ""
 [ "$(cat "$work/json.log")" = $'s1.example\ns2.example' ] || fail "asked: $(cat "$work/json.log")"
 case_done "$before"

@@ -137,10 +137,51 @@ TEST(HasDisplay, ADisplayOrAQtPlatformFromTheEnvironmentOrTheLine) {
   }
 }
 
+TEST(ParseCommandLine, StoreOptionsTakeTheirValues) {
+  CommandLine line = ParseCommandLine({"--batch", "--max-age", "3", "--no-store",
+                                       "--max-questions=1000", "list.txt"});
+  EXPECT_EQ(line.mode, Mode::kBatch) << line.error;
+  EXPECT_EQ(line.maxAge, 3);
+  EXPECT_TRUE(line.noStore);
+  EXPECT_EQ(line.maxQuestions, 1000);
+  EXPECT_EQ(line.file, "list.txt");
+  line = ParseCommandLine({"--batch", "--max-age=0"});
+  EXPECT_EQ(line.maxAge, 0);
+  EXPECT_FALSE(line.noStore);
+  EXPECT_FALSE(line.maxQuestions);
+  // The value is taken whatever it looks like, so "-" is not the list.
+  line = ParseCommandLine({"--batch", "--max-questions", "-"});
+  EXPECT_EQ(line.mode, Mode::kUsageError);
+
+  line = ParseCommandLine({"--history", "a.example", "--", "-b.example", "c.example"});
+  EXPECT_EQ(line.mode, Mode::kHistory) << line.error;
+  EXPECT_EQ(line.names, (std::vector<std::string>{"a.example", "-b.example", "c.example"}));
+  EXPECT_EQ(ParseCommandLine({"--history", "a.example", "--help"}).mode, Mode::kHelp);
+
+  const std::pair<std::vector<std::string>, std::string> errors[] = {
+      {{"--batch", "--max-age"}, "--max-age needs"},
+      {{"--batch", "--max-age", "seven"}, "'seven'"},
+      {{"--batch", "--max-age=-1"}, "'-1'"},
+      {{"--batch", "--max-age", "36501"}, "36501"},
+      {{"--batch", "--max-questions", "1e3"}, "'1e3'"},
+      {{"--no-store"}, "--no-store works only with --batch"},
+      {{"--max-age", "3"}, "--max-age works only with --batch"},
+      {{"--history"}, "needs a NAME"},
+      {{"--history", "--batch", "a.example"}, "--history"},
+      {{"--history", "a.example", "--csv"}, "--history"},
+  };
+  for (const auto& [args, names] : errors) {
+    line = ParseCommandLine(args);
+    EXPECT_EQ(line.mode, Mode::kUsageError) << testing::PrintToString(args);
+    EXPECT_NE(line.error.find(names), std::string::npos) << line.error;
+  }
+}
+
 TEST(UsageText, NamesTheProgramAndEveryOption) {
   const std::string text = UsageText("my-brevantor");
   EXPECT_NE(text.find("my-brevantor --batch"), std::string::npos) << text;
-  for (const char* option : {"--batch", "--csv", "--help", "--version"})
+  for (const char* option : {"--batch", "--csv", "--help", "--version", "--max-age",
+                             "--no-store", "--max-questions", "--history", "asked_at"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   // The order the results come in, as they do.
   EXPECT_NE(text.find("fewest results first"), std::string::npos) << text;

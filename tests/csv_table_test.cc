@@ -1,4 +1,6 @@
 #include "batch/csv_table.h"
+#include "batch/results_csv.h"
+#include "lookup/lookup_result.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -58,6 +60,24 @@ TEST(CsvTable, WholeTableByteForByte) {
             "\"'=cmd,x\",????,\"the engine said \"\"busy\"\"\nthen stopped\"\r\n");
   EXPECT_EQ(CsvTable({}), "");
   EXPECT_EQ(CsvTable({{}, {"a", ""}}), "\r\na,\r\n");
+}
+
+TEST(ResultsCsv, AskedAtIsUtcAndEmptyForANameNeverAsked) {
+  LookupResult counted;
+  counted.name = "a.example";
+  counted.countText = "7";
+  counted.count = 7;
+  counted.askedAt = std::chrono::sys_seconds(std::chrono::seconds(1796911380));
+  counted.kept = true;
+  LookupResult stopped;
+  stopped.name = "b.example";
+  stopped.countText = kFailedCount;
+  stopped.failure.kind = LookupFailure::Kind::kNotLookedUp;
+  stopped.failure.notLookedUp = "stopped";
+  EXPECT_EQ(ResultsCsv({counted, stopped}),
+            "name,count,reason,asked_at\r\n"
+            "a.example,7,,2026-12-10T14:03:00Z\r\n"
+            "b.example,,not looked up: stopped,\r\n");
 }
 
 mode_t ModeOf(const std::string& path) {

@@ -77,12 +77,16 @@ engine_as_google() {
 # ignored), a home and a runtime folder of its own ($work/home,
 # $work/runtime), and waits until it shows and has the focus: $app is its
 # process, $win its window. The options go to env(1), e.g.
-# --ignore-signal=HUP.
+# --ignore-signal=HUP. Each start keeps its counts in a store of its own, so
+# that a name asked by an earlier start is asked again.
 start_window() {
   mkdir -p "$work/home" "$work/runtime"
   chmod 700 "$work/runtime"
+  local data
+  data="$(mktemp -d "$work/data.XXXXXX")"
   (cd "$work/home" && exec env -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
-    --default-signal=INT "${@:2}" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" "$1") \
+    --default-signal=INT "${@:2}" HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
+    XDG_DATA_HOME="$data" "$1") \
     >"$work/app.log" 2>&1 &
   app=$!
   pids+=("$app")

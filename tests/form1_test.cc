@@ -814,10 +814,11 @@ TEST_F(MoreThanOneSittingTest, TheListIsSavedAsCsvThroughTheFileDialog) {
   });
   QApplication::setActiveWindow(&form_);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(ReadWholeFile(path),
-            "name,count,reason\r\n"
-            "a.example,7,\r\n"
-            "'=cmd.example,,the engine answered HTTP 500\r\n");
+  EXPECT_THAT(ReadWholeFile(path),
+              testing::MatchesRegex("name,count,reason,asked_at\r\n"
+                                    "a\\.example,7,,[-0-9]{10}T[:0-9]{8}Z\r\n"
+                                    "'=cmd\\.example,,the engine answered HTTP 500,"
+                                    "[-0-9]{10}T[:0-9]{8}Z\r\n"));
   // A file that cannot be written says so, and the list stays.
   MessageCatcher messages;
   EXPECT_FALSE(form_.SaveResultsTo(dir_.path() + "/no/such/folder/x.csv"));
@@ -831,8 +832,9 @@ TEST_F(MoreThanOneSittingTest, TheListsMenuOffersAskingAgainSavingAndTheSource) 
   for (QAction* action : List("List2")->actions())
     if (!action->isSeparator()) texts.push_back(action->text().toStdString());
   EXPECT_THAT(texts, ElementsAre("Copy line", "Copy all lines",
-                                 "Look up the names without a count", "Save results…",
-                                 "Count source…"));
+                                 "Look up the names without a count",
+                                 "Ask again for the selected lines, ignoring kept counts",
+                                 "Count history…", "Save results…", "Count source…"));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "window/count_history_dialog.h"
 #include "window/count_source_dialog.h"
 #include "window/paste_box.h"
 #include "window/result_columns.h"
@@ -74,7 +75,8 @@ Form1::Form1(SourceSetup setup, WebOperations* web, LookupSettings settings,
              QWidget* parent)
     : QWidget(parent),
       ownWeb_(web ? nullptr : std::make_unique<SystemWebOperations>()),
-      setup_(std::move(setup)) {
+      setup_(std::move(setup)),
+      kept_(std::make_unique<KeptLink>(std::string(), nullptr)) {
   Build();
   // A first start opens at the described size; later ones as the window
   // was left.
@@ -148,6 +150,7 @@ void Form1::Build() {
 
   List2 = Place<QListWidget>(this, "List2", twips::Rect(0, 360, 4575, 2205));
   List2->setSortingEnabled(true);
+  List2->setSelectionMode(QAbstractItemView::ExtendedSelection);
   List2->setUniformItemSizes(true);
   columns_ = new ResultColumns(*List2);
   List2->hide();
@@ -177,13 +180,24 @@ void Form1::Build() {
   };
   QAction* again =
       windowAction("lookUpAgain", "Look up the names without a count", Qt::Key_F5);
+  QAction* againAll =
+      windowAction("askAgainAll", "Ask again for every line, ignoring kept counts",
+                   QKeySequence("Ctrl+F5"));
+  auto* againSelected =
+      new QAction("Ask again for the selected lines, ignoring kept counts", List2);
+  againSelected->setObjectName("askAgainSelected");
+  auto* history = new QAction("Count history…", List2);
+  history->setObjectName("countHistory");
   QAction* save = windowAction("saveResults", "Save results…", QKeySequence::Save);
   QAction* source = windowAction("countSource", "Count source…", QKeySequence("Ctrl+,"));
   auto* separator = new QAction(List2);
   separator->setSeparator(true);
   List2->addAction(separator);
-  for (QAction* a : {again, save, source}) List2->addAction(a);
+  for (QAction* a : {again, againSelected, history, save, source}) List2->addAction(a);
   connect(again, &QAction::triggered, this, &Form1::LookUpAgain);
+  connect(againAll, &QAction::triggered, this, [this] { AskAgainRegardless(false); });
+  connect(againSelected, &QAction::triggered, this, [this] { AskAgainRegardless(true); });
+  connect(history, &QAction::triggered, this, &Form1::ShowCountHistory);
   connect(save, &QAction::triggered, this, &Form1::SaveResults);
   connect(source, &QAction::triggered, this, &Form1::ShowCountSourceDialog);
 
@@ -235,13 +249,16 @@ void Form1::Command1_Click() {
   // A source that cannot be used is said before anything is asked.
   const std::optional<SourceMaker> source = SourceForRun();
   if (!source) return;
-  driver_->Drive(*source, [this](const ResultCountLookup& lookup, FileService& files) {
-    RunBatch(*this, lookup, files);
+  if (!PrepareKept(false)) return;
+  RunTally tally;
+  driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService& files) {
+    tally = RunBatch(*this, lookup, files, kept_->kept());
   });
   if (driver_->closeAfterDrive()) {
     close();
     return;
   }
+  ShowTally(tally);
   ShowCountSourceIfChosen();
   // The start button is covered now: hand the focus to what shows, so the
   // arrow keys, Enter and Ctrl+C work on the results at once.
@@ -278,8 +295,14 @@ void Form1::List2_DblClick() {
       selected && selected->isSelected() ? selected->result().name : std::string();
   const std::optional<SourceMaker> source = SourceForRun();
   if (!source) return;
-  driver_->Drive(*source, [&name](const ResultCountLookup& lookup, FileService&) {
-    lookup.Look("y", name);  // the count is discarded: the user reads the browser
+  if (!PrepareKept(false)) return;
+  driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService&) {
+    // The user reads the browser; the count is only kept.
+    LookupResult result = lookup.Look("y", name);
+    result.askedAt =
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    if (KeptCounts* kept = kept_->kept(); kept && !driver_->stopRequested())
+      kept->Keep(result);
   });
   if (driver_->closeAfterDrive()) close();
 }
@@ -295,17 +318,41 @@ std::vector<LookupResult> Form1::Results() const {
 
 void Form1::LookUpAgain() {
   if (driver_->busy() || !List2->isVisible()) return;
-  // The lines without a count, in list order; each new line takes the place
-  // of its old one.
+  std::vector<QListWidgetItem*> lines;
+  for (int i = 0; i < List2->count(); ++i)
+    if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i));
+        item && !item->result().counted())
+      lines.push_back(List2->item(i));
+  if (lines.empty()) {
+    ShowError("Every line has a count: there is nothing to ask again.");
+    return;
+  }
+  AskAgainFor(lines, false);
+}
+
+void Form1::AskAgainRegardless(bool selectedOnly) {
+  if (driver_->busy() || !List2->isVisible()) return;
+  std::vector<QListWidgetItem*> lines;
+  for (int i = 0; i < List2->count(); ++i)
+    if (!selectedOnly || List2->item(i)->isSelected()) lines.push_back(List2->item(i));
+  if (lines.empty()) {
+    ShowError(selectedOnly ? "No line is selected: there is nothing to ask again."
+                           : "The list is empty: there is nothing to ask again.");
+    return;
+  }
+  AskAgainFor(lines, true);
+}
+
+void Form1::AskAgainFor(const std::vector<QListWidgetItem*>& lines, bool ignoreKept) {
+  // The names in list order; each new line takes the place of its old one.
   std::vector<std::string> names;
   // Answers may arrive out of order when several are in flight: each one
   // replaces an old line of its own name.
   std::unordered_map<std::string, std::vector<QListWidgetItem*>> old;
-  for (int i = 0; i < List2->count(); ++i)
-    if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i));
-        item && !item->result().counted()) {
+  for (QListWidgetItem* line : lines)
+    if (const auto* item = dynamic_cast<const ResultItem*>(line)) {
       names.push_back(item->result().name);
-      old[item->result().name].push_back(List2->item(i));
+      old[item->result().name].push_back(line);
     }
   if (names.empty()) {
     ShowError("Every line has a count: there is nothing to ask again.");
@@ -313,21 +360,30 @@ void Form1::LookUpAgain() {
   }
   const std::optional<SourceMaker> source = SourceForRun();
   if (!source) return;
+  if (!PrepareKept(ignoreKept)) return;
   const auto replace = [&](const LookupResult& result) {
     std::vector<QListWidgetItem*>& lines = old[result.name];
+    auto* line = new ResultItem(result);
+    List2->addItem(line);
     if (!lines.empty()) {
-      delete lines.back();  // leaves the list as it goes
+      // The new line is what the old one was: selected, current, or not.
+      QListWidgetItem* was = lines.back();
       lines.pop_back();
+      const bool current = List2->currentItem() == was;
+      line->setSelected(was->isSelected());
+      delete was;  // leaves the list as it goes
+      if (current) List2->setCurrentItem(line, QItemSelectionModel::NoUpdate);
     }
-    List2->addItem(new ResultItem(result));
   };
+  RunTally tally;
   driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService&) {
-    ::LookUpAgain(*this, lookup, names, replace);
+    tally = ::LookUpAgain(*this, lookup, names, replace, kept_->kept());
   });
   if (driver_->closeAfterDrive()) {
     close();
     return;
   }
+  ShowTally(tally);
   ShowCountSourceIfChosen();
 }
 
@@ -340,6 +396,42 @@ std::optional<SourceMaker> Form1::SourceForRun() {
 
 void Form1::ShowCountSourceIfChosen() {
   if (std::exchange(countSourceChosen_, false)) ShowCountSourceDialog();
+}
+
+void Form1::KeepCountsAt(std::string path) {
+  kept_ = std::make_unique<KeptLink>(
+      std::move(path), [this](const std::string& message) { ShowError(message); });
+}
+
+bool Form1::PrepareKept(bool ignoreKept) {
+  std::string problem;
+  if (kept_->Prepare(setup_, ignoreKept, &problem)) return true;
+  ShowError(problem);
+  return false;
+}
+
+bool Form1::GoAhead(const RunPlan& plan) {
+  const std::optional<std::string> question = kept_->ConfirmQuestion(plan);
+  return !question || driver_->Ask(*question);
+}
+
+void Form1::ShowTally(const RunTally& tally) {
+  const std::string text = TallyText(tally);
+  if (!text.empty()) setWindowTitle(QString::fromStdString(text) + " - " + kCaption);
+}
+
+void Form1::ShowCountHistory() {
+  if (driver_->busy()) return;
+  const auto* item = dynamic_cast<const ResultItem*>(List2->currentItem());
+  if (!item) return;
+  CountStore* store = kept_->StoreFor(setup_);
+  if (!store) {
+    ShowError("Counts are not kept: there is no history.");
+    return;
+  }
+  const std::string& name = item->result().name;
+  CountHistoryDialog dialog(name, store->History(name), this);
+  dialog.exec();
 }
 
 void Form1::SaveResults() {

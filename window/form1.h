@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "setup/source_setup.h"
+#include "window/kept_link.h"
 #include "window/run_driver.h"
 #include "batch/batch_run.h"
 #include "lookup/result_count.h"
@@ -16,6 +17,7 @@ class QHelpEvent;
 class QLabel;
 class QListView;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QStringListModel;
@@ -43,8 +45,18 @@ class Form1 : public QWidget, public BatchView {
   // True while a run or a double-click view is under way.
   bool busy() const { return driver_->busy(); }
 
+  // Keeps every answer in the store at `path`, and uses its kept counts as
+  // the settings say; without this call nothing is kept.
+  void KeepCountsAt(std::string path);
+
   // F5: asks again for the names whose line has no count.
   void LookUpAgain();
+  // Ctrl+F5, and the list menu for the selected lines: asks again for the
+  // lines whatever they hold, ignoring kept counts; each line is replaced in
+  // place.
+  void AskAgainRegardless(bool selectedOnly);
+  // The list menu's "Count history…" for the current line's name.
+  void ShowCountHistory();
   // Ctrl+S: the list as CSV, to a file the user picks, or to `path`; false,
   // with a message naming it, when it cannot be written.
   void SaveResults();
@@ -81,6 +93,7 @@ class Form1 : public QWidget, public BatchView {
   bool StopRequested() override;
   void ShowError(const std::string& message) override;
   void ShowWall(const Wall& wall) override;
+  bool GoAhead(const RunPlan& plan) override;
 
  private:
   Form1(SourceSetup setup, WebOperations* web, LookupSettings settings, QWidget* parent);
@@ -98,6 +111,13 @@ class Form1 : public QWidget, public BatchView {
   // each ended by a line end, to the clipboard.
   void CopySelectedLine();
   void CopyAllLines();
+  // Asks again for the names of `lines`, replacing each in place.
+  void AskAgainFor(const std::vector<QListWidgetItem*>& lines, bool ignoreKept);
+  // Prepares the kept counts for a run; false, said to the user, when the
+  // settings cannot be used.
+  bool PrepareKept(bool ignoreKept);
+  // The caption after a run says how many names were kept, if any.
+  void ShowTally(const RunTally& tally);
 
   QPushButton* Command1;
   QPushButton* Command2;
@@ -118,6 +138,7 @@ class Form1 : public QWidget, public BatchView {
   WebOperations* web_ = nullptr;  // ownWeb_, or the caller's
   std::unique_ptr<RunDriver> driver_;
   SourceSetup setup_;
+  std::unique_ptr<KeptLink> kept_;
   bool startHeightSet_ = false;
   bool placeRestored_ = false;  // the size and place of the last start
   bool countSourceChosen_ = false;

@@ -1,12 +1,21 @@
 #include "window/result_item.h"
 
+#include <QDateTime>
+
 ResultItem::ResultItem(LookupResult result) : result_(std::move(result)), line_(result_) {
   setText(QString::fromStdString(line_.line()));
-  const std::string why = Describe(result_.failure);
-  if (!why.empty()) {
+  QString why = QString::fromStdString(Describe(result_.failure));
+  // A kept count looks like any other; only its note says it was not asked
+  // for now, and how to ask again.
+  if (result_.kept && result_.askedAt)
+    why = "counted " +
+          QDateTime::fromSecsSinceEpoch(result_.askedAt->time_since_epoch().count())
+              .toString("yyyy-MM-dd HH:mm") +
+          ", kept (Ctrl+F5 asks again)";
+  if (!why.isEmpty()) {
     // A screen reader reads the description, not the tooltip.
-    setToolTip(QString::fromStdString(why));
-    setData(Qt::AccessibleDescriptionRole, QString::fromStdString(why));
+    setToolTip(why);
+    setData(Qt::AccessibleDescriptionRole, why);
   }
 }
 

@@ -190,6 +190,16 @@ bool RunDriver::ShowMessage(const std::string& message, const QString& choice,
   return box.clickedButton() == chosen;
 }
 
+bool RunDriver::Ask(const std::string& question) {
+  if (busy_) busy_->Pause(true);
+  const auto answer = QMessageBox::question(&window_, caption_,
+                                            QString::fromStdString(question),
+                                            QMessageBox::Yes | QMessageBox::No,
+                                            QMessageBox::No);
+  if (busy_) busy_->Pause(false);
+  return answer == QMessageBox::Yes;
+}
+
 bool RunDriver::DeferClose() {
   // A wait on the keyring ends at once, and the window closes.
   if (keyringHold_) Stop();

@@ -69,6 +69,8 @@ class RunDriver : public KeyringWaitView {
   // Enter and Escape.
   bool ShowMessage(const std::string& message, const QString& choice,
                    const QString& choiceName);
+  // A yes-or-no question, in the middle of a drive or not; true for yes.
+  bool Ask(const std::string& question);
 
   // For a close request: true when a drive is under way, which is then
   // stopped, and the window closes once it has ended (see closeAfterDrive).

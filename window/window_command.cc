@@ -9,6 +9,7 @@
 #include "setup/api_key_store.h"
 #include "setup/environment_key.h"
 #include "setup/source_settings.h"
+#include "store/count_store.h"
 #include "textfiles/scratch_folder.h"
 #include "web/download.h"
 #include "window/close_signals.h"
@@ -36,6 +37,7 @@ int RunWindowCommand(int& argc, char** argv) {
   // is made above is undone on the way out; the status tells the caller
   // which signal ended it, as a shell's would.
   const CloseSignals endRequests([] { QApplication::closeAllWindows(); });
+  window.KeepCountsAt(DefaultStorePath());
   window.show();
   const int status = app.exec();
   return endRequests.received() != 0 ? 128 + endRequests.received() : status;

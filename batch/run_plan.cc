@@ -1,0 +1,60 @@
+#include "batch/run_plan.h"
+
+#include <unordered_set>
+
+std::string Thousands(long long number) {
+  std::string digits = std::to_string(number < 0 ? -number : number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return number < 0 ? "-" + digits : digits;
+}
+
+std::string TallyText(const RunTally& tally) {
+  if (tally.kept == 0) return {};
+  return Thousands(tally.asked) + " asked, " + Thousands(tally.kept) + " kept";
+}
+
+namespace {
+
+std::string SearchesLeft(const RunPlan& plan) {
+  if (!plan.searchesLeft) return {};
+  return "; your account has " + Thousands(*plan.searchesLeft) +
+         (*plan.searchesLeft == 1 ? " search" : " searches") + " left";
+}
+
+}  // namespace
+
+std::string AskingLine(const RunPlan& plan) {
+  return "asking " + Thousands(plan.questions) +
+         (plan.questions == 1 ? " name (" : " names (") + Thousands(plan.kept) +
+         " kept)" + SearchesLeft(plan);
+}
+
+std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel) {
+  return "This run asks " + sourceLabel + " " + Thousands(plan.questions) +
+         (plan.questions == 1 ? " question (" : " questions (") + Thousands(plan.kept) +
+         (plan.kept == 1 ? " name has a kept count)" : " names have kept counts)") +
+         SearchesLeft(plan) + ". Go on?";
+}
+
+PlannedRun::PlannedRun(KeptCounts* kept, const std::vector<std::string>& names)
+    : kept_(kept) {
+  // A name pasted twice is asked once.
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> distinct;
+  for (const std::string& name : names)
+    if (seen.insert(name).second) distinct.push_back(name);
+  if (kept_) found_ = kept_->KeptOf(distinct);
+  plan_.kept = static_cast<int>(found_.size());
+  plan_.questions = static_cast<int>(distinct.size()) - plan_.kept;
+}
+
+std::optional<LookupResult> PlannedRun::Kept(const std::string& name) {
+  const auto found = found_.find(name);
+  if (found == found_.end()) return std::nullopt;
+  return found->second;
+}
+
+void PlannedRun::Keep(const LookupResult& answer) {
+  if (kept_) kept_->Keep(answer);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "batch/kept_counts.h"
+
+// What a run is about to cost, known before its first question: the user
+// may be asked whether to go on, or told on a terminal.
+struct RunPlan {
+  int questions = 0;  // names the source will be asked about, each once
+  int kept = 0;       // names whose kept count stands in for a question
+  // How many searches the source's account has left, where the source can
+  // tell; none when it cannot.
+  std::optional<long long> searchesLeft;
+};
+
+// What a run did: the questions answered, and the names whose kept count
+// stood in.
+struct RunTally {
+  int asked = 0;
+  int kept = 0;
+};
+
+// 1234567 as "1,234,567".
+std::string Thousands(long long number);
+
+// "18 asked, 12 kept"; empty when nothing was kept, as there is then nothing
+// to say beyond what the list shows.
+std::string TallyText(const RunTally& tally);
+
+// "asking 1,234 names (66 kept)", and "; your account has 958 searches
+// left" where the plan knows it: the line a terminal shows before a run.
+std::string AskingLine(const RunPlan& plan);
+
+// "This run asks serpapi.com 1,234 questions (66 names have kept counts).
+// Go on?", saying the searches left where the plan knows them: the question
+// before a costly run.
+std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel);
+
+// The kept counts of a run's names, looked up once before the run so that
+// its plan is known, and handed to the run from memory. Answers are passed
+// on to `kept`. With no `kept` every name is a question.
+class PlannedRun : public KeptCounts {
+ public:
+  PlannedRun(KeptCounts* kept, const std::vector<std::string>& names);
+  const RunPlan& plan() const { return plan_; }
+  RunPlan& plan() { return plan_; }
+
+  std::optional<LookupResult> Kept(const std::string& name) override;
+  void Keep(const LookupResult& answer) override;
+
+ private:
+  KeptCounts* kept_;
+  RunPlan plan_;
+  std::unordered_map<std::string, LookupResult> found_;
+};

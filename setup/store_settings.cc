@@ -1,0 +1,70 @@
+#include "setup/store_settings.h"
+
+#include <QSettings>
+
+namespace {
+
+// A whole number from 0 up, or none.
+std::optional<int> WholeNumber(const QVariant& value) {
+  bool ok = false;
+  const int number = value.toString().trimmed().toInt(&ok);
+  if (!ok || number < 0) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+std::optional<StoreSettings> ReadStoreSettings(QSettings& settings,
+                                               std::string* problem) {
+  StoreSettings store;
+  settings.beginGroup("store");
+  const QVariant enabled = settings.value("enabled");
+  const QVariant keepDays = settings.value("keep-days");
+  const QVariant confirmAbove = settings.value("confirm-above");
+  settings.endGroup();
+  if (enabled.isValid()) {
+    const QString text = enabled.toString().trimmed().toLower();
+    if (text != "true" && text != "false") {
+      *problem = "The store's enabled \"" + enabled.toString().toStdString() +
+                 "\" is neither true nor false.";
+      return std::nullopt;
+    }
+    store.enabled = text == "true";
+  }
+  for (const auto& [value, field, name] :
+       {std::tuple{&keepDays, &store.keepDays, "keep-days"},
+        std::tuple{&confirmAbove, &store.confirmAbove, "confirm-above"}}) {
+    if (!value->isValid()) continue;
+    const std::optional<int> number = WholeNumber(*value);
+    if (!number) {
+      *problem = std::string("The store's ") + name + " \"" +
+                 value->toString().toStdString() + "\" is not a whole number from 0.";
+      return std::nullopt;
+    }
+    *field = *number;
+  }
+  return store;
+}
+
+SourceIdentity IdentityOf(const SourceChoice& choice, const std::string& pageEngine) {
+  if (choice.kind == SourceChoice::Kind::kJson)
+    return {"json", choice.json.address, choice.json.countPointer};
+  return {"page", pageEngine, ""};
+}
+
+std::optional<KeptSetup> ReadKeptSetup(const SourceSetup& setup, std::string* problem) {
+  KeptSetup kept;
+  SourceChoice choice;
+  if (!setup.settingsFile.isEmpty()) {
+    QSettings settings(setup.settingsFile, QSettings::IniFormat);
+    std::optional<StoreSettings> store = ReadStoreSettings(settings, problem);
+    if (!store) return std::nullopt;
+    kept.store = *store;
+    std::optional<SourceChoice> read = ReadSourceChoice(settings, problem);
+    if (!read) return std::nullopt;
+    choice = *read;
+  }
+  kept.source = IdentityOf(choice, setup.pageEngine);
+  kept.keyed = choice.kind == SourceChoice::Kind::kJson;
+  return kept;
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/sqlite_handles.h"
+
+// Where an answer came from, as the store tells sources apart: the kind
+// ("page" or "json"), the address template with its "{key}" placeholder
+// (never a key), and the JSON Pointer to the count. Two runs share kept
+// counts only when all three are the same.
+struct SourceIdentity {
+  std::string kind;
+  std::string address;
+  std::string countPointer;
+
+  // The address's host, as the history shows the source: "serpapi.com".
+  std::string Label() const;
+  bool operator==(const SourceIdentity&) const = default;
+};
+
+// One answer as the store keeps it.
+struct StoredAnswer {
+  std::string name;  // exactly as asked, byte for byte
+  SourceIdentity source;
+  std::chrono::sys_seconds askedAt;  // UTC
+  std::optional<std::string> count;  // as the source gave it; none when it gave none
+  std::string reason;                // why there is no count; empty when there is one
+  int tries = 0;
+};
+
+// Seams for the tests: a disk that is full after so many pages.
+struct StoreOptions {
+  std::optional<int> maxPages;
+};
+
+// The answers of every run, kept in one SQLite file between sittings.
+//
+// Nothing is opened or created until first used. A store that cannot be
+// used never stops a run: it says why once, through `tell`, and from then on
+// finds nothing and keeps nothing for the rest of its life. A file that is
+// not a database (random bytes, cut short) is moved aside as
+// PATH.broken-<UTC time> and a new store is made in its place; a file made by
+// a newer schema is never written. Writes wait up to kBusyWait for another
+// process that holds the file, and each answer is committed as it is kept, so
+// a process killed at any moment loses nothing it kept.
+//
+// One thread at a time.
+class CountStore {
+ public:
+  using Tell = std::function<void(const std::string& message)>;
+  static constexpr int kSchemaVersion = 1;
+  static constexpr std::chrono::milliseconds kBusyWait{10000};
+
+  CountStore(std::string path, Tell tell, StoreOptions options = {});
+  ~CountStore();
+  CountStore(const CountStore&) = delete;
+  CountStore& operator=(const CountStore&) = delete;
+
+  // The newest answer with a count for `name` from `source` that was asked
+  // at `notBefore` or later; none when there is none or the store is not
+  // usable.
+  std::optional<StoredAnswer> LatestCount(const std::string& name,
+                                          const SourceIdentity& source,
+                                          std::chrono::sys_seconds notBefore);
+  // Keeps `answer`; false when it could not be kept.
+  bool Keep(const StoredAnswer& answer);
+  // Every answer kept for `name` from any source, newest first.
+  std::vector<StoredAnswer> History(const std::string& name);
+
+  // The look-ups made while one of these lives share one read of the file,
+  // as a run looks for all its names before it starts: far quicker than a
+  // read of its own for each.
+  class Reading {
+   public:
+    explicit Reading(CountStore& store);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+   private:
+    CountStore& store_;
+    sqlite3* began_ = nullptr;  // the connection the read began on
+  };
+
+  // Opens the store if that was not tried yet; false when it cannot be used.
+  bool Usable();
+  const std::string& path() const { return path_; }
+
+ private:
+  enum class State { kNotOpened, kOpen, kOff };
+  bool Open();
+  bool OpenFile();
+  // Why the file at path_ cannot be opened as it is, read from its first
+  // bytes: none when it is missing, or looks like a store this schema can
+  // write.
+  enum class Header { kUsable, kNotADatabase, kNewer };
+  Header ReadHeader(int* version) const;
+  bool MakeSchema();
+  bool Prepare();
+  // The id of `source`, made when `create`; 0 when there is none.
+  std::int64_t SourceId(const SourceIdentity& source, bool create);
+  // What to do after a statement failed with `code`: a damaged file is
+  // moved aside and a new store made (true: try again); anything else
+  // turns the store off.
+  bool Failed(int code, const std::string& doing);
+  void MoveAside();
+  void TurnOff(const std::string& why);
+  void Close();
+
+  const std::string path_;
+  const Tell tell_;
+  const StoreOptions options_;
+  State state_ = State::kNotOpened;
+  bool movedAside_ = false;  // once a sitting: a file that breaks again is left
+  SqliteDb db_;
+  SqliteStatement findSource_, addSource_, latest_, keep_, history_;
+  struct KnownSource {
+    SourceIdentity source;
+    std::int64_t id;
+  };
+  std::vector<KnownSource> sources_;
+};
+
+// Where the store lives: $XDG_DATA_HOME/brevantor/counts.sqlite, or
+// ~/.local/share/brevantor/counts.sqlite when XDG_DATA_HOME is unset or not
+// an absolute path (as the XDG base directory rules say).
+std::string DefaultStorePath();

@@ -1,0 +1,74 @@
+#include "store/store_kept_counts.h"
+
+#include <limits>
+
+namespace {
+
+std::optional<std::uint64_t> Number(const std::string& digits) {
+  if (digits.empty() || digits.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+      return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+StoreKeptCounts::StoreKeptCounts(CountStore& store, SourceIdentity source, int keepDays,
+                                 Clock now)
+    : store_(store),
+      source_(std::move(source)),
+      keepDays_(keepDays),
+      now_(std::move(now)) {}
+
+std::optional<LookupResult> StoreKeptCounts::Kept(const std::string& name) {
+  if (keepDays_ <= 0) return std::nullopt;
+  // "Younger than keep-days": one second past the limit is too old.
+  const auto notBefore = std::chrono::floor<std::chrono::seconds>(now_()) -
+                         std::chrono::days(keepDays_) + std::chrono::seconds(1);
+  const std::optional<StoredAnswer> found = store_.LatestCount(name, source_, notBefore);
+  if (!found) return std::nullopt;
+  return FromStored(*found);
+}
+
+std::unordered_map<std::string, LookupResult> StoreKeptCounts::KeptOf(
+    const std::vector<std::string>& names) {
+  if (keepDays_ <= 0) return {};
+  const CountStore::Reading reading(store_);
+  return KeptCounts::KeptOf(names);
+}
+
+void StoreKeptCounts::Keep(const LookupResult& answer) {
+  if (answer.failure.kind == LookupFailure::Kind::kNotLookedUp) return;
+  store_.Keep(ToStored(answer, source_));
+}
+
+StoredAnswer ToStored(const LookupResult& answer, const SourceIdentity& source) {
+  StoredAnswer stored;
+  stored.name = answer.name;
+  stored.source = source;
+  stored.askedAt = answer.askedAt.value_or(
+      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+  if (answer.counted())
+    stored.count = answer.countText;
+  else
+    stored.reason = Describe(answer.failure);
+  stored.tries = answer.tries();
+  return stored;
+}
+
+LookupResult FromStored(const StoredAnswer& answer) {
+  LookupResult result;
+  result.name = answer.name;
+  result.countText = answer.count.value_or(kFailedCount);
+  result.count = answer.count ? Number(*answer.count) : std::nullopt;
+  result.failure.tries = answer.tries;
+  result.askedAt = answer.askedAt;
+  result.kept = true;
+  return result;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "batch/kept_counts.h"
+#include "store/count_store.h"
+
+// The store as one run sees it: counts for the run's source asked less than
+// `keepDays` days ago stand in for questions (none when `keepDays` is 0,
+// as for a run that asks again regardless), and every answer is kept, a
+// failure too for the history. A name the run never asked is not an answer.
+class StoreKeptCounts : public KeptCounts {
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+  StoreKeptCounts(CountStore& store, SourceIdentity source, int keepDays,
+                  Clock now = std::chrono::system_clock::now);
+
+  std::optional<LookupResult> Kept(const std::string& name) override;
+  // Looks for all of them in one read of the store.
+  std::unordered_map<std::string, LookupResult> KeptOf(
+      const std::vector<std::string>& names) override;
+  void Keep(const LookupResult& answer) override;
+
+ private:
+  CountStore& store_;
+  const SourceIdentity source_;
+  const int keepDays_;
+  const Clock now_;
+};
+
+// The answer as the store keeps it, and a kept count as a run's line.
+StoredAnswer ToStored(const LookupResult& answer, const SourceIdentity& source);
+LookupResult FromStored(const StoredAnswer& answer);

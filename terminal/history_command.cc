@@ -1,0 +1,64 @@
+#include "terminal/history_command.h"
+
+#include <QSettings>
+#include <cstdio>
+#include <filesystem>
+
+#include "batch/asked_at.h"
+#include "lookup/lookup_result.h"
+#include "setup/source_settings.h"
+#include "setup/store_settings.h"
+#include "store/count_store.h"
+
+namespace {
+
+void Say(const std::string& message) {
+  std::fprintf(stderr, "brevantor: %s\n", message.c_str());
+}
+
+std::string HistoryLine(const StoredAnswer& answer) {
+  std::string line = IsoUtc(answer.askedAt) + "  " + answer.count.value_or(kFailedCount) +
+                     "  " + answer.source.Label();
+  if (!answer.count) line += "  " + answer.reason;
+  return line + "\n";
+}
+
+}  // namespace
+
+int RunHistoryCommand(const CommandLine& line) {
+  std::string problem;
+  QSettings settings(DefaultSettingsFile(), QSettings::IniFormat);
+  const std::optional<StoreSettings> store = ReadStoreSettings(settings, &problem);
+  if (!store) {
+    Say(problem);
+    return 2;
+  }
+  if (!store->enabled) {
+    Say("no counts are kept: the settings' [store] enabled is false.");
+    return 1;
+  }
+  const std::string path = DefaultStorePath();
+  std::error_code ec;
+  std::optional<CountStore> counts;
+  if (std::filesystem::exists(path, ec))
+    counts.emplace(path, [](const std::string& message) { Say(message); });
+  int status = 0;
+  std::string out;
+  for (const std::string& name : line.names) {
+    const std::vector<StoredAnswer> answers =
+        counts ? counts->History(name) : std::vector<StoredAnswer>{};
+    if (answers.empty()) {
+      Say("no kept answers for " + name + ".");
+      status = 1;
+      continue;
+    }
+    if (line.names.size() > 1) out += name + ":\n";
+    for (const StoredAnswer& answer : answers) out += HistoryLine(answer);
+  }
+  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
+      std::fflush(stdout) != 0) {
+    Say("cannot write the history.");
+    return 2;
+  }
+  return status;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "batch/command_line.h"
+
+// `brevantor --history NAME...`: for each NAME, one line per kept answer,
+// newest first, on standard output:
+//   2026-12-10T14:03:00Z  2340000  serpapi.com
+// with "????" for an answer without a count and its reason after the
+// source. With more than one NAME each one's lines follow a line "NAME:".
+// A store that does not exist is not made. Returns 0 when every NAME has a
+// kept answer, 1 when one has none (said on standard error), 2 when the
+// settings cannot be read or the output cannot be written.
+int RunHistoryCommand(const CommandLine& line);

@@ -1,0 +1,271 @@
+// The window with a store of kept counts on a scratch file and a keyed
+// source, the stand-in service: a list run twice asks nothing the second
+// time and says so, Ctrl+F5 and the list menu ask again regardless and
+// replace the lines in place, a large keyed run asks first, and the history
+// of a name shows its answers and a chart.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTimer>
+#include <filesystem>
+
+#include "setup/api_key_store.h"
+#include "setup/store_settings.h"
+#include "tests/stand_in_json_service.h"
+#include "tests/test_util.h"
+#include "tests/window_test_util.h"
+#include "window/count_chart.h"
+#include "window/count_history_dialog.h"
+#include "window/form1.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+
+// Answers every message box with `yes` (Yes, or the box's one button) and
+// keeps what each said.
+class QuestionAnswerer {
+ public:
+  QuestionAnswerer() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts.push_back(box->text().toStdString());
+        if (QAbstractButton* button =
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No))
+          button->click();
+        else
+          box->accept();
+      }
+    });
+    timer_.start();
+  }
+  bool yes = true;
+  std::vector<std::string> texts;
+
+ private:
+  QTimer timer_;
+};
+
+class StoreWindowTest : public testing::Test {
+ protected:
+  StoreWindowTest() {
+    QSettings settings(settingsFile_, QSettings::IniFormat);
+    settings.setValue("source/kind", "json");
+    settings.setValue("source/address",
+                      QString::fromStdString(service_.Address() +
+                                             "/search.json?q={query}&api_key={key}"));
+    settings.setValue("source/count", "/search_information/total_results");
+    service_.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
+    form_.KeepCountsAt(StorePath());
+    form_.show();
+  }
+  std::string StorePath() const { return dir_.path() + "/data/brevantor/counts.sqlite"; }
+  void Set(const char* key, const QVariant& value) {
+    QSettings settings(settingsFile_, QSettings::IniFormat);
+    settings.setValue(key, value);
+  }
+  void Run(const std::string& pasted) {
+    form_.findChild<QPlainTextEdit*>("Text1")->setPlainText(
+        QString::fromStdString(pasted));
+    form_.Command2_Click();  // back to the paste box, the names list emptied
+    form_.findChild<QPlainTextEdit*>("Text1")->setPlainText(
+        QString::fromStdString(pasted));
+    QTest::mouseClick(form_.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+  }
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> asked;
+    for (const auto& request : service_.Requests()) asked.push_back(request.name);
+    return asked;
+  }
+  QListWidget* List2() { return form_.findChild<QListWidget*>("List2"); }
+  static std::string Names(int count) {
+    std::string names;
+    for (int i = 1; i <= count; ++i) names += "n" + std::to_string(i) + ".example\n";
+    return names;
+  }
+
+  static constexpr char kKey[] = "k3y-0f-the-wind0w-user";
+  ScopedWorkDir dir_;
+  StandInJsonService service_;
+  FakeBrowser browser_{ShortLimits()};
+  QString settingsFile_ =
+      QString::fromStdString(dir_.path() + "/config/brevantor/brevantor.conf");
+  ApiKeyStore keys_{std::string(kKey)};
+  Form1 form_{SourceSetup{"http://127.0.0.1:9", settingsFile_, &keys_}, browser_};
+};
+
+TEST_F(StoreWindowTest, TheSameListTwiceAsksOnceAndCtrlF5AsksAgain) {
+  QuestionAnswerer answers;
+  Run(Names(30));
+  ASSERT_EQ(service_.Requests().size(), 30u) << testing::PrintToString(answers.texts);
+  EXPECT_EQ(form_.windowTitle().toStdString(), Form1::kCaption);  // nothing was kept
+  const std::vector<std::string> first = Lines(List2());
+
+  Run(Names(30));
+  EXPECT_EQ(service_.Requests().size(), 30u);  // the second run sent no question
+  EXPECT_EQ(Lines(List2()), first);
+  EXPECT_EQ(form_.windowTitle().toStdString(),
+            std::string("0 asked, 30 kept - ") + Form1::kCaption);
+  const QString note = List2()->item(0)->toolTip();
+  EXPECT_THAT(
+      note.toStdString(),
+      MatchesRegex("counted [-0-9]{10} [:0-9]{5}, kept \\(Ctrl\\+F5 asks again\\)"));
+  EXPECT_EQ(List2()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), note);
+
+  QApplication::setActiveWindow(&form_);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5, Qt::ControlModifier);
+  EXPECT_EQ(service_.Requests().size(), 60u);  // every line asked again
+  EXPECT_EQ(Lines(List2()), first);            // each replaced in place
+  EXPECT_EQ(List2()->item(0)->toolTip(), "");
+  EXPECT_TRUE(answers.texts.empty());  // 30 is below confirm-above
+  std::printf("requests to the stand-in, in order:\n");
+  for (std::size_t i = 0; i < service_.Requests().size(); i += 30)
+    std::printf("  %zu-%zu: %s ... %s\n", i + 1, i + 30, Asked()[i].c_str(),
+                Asked()[i + 29].c_str());
+}
+
+TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
+  QuestionAnswerer answers;
+  service_.AnswerInTurn("a.example", {JsonAnswer::Count(1200), JsonAnswer::Count(1500),
+                                      JsonAnswer::Status(500)});
+  Run("a.example\nb.example\nc.example");
+  List2()->clearSelection();
+  for (int i = 0; i < List2()->count(); ++i)
+    if (List2()->item(i)->text().endsWith("a.example")) {
+      List2()->item(i)->setSelected(true);
+      List2()->setCurrentRow(i, QItemSelectionModel::Current);
+    }
+  form_.findChild<QAction*>("askAgainSelected")->trigger();
+  form_.findChild<QAction*>("askAgainSelected")->trigger();
+  EXPECT_THAT(Asked(), ElementsAre("a.example", "b.example", "c.example", "a.example",
+                                   "a.example"));
+  EXPECT_EQ(List2()->count(), 3);
+
+  // The history of the current line: newest first, the failure with its
+  // reason, a chart of the two counts.
+  CountHistoryDialog* shown = nullptr;
+  std::vector<std::string> rows;
+  QTimer::singleShot(50, [&] {
+    shown = dynamic_cast<CountHistoryDialog*>(QApplication::activeModalWidget());
+    if (!shown) return;
+    for (int r = 0; r < shown->table()->rowCount(); ++r)
+      rows.push_back(shown->table()->item(r, 1)->text().toStdString() + " " +
+                     shown->table()->item(r, 2)->text().toStdString());
+    EXPECT_NE(shown->chart(), nullptr);
+    if (shown->chart()) EXPECT_EQ(shown->chart()->points().size(), 2u);
+    shown->grab().save(QString::fromStdString(dir_.path() + "/history.png"));
+    shown->reject();
+  });
+  form_.findChild<QAction*>("countHistory")->trigger();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_THAT(rows, ElementsAre("the service answered: \u201cstatus 500\u201d 127.0.0.1",
+                                "1500 127.0.0.1", "1200 127.0.0.1"));
+  if (const char* keep = std::getenv("BREVANTOR_KEEP_SCREENSHOT"))
+    std::filesystem::copy_file(dir_.path() + "/history.png", keep,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(StoreWindowTest, ADoubleClickViewKeepsItsAnswer) {
+  QuestionAnswerer answers;
+  service_.AnswerInTurn("a.example", {JsonAnswer::Count(10), JsonAnswer::Count(11)});
+  Run("a.example");
+  List2()->setCurrentRow(0);
+  List2()->currentItem()->setSelected(true);
+  form_.List2_DblClick();
+  ASSERT_EQ(service_.Requests().size(), 2u);
+  CountStore store(StorePath(), {});
+  const std::vector<StoredAnswer> history = store.History("a.example");
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].count, "11");
+  // The next run uses the view's count.
+  Run("a.example");
+  EXPECT_EQ(service_.Requests().size(), 2u);
+  EXPECT_EQ(Lines(List2()), std::vector<std::string>{"0011  a.example"});
+}
+
+TEST_F(StoreWindowTest, ALargeKeyedRunAsksFirstAndThePageSourceNever) {
+  Set("store/confirm-above", 5);
+  QuestionAnswerer answers;
+  answers.yes = false;
+  Run(Names(3));  // three questions: no need to ask
+  EXPECT_TRUE(answers.texts.empty());
+  Run(Names(9));
+  ASSERT_THAT(answers.texts,
+              ElementsAre("This run asks 127.0.0.1 6 questions (3 names have "
+                          "kept counts). Go on?"));
+  EXPECT_EQ(service_.Requests().size(), 3u);  // declined: nothing asked
+  answers.yes = true;
+  Run(Names(9));
+  EXPECT_EQ(answers.texts.size(), 2u);
+  EXPECT_EQ(service_.Requests().size(), 9u);
+  EXPECT_EQ(List2()->count(), 9);
+
+  // The page source is free: it never asks.
+  Set("source/kind", "page");
+  answers.texts.clear();
+  Run(Names(12));
+  for (const std::string& text : answers.texts)
+    EXPECT_THAT(text, testing::Not(HasSubstr("Go on?")));
+}
+
+TEST_F(StoreWindowTest, StoreOffKeepsNothingAndMakesNoFile) {
+  Set("store/enabled", "false");
+  QuestionAnswerer answers;
+  Run(Names(3));
+  Run(Names(3));
+  EXPECT_EQ(service_.Requests().size(), 6u);
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/data"));
+  Set("store/enabled", "maybe");
+  Run(Names(3));
+  EXPECT_EQ(service_.Requests().size(), 6u);
+  ASSERT_EQ(answers.texts.size(), 1u);
+  EXPECT_THAT(answers.texts[0], HasSubstr("enabled \"maybe\""));
+}
+
+TEST(StoreSettingsTest, ReadsTheGroupAndNamesABadSetting) {
+  ScopedWorkDir dir;
+  const QString file = QString::fromStdString(dir.path() + "/brevantor.conf");
+  struct Case {
+    std::vector<std::pair<const char*, const char*>> values;
+    std::optional<StoreSettings> read;  // none: a problem naming `names`
+    const char* names;
+  };
+  const Case cases[] = {
+      {{}, StoreSettings{true, 7, 100}, ""},
+      {{{"enabled", "false"}, {"keep-days", "0"}, {"confirm-above", "0"}},
+       StoreSettings{false, 0, 0},
+       ""},
+      {{{"enabled", "True"}, {"keep-days", " 30 "}}, StoreSettings{true, 30, 100}, ""},
+      {{{"enabled", "yes"}}, std::nullopt, "enabled \"yes\""},
+      {{{"keep-days", "-1"}}, std::nullopt, "keep-days \"-1\""},
+      {{{"confirm-above", "many"}}, std::nullopt, "confirm-above \"many\""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(file.toStdString());
+    QSettings settings(file, QSettings::IniFormat);
+    for (const auto& [key, value] : c.values)
+      settings.setValue(QString("store/") + key, value);
+    std::string problem;
+    const std::optional<StoreSettings> read = ReadStoreSettings(settings, &problem);
+    ASSERT_EQ(read.has_value(), c.read.has_value()) << problem;
+    if (read) {
+      EXPECT_EQ(read->enabled, c.read->enabled);
+      EXPECT_EQ(read->keepDays, c.read->keepDays);
+      EXPECT_EQ(read->confirmAbove, c.read->confirmAbove);
+    } else {
+      EXPECT_NE(problem.find(c.names), std::string::npos) << problem;
+    }
+  }
+}
+
+}  // namespace

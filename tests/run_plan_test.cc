@@ -1,0 +1,76 @@
+// What a run says about its cost before it starts, and after it ends.
+#include "batch/run_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RunPlanText, SaysQuestionsKeptAndSearchesLeft) {
+  struct Case {
+    RunPlan plan;
+    const char* asking;
+    const char* confirm;
+  };
+  const Case cases[] = {
+      {{1234, 66, std::nullopt},
+       "asking 1,234 names (66 kept)",
+       "This run asks serpapi.com 1,234 questions (66 names have kept counts). Go on?"},
+      {{1, 1, 958},
+       "asking 1 name (1 kept); your account has 958 searches left",
+       "This run asks serpapi.com 1 question (1 name has a kept count); your account "
+       "has 958 searches left. Go on?"},
+      {{1000000, 0, 1},
+       "asking 1,000,000 names (0 kept); your account has 1 search left",
+       "This run asks serpapi.com 1,000,000 questions (0 names have kept counts); your "
+       "account has 1 search left. Go on?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AskingLine(c.plan), c.asking);
+    EXPECT_EQ(ConfirmText(c.plan, "serpapi.com"), c.confirm);
+  }
+  EXPECT_EQ(Thousands(999), "999");
+  EXPECT_EQ(Thousands(-1234567), "-1,234,567");
+  EXPECT_EQ(TallyText({18, 12}), "18 asked, 12 kept");
+  EXPECT_EQ(TallyText({18, 0}), "");
+}
+
+// Kept counts answer from a map, so a run can be planned and then run.
+class MapKept : public KeptCounts {
+ public:
+  std::optional<LookupResult> Kept(const std::string& name) override {
+    ++asked;
+    if (name.starts_with("kept")) {
+      LookupResult r;
+      r.name = name;
+      r.countText = "5";
+      r.count = 5;
+      r.kept = true;
+      return r;
+    }
+    return std::nullopt;
+  }
+  void Keep(const LookupResult& answer) override { kept.push_back(answer.name); }
+  int asked = 0;
+  std::vector<std::string> kept;
+};
+
+TEST(PlannedRun, CountsEachNameOnceAndAsksTheStoreOnce) {
+  MapKept store;
+  PlannedRun planned(&store, {"kept1", "new1", "kept1", "kept2", "new1", "new2"});
+  EXPECT_EQ(planned.plan().questions, 2);
+  EXPECT_EQ(planned.plan().kept, 2);
+  EXPECT_EQ(store.asked, 4);
+  EXPECT_TRUE(planned.Kept("kept2"));
+  EXPECT_FALSE(planned.Kept("new1"));
+  EXPECT_EQ(store.asked, 4);  // from memory
+  LookupResult answer;
+  answer.name = "new1";
+  planned.Keep(answer);
+  EXPECT_EQ(store.kept, std::vector<std::string>{"new1"});
+
+  PlannedRun none(nullptr, {"a", "b", "a"});
+  EXPECT_EQ(none.plan().questions, 2);
+  EXPECT_EQ(none.plan().kept, 0);
+}
+
+}  // namespace

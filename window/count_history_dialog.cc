@@ -1,0 +1,60 @@
+#include "window/count_history_dialog.h"
+
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+#include "window/count_chart.h"
+
+CountHistoryDialog::CountHistoryDialog(const std::string& name,
+                                       const std::vector<StoredAnswer>& answers,
+                                       QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("countHistory");
+  setWindowTitle("Count history");
+  auto* layout = new QVBoxLayout(this);
+  auto* title = new QLabel(this);
+  title->setTextFormat(Qt::PlainText);
+  title->setText(answers.empty()
+                     ? QString::fromStdString("No answers are kept for " + name + ".")
+                     : QString::fromStdString(name));
+  layout->addWidget(title);
+
+  table_ = new QTableWidget(static_cast<int>(answers.size()), 3, this);
+  table_->setObjectName("historyTable");
+  table_->setHorizontalHeaderLabels({"Asked", "Count or reason", "Source"});
+  table_->verticalHeader()->hide();
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  std::vector<CountChart::Point> counts;
+  for (int row = 0; row < static_cast<int>(answers.size()); ++row) {
+    const StoredAnswer& a = answers[static_cast<std::size_t>(row)];
+    const QString when =
+        QDateTime::fromSecsSinceEpoch(a.askedAt.time_since_epoch().count())
+            .toString("yyyy-MM-dd HH:mm");
+    table_->setItem(row, 0, new QTableWidgetItem(when));
+    table_->setItem(
+        row, 1, new QTableWidgetItem(QString::fromStdString(a.count.value_or(a.reason))));
+    table_->setItem(row, 2,
+                    new QTableWidgetItem(QString::fromStdString(a.source.Label())));
+    if (a.count && !a.count->empty() &&
+        a.count->find_first_not_of("0123456789") == std::string::npos)
+      counts.push_back({a.askedAt, std::strtod(a.count->c_str(), nullptr)});
+  }
+  table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  table_->resizeColumnsToContents();
+  layout->addWidget(table_);
+  if (counts.size() >= 2) {
+    chart_ = new CountChart(std::move(counts), this);
+    chart_->setObjectName("historyChart");
+    layout->addWidget(chart_);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  resize(460, chart_ ? 420 : 260);
+}

@@ -1,0 +1,35 @@
+#include "window/kept_link.h"
+
+KeptLink::KeptLink(std::string storePath, CountStore::Tell tell)
+    : path_(std::move(storePath)), tell_(std::move(tell)) {}
+
+CountStore& KeptLink::Store() {
+  // One store a sitting: it says its troubles once.
+  if (!store_) store_ = std::make_unique<CountStore>(path_, tell_);
+  return *store_;
+}
+
+bool KeptLink::Prepare(const SourceSetup& setup, bool askAgainRegardless,
+                       std::string* problem) {
+  kept_.reset();
+  setup_ = ReadKeptSetup(setup, problem);
+  if (!setup_) return false;
+  if (!path_.empty() && setup_->store.enabled)
+    kept_.emplace(Store(), setup_->source,
+                  askAgainRegardless ? 0 : setup_->store.keepDays);
+  return true;
+}
+
+std::optional<std::string> KeptLink::ConfirmQuestion(const RunPlan& plan) const {
+  if (!setup_ || !setup_->keyed || setup_->store.confirmAbove == 0 ||
+      plan.questions <= setup_->store.confirmAbove)
+    return std::nullopt;
+  return ConfirmText(plan, setup_->source.Label());
+}
+
+CountStore* KeptLink::StoreFor(const SourceSetup& setup) {
+  std::string problem;
+  const std::optional<KeptSetup> now = ReadKeptSetup(setup, &problem);
+  if (path_.empty() || (now && !now->store.enabled)) return nullptr;
+  return &Store();
+}
