@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a keyed JSON count source's answer says.
 struct JsonReading {
@@ -30,18 +31,23 @@ inline constexpr std::size_t kMaxMessageChars = 200;
 //      it is refused before parsing, so no answer can exhaust the stack.
 //   3. A top-level "error" that is a non-empty string, or an object with a
 //      non-empty string "message" -> kQuotaUsed when its words say a quota or
-//      limit is used up, else kErrorMessage.
-//   4. Any other status of 400 or more -> kNoCount, unless a top-level
-//      "message" string says why (read as in 3.); a count in an error answer
-//      is not trusted. The caller knows the status and decides about 429 and
-//      the like.
+//      limit is used up or funds are short ("insufficient funds", the word
+//      "balance"), kKeyRefused when they say the key is not taken ("not
+//      authorized", "authentication failed"), else kErrorMessage.
+//   4. Any other status of 400 or more -> kNoCount, unless the first of
+//      `messagePointers` that holds a non-empty string says why (read as in
+//      3.); a count in an error answer is not trusted. The caller knows the
+//      status and decides about 429 and the like.
 //   5. The value at `countPointer` (RFC 6901) -> kCount when it is a count: a
 //      non-negative integral JSON number below 2^63 (6.17e8 counts), or a
 //      string of plain digits or of digit groups such as "1,234,567",
 //      "1.234", "1 234" or "1<U+00A0>234" (first group 1-3 digits, later
 //      groups exactly 3, one kind of separator throughout).
-//   6. Otherwise a top-level "message" string as in 3., else kNoCount. A
-//      "message" beside a count is taken for a note, not an error.
+//   6. Otherwise the message as in 4., else kNoCount. A message beside a
+//      count is taken for a note, not an error.
+// In 1. the service's words are the "error" of 3. or else the message of 4.
 // The body's size is bounded by the downloader, not here.
 JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer,
-                          long httpStatus);
+                          long httpStatus,
+                          const std::vector<std::string>& messagePointers = {"/error",
+                                                                             "/message"});
