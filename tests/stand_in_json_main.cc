@@ -1,9 +1,11 @@
 // Runs the stand-in JSON service as a program, for tests that drive the real
 // binary from outside:
-//   stand_in_json PORT_FILE REQUEST_LOG [--key KEY] [--delay MS] [NAME=ANSWERS...]
+//   stand_in_json PORT_FILE REQUEST_LOG [--key KEY [--basic LOGIN]] [--delay MS]
+//                 [NAME=ANSWERS...]
 // It listens on 127.0.0.1 at a free port, which it writes to PORT_FILE once
 // it answers, and appends each searched name to REQUEST_LOG as the request
-// arrives. With --key a request needs api_key=KEY in its query. ANSWERS is
+// arrives. With --key a request needs api_key=KEY in its query, or with
+// --basic a basic sign-in as LOGIN with the password KEY. ANSWERS is
 // one answer, or several separated by "," given in turn (the last one stays):
 //   1234             a count
 //   error:MESSAGE    {"error": MESSAGE} with status 200
@@ -60,8 +62,8 @@ bool ParseAnswer(const std::string& text, JsonAnswer* answer) {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: %s PORT_FILE REQUEST_LOG [--key KEY] [--delay MS] "
-                 "[NAME=ANSWERS...]\n",
+                 "usage: %s PORT_FILE REQUEST_LOG [--key KEY [--basic LOGIN]] "
+                 "[--delay MS] [NAME=ANSWERS...]\n",
                  argv[0]);
     return 2;
   }
@@ -72,12 +74,15 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   StandInJsonService service;
+  std::string key, login;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--key" || arg == "--delay") && i + 1 < argc) {
+    if ((arg == "--key" || arg == "--basic" || arg == "--delay") && i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "--key")
-        service.RequireKey(value, StandInJsonService::KeyIn::kQuery, "api_key");
+        key = value;
+      else if (arg == "--basic")
+        login = value;
       else
         service.SetDelay(std::chrono::milliseconds(std::atol(value.c_str())));
       continue;
@@ -99,6 +104,11 @@ int main(int argc, char** argv) {
     }
     service.AnswerInTurn(arg.substr(0, equals), std::move(answers));
   }
+
+  if (!key.empty() && login.empty())
+    service.RequireKey(key, StandInJsonService::KeyIn::kQuery, "api_key");
+  else if (!key.empty())
+    service.RequireKey(key, StandInJsonService::KeyIn::kBasic, login);
 
   // Written whole under another name first: a test polling for it never
   // reads half a number.

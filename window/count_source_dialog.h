@@ -7,7 +7,9 @@
 #include "setup/source_settings.h"
 
 class ApiKeyStore;
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -15,9 +17,11 @@ class QSpinBox;
 // Where the counts come from, as the user sets it: a preset (the engine's
 // result page, or a keyed service's documented form), the request address,
 // the pointer to the count, the key (hidden as typed), how many questions
-// may be in flight, and a Try button that asks the source as set here for
-// example.com once. Saving writes the settings file and keeps the key in
-// the keyring, never in the file.
+// may be in flight and how many a minute, and a Try button that asks the
+// source as set here for example.com once. A service that needs more shows
+// more: a POST body, a sign-in, where its answers say why, its account.
+// Saving writes the settings file and keeps the key in the keyring, never in
+// the file.
 class CountSourceDialog : public QDialog {
   Q_OBJECT
 
@@ -30,8 +34,16 @@ class CountSourceDialog : public QDialog {
   CountSourceDialog(QString settingsFile, ApiKeyStore& keys, TryIt tryIt,
                     QWidget* parent = nullptr);
 
-  // The presets, in the order the list shows them.
-  enum Preset { kPagePreset, kSerpApiPreset, kMojeekPreset, kCustomPreset };
+  // The presets, in the order the list shows them: the page, each of
+  // ServicePresets() in its order, and the user's own.
+  enum Preset {
+    kPagePreset,
+    kSerpApiPreset,
+    kSearchApiPreset,
+    kDataForSeoPreset,
+    kMojeekPreset,
+    kCustomPreset
+  };
 
  private:
   void ApplyPreset(int preset);
@@ -40,6 +52,14 @@ class CountSourceDialog : public QDialog {
   bool Current(SourceChoice* choice, std::string* key);
   void Try();
   void Save();
+
+  // The rows of a service that asks more than a GET with its key in the
+  // address: made and added to `form`, shown from `choice`, read back into
+  // `choice`, and shown or hidden for what the preset and the fields need.
+  void AddServiceRows(QFormLayout* form);
+  void ShowServiceForm(const SourceChoice& choice);
+  void ReadServiceForm(SourceChoice* choice) const;
+  void ShowServiceRows();
 
   QString settingsFile_;
   ApiKeyStore& keys_;
@@ -52,4 +72,17 @@ class CountSourceDialog : public QDialog {
   QSpinBox* parallel_;
   QLabel* keyWhere_;
   QLabel* answer_;
+
+  QFormLayout* form_ = nullptr;
+  QComboBox* method_ = nullptr;
+  QLineEdit* body_ = nullptr;
+  QComboBox* contentType_ = nullptr;
+  QCheckBox* percentDecoded_ = nullptr;
+  QComboBox* auth_ = nullptr;
+  QLineEdit* login_ = nullptr;
+  QLineEdit* message_ = nullptr;
+  QSpinBox* pace_ = nullptr;
+  QLineEdit* account_ = nullptr;
+  QLineEdit* left_ = nullptr;
+  QLineEdit* rate_ = nullptr;
 };
