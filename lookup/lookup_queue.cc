@@ -68,18 +68,18 @@ LookupResult LookupQueue::NextAnswer() {
     SendWaiting();
     if (inFlight_.empty()) {
       if (!Waiting()) return {};  // nothing was asked
-      if (Clock::now() < holdUntil_) {
-        // Everything waits out the pause, counted down for the user: the
-        // next question goes out when it is over.
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(holdUntil_ - Clock::now());
+      const Clock::time_point now = Clock::now();
+      const Clock::time_point due = SendTime();
+      if (now < holdUntil_ || due - now >= kCountedDown) {
+        // Everything waits out the pause, or a slow pace, counted down for
+        // the user: the next question goes out when it is over.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
         if (left.count() > 0 && !web.Wait(left)) return Stopped(TakeWaiting());
         continue;
       }
-      // Only the pace holds the next question back: too short a wait to
-      // count down. With nothing in flight, Next waits for the time, or
-      // ends early when stopped.
-      const Clock::time_point due = nextSlot_;
+      // Only the pace holds the next question back, for too short a time to
+      // count down. With nothing in flight, Next waits for the time, or ends
+      // early when stopped.
       web.Next(nullptr, due);
       if (Clock::now() < due) return Stopped(TakeWaiting());
       continue;

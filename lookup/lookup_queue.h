@@ -57,6 +57,9 @@ class LookupQueue {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // A wait for the pace this long or longer, with nothing in flight, is
+  // counted down for the user like a pause.
+  static constexpr std::chrono::seconds kCountedDown{2};
   struct Question {
     std::string name;
     int tries = 0;

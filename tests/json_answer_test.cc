@@ -148,7 +148,8 @@ TEST(ReadJsonCount, SortsAnswersByWhatTheySay) {
 // A service that says why somewhere of its own: the first of the pointers
 // that holds a string is quoted, and only when there is no count.
 TEST(ReadJsonCount, QuotesTheFirstMessagePointerThatHoldsAString) {
-  const std::vector<std::string> pointers = {"/tasks/0/status_message", "/status_message"};
+  const std::vector<std::string> pointers = {"/tasks/0/status_message",
+                                             "/status_message"};
   const std::string taskCount = "/tasks/0/result/0/se_results_count";
   const AnswerCase cases[] = {
       {"a task error", 200,

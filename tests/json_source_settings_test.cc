@@ -175,15 +175,27 @@ TEST(SettingsProblem, NamesTheRequestsAndTheAccountsSettings) {
       {"post", post, ""},
       {"form", changed(post, [](S s) { s.contentType = kFormContent; }), ""},
       {"bearer, the key in the header only",
-       changed(post, [](S s) { s.signIn = SignIn::kBearer; s.login.clear(); }), ""},
-      {"the key in the body", changed(post, [](S s) {
-         s.signIn = SignIn::kNone;
-         s.body = R"({"q":{query},"key":{key}})";
-       }),
+       changed(post,
+               [](S s) {
+                 s.signIn = SignIn::kBearer;
+                 s.login.clear();
+               }),
+       ""},
+      {"the key in the body",
+       changed(post,
+               [](S s) {
+                 s.signIn = SignIn::kNone;
+                 s.body = R"({"q":{query},"key":{key}})";
+               }),
        ""},
       {"account", account, ""},
       {"account with rate only",
-       changed(account, [](S s) { s.leftPointer.clear(); s.ratePointer = "/r"; }), ""},
+       changed(account,
+               [](S s) {
+                 s.leftPointer.clear();
+                 s.ratePointer = "/r";
+               }),
+       ""},
       {"no query anywhere", changed(post, [](S s) { s.body = "[]"; }),
        "The count source's address and body have no {query}."},
       {"no key anywhere", changed(post, [](S s) { s.signIn = SignIn::kNone; }),
@@ -191,10 +203,12 @@ TEST(SettingsProblem, NamesTheRequestsAndTheAccountsSettings) {
        "key-header or auth is set."},
       {"a GET with a body", changed(post, [](S s) { s.method = HttpMethod::kGet; }),
        "The count source's address has no {query}."},
-      {"a GET with a body and a query", changed(post, [](S s) {
-         s.method = HttpMethod::kGet;
-         s.address += "?q={query}";
-       }),
+      {"a GET with a body and a query",
+       changed(post,
+               [](S s) {
+                 s.method = HttpMethod::kGet;
+                 s.address += "?q={query}";
+               }),
        "The count source's body is set, but its method GET sends none."},
       {"content type", changed(post, [](S s) { s.contentType = "text/plain"; }),
        "The count source's content-type \"text/plain\" is neither application/json nor "
@@ -203,7 +217,11 @@ TEST(SettingsProblem, NamesTheRequestsAndTheAccountsSettings) {
        "The count source's login is missing: auth basic sends it as the user."},
       {"login with a colon", changed(post, [](S s) { s.login = "me:you"; }),
        "The count source's login holds a colon or a control character."},
-      {"message pointer", changed(post, [](S s) { s.messagePointers = {"/ok", "err"}; }),
+      {"message pointer",
+       changed(post,
+               [](S s) {
+                 s.messagePointers = {"/ok", "err"};
+               }),
        "The count source's message pointer \"err\" is not a JSON Pointer (it must start "
        "with /)."},
       {"account in the clear",
@@ -221,8 +239,7 @@ TEST(SettingsProblem, NamesTheRequestsAndTheAccountsSettings) {
        changed(account, [](S s) { s.account = "https://api.test/account"; }),
        "The count source's account address has no {key} and no key-header or auth is "
        "set."},
-      {"account without figures",
-       changed(account, [](S s) { s.leftPointer.clear(); }),
+      {"account without figures", changed(account, [](S s) { s.leftPointer.clear(); }),
        "The count source's account is set, but neither left nor rate is."},
       {"rate pointer", changed(account, [](S s) { s.ratePointer = "/r~9"; }),
        "The count source's rate pointer \"/r~9\" is not a JSON Pointer (a ~ must be "

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "batch/batch_run.h"
 #include "lookup/account_facts.h"
@@ -30,14 +31,10 @@ TEST(QuestionGap, IsTheLongerOfThePaceAndTheHourlyCap) {
     std::optional<std::uint64_t> perHour;
     microseconds gap;
   } cases[] = {
-      {0, std::nullopt, microseconds(0)},
-      {0, 0, microseconds(0)},
-      {120, std::nullopt, milliseconds(500)},
-      {6000, std::nullopt, milliseconds(10)},
-      {0, 1000, milliseconds(3600)},
-      {120, 1000, milliseconds(3600)},
-      {120, 36000, milliseconds(500)},
-      {1, 1, std::chrono::hours(1)},
+      {0, std::nullopt, microseconds(0)},     {0, 0, microseconds(0)},
+      {120, std::nullopt, milliseconds(500)}, {6000, std::nullopt, milliseconds(10)},
+      {0, 1000, milliseconds(3600)},          {120, 1000, milliseconds(3600)},
+      {120, 36000, milliseconds(500)},        {1, 1, std::chrono::hours(1)},
   };
   for (const auto& c : cases)
     EXPECT_EQ(QuestionGap(c.perMinute, c.perHour), c.gap)
@@ -49,6 +46,17 @@ std::vector<std::string> Names(int count) {
   for (int i = 1; i <= count; ++i) names.push_back("n" + std::to_string(i) + ".example");
   return names;
 }
+
+// The real operations, noting each wait the run asks for.
+class WaitingWeb : public SystemWebOperations {
+ public:
+  using SystemWebOperations::SystemWebOperations;
+  bool Wait(milliseconds delay) override {
+    waits.push_back(delay);
+    return SystemWebOperations::Wait(delay);
+  }
+  std::vector<milliseconds> waits;
+};
 
 class PaceTest : public testing::Test {
  protected:
@@ -68,14 +76,18 @@ class PaceTest : public testing::Test {
   // every name must get its count.
   void Run(const std::vector<std::string>& names, int parallel, int pace,
            LookupSettings settings = {}) {
-    const JsonCountSource source(Settings(), "key", "http://127.0.0.1:9", parallel, pace);
-    const ResultCountLookup lookup(source, web_, settings);
     MemoryView view;
-    LookUpNames(view, lookup, names,
-                [&view](const LookupResult& result) { view.AddResult(result); });
+    RunInto(view, names, parallel, pace, settings);
     ASSERT_EQ(view.results.size(), names.size());
     for (const LookupResult& result : view.results)
       EXPECT_TRUE(result.counted()) << result.name << ": " << Describe(result.failure);
+  }
+  void RunInto(MemoryView& view, const std::vector<std::string>& names, int parallel,
+               int pace, LookupSettings settings = {}) {
+    const JsonCountSource source(Settings(), "key", "http://127.0.0.1:9", parallel, pace);
+    const ResultCountLookup lookup(source, web_, settings);
+    LookUpNames(view, lookup, names,
+                [&view](const LookupResult& result) { view.AddResult(result); });
   }
 
   // When each search arrived, in order.
@@ -88,7 +100,8 @@ class PaceTest : public testing::Test {
   Clock::duration ShortestGap() const {
     const auto at = Arrivals();
     Clock::duration shortest = Clock::duration::max();
-    for (std::size_t i = 1; i < at.size(); ++i) shortest = std::min(shortest, at[i] - at[i - 1]);
+    for (std::size_t i = 1; i < at.size(); ++i)
+      shortest = std::min(shortest, at[i] - at[i - 1]);
     return shortest;
   }
   Clock::duration Span() const { return Arrivals().back() - Arrivals().front(); }
@@ -103,7 +116,7 @@ class PaceTest : public testing::Test {
 
   ScopedEnvironment environment_;
   StandInJsonService service_;
-  SystemWebOperations web_{ShortLimits()};
+  WaitingWeb web_{ShortLimits()};
 };
 
 class PaceInFlightTest : public PaceTest, public testing::WithParamInterface<int> {};
@@ -121,6 +134,43 @@ TEST_P(PaceInFlightTest, SpacesTheQuestionsOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Parallel, PaceInFlightTest, testing::Values(1, 8));
+
+// A pace that holds the next question for a while, with nothing in flight,
+// is counted down like a pause; a short one is not.
+TEST_F(PaceTest, ALongWaitForThePaceIsCountedDown) {
+  Run(Names(2), 1, 120);
+  EXPECT_TRUE(web_.waits.empty());
+  Run(Names(2), 1, 20);  // three seconds apart
+  ASSERT_EQ(web_.waits.size(), 1u);
+  EXPECT_GT(web_.waits[0], milliseconds(2900));
+  EXPECT_LE(web_.waits[0], milliseconds(3000));
+}
+
+class PaceStopTest : public PaceTest, public testing::WithParamInterface<int> {};
+
+// A stop while the pace holds the next question, counted down or not, ends
+// the run at once; the names not asked say they were stopped.
+TEST_P(PaceStopTest, EndsAWaitForThePaceAtOnce) {
+  MemoryView view;
+  Clock::time_point stopped;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(milliseconds(400));
+    stopped = Clock::now();
+    view.stop = true;
+    web_.Stop();
+  });
+  RunInto(view, Names(3), 1, GetParam());
+  const auto ended = Clock::now();
+  stopper.join();
+  EXPECT_LT(ended - stopped, milliseconds(200));
+  ASSERT_EQ(view.results.size(), 3u);
+  EXPECT_TRUE(view.Line("n1.example").counted());
+  for (const char* name : {"n2.example", "n3.example"})
+    EXPECT_EQ(Describe(view.Line(name).failure), "not looked up: stopped") << name;
+}
+
+// A second apart, and three seconds apart.
+INSTANTIATE_TEST_SUITE_P(Paces, PaceStopTest, testing::Values(60, 20));
 
 // A refusal that names a wait holds every question for as long, though the
 // pace would let the next one go much sooner.

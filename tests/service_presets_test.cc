@@ -105,7 +105,8 @@ TEST_F(DataForSeoPresetTest, ATaskErrorAndARefusalSayWhyInTheServicesWords) {
   json.login = kLogin;
   for (const auto& [key, name, reason] :
        {std::tuple<std::string, std::string, std::string>{
-            kKey, "a.example", "the service answered: \u201cInvalid Field: 'depth'.\u201d"},
+            kKey, "a.example",
+            "the service answered: \u201cInvalid Field: 'depth'.\u201d"},
         {"not-the-password", "b.example", "the service refused the key"}}) {
     const JsonCountSource source(json, key, kPageEngine);
     const ResultCountLookup lookup(source, web_);
@@ -124,8 +125,9 @@ TEST(SearchApiPresetTest, CountsFromTheSearchInformation) {
   const ResultCountLookup lookup(source, web);
   EXPECT_EQ(lookup.Look("n", "a.example").count, 2340000u);
   ASSERT_EQ(service.Requests().size(), 1u);
-  EXPECT_EQ(service.Requests()[0].target,
-            std::string("/api/v1/search?engine=google&q=%22a.example%22&api_key=") + kKey);
+  EXPECT_EQ(
+      service.Requests()[0].target,
+      std::string("/api/v1/search?engine=google&q=%22a.example%22&api_key=") + kKey);
   EXPECT_EQ(service.AccountRequests(), 0);
 }
 
@@ -166,7 +168,8 @@ TEST(DataForSeoWindowTest, TheKeyGoesOnlyInTheAuthorizationHeader) {
   {
     SourceChoice choice;
     choice.kind = SourceChoice::Kind::kJson;
-    choice.json = PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service.Address());
+    choice.json =
+        PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service.Address());
     choice.json.login = kLogin;
     QSettings settings(settingsFile, QSettings::IniFormat);
     WriteSourceChoice(settings, choice);
@@ -212,9 +215,9 @@ TEST(DataForSeoWindowTest, TheKeyGoesOnlyInTheAuthorizationHeader) {
 // ---- the dialog --------------------------------------------------------
 
 // The rows a preset may add to the address, count, key and parallel ones.
-const char* const kServiceRows[] = {"method", "body",  "contentType", "queryDecoding",
-                                    "auth",   "login", "message",     "pace",
-                                    "account", "left", "rate"};
+const char* const kServiceRows[] = {"method",  "body",  "contentType", "queryDecoding",
+                                    "auth",    "login", "message",     "pace",
+                                    "account", "left",  "rate"};
 
 class DialogTest : public testing::Test {
  protected:
@@ -237,12 +240,14 @@ class DialogTest : public testing::Test {
       auto* widget = dialog_.findChild<QWidget*>(row);
       if (!widget->isVisibleTo(&dialog_)) continue;
       std::string value;
-      if (auto* edit = qobject_cast<QLineEdit*>(widget)) value = edit->text().toStdString();
+      if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        value = edit->text().toStdString();
       if (auto* box = qobject_cast<QComboBox*>(widget))
         value = box->currentText().toStdString();
       if (auto* check = qobject_cast<QCheckBox*>(widget))
         value = check->isChecked() ? "yes" : "no";
-      if (auto* spin = qobject_cast<QSpinBox*>(widget)) value = spin->text().toStdString();
+      if (auto* spin = qobject_cast<QSpinBox*>(widget))
+        value = spin->text().toStdString();
       shown.push_back(std::string(row) + "=" + value +
                       (widget->isEnabled() ? "" : " (fixed)"));
     }
@@ -269,7 +274,8 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
       {CountSourceDialog::kPagePreset, {}},
       {CountSourceDialog::kSerpApiPreset,
        {"pace=no limit", "account=https://serpapi.com/account.json?api_key={key} (fixed)",
-        "left=/total_searches_left (fixed)", "rate=/account_rate_limit_per_hour (fixed)"}},
+        "left=/total_searches_left (fixed)",
+        "rate=/account_rate_limit_per_hour (fixed)"}},
       {CountSourceDialog::kSearchApiPreset, {"pace=no limit"}},
       {CountSourceDialog::kDataForSeoPreset,
        {"method=POST (fixed)",
@@ -277,8 +283,7 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
         "\"depth\":10}] (fixed)",
         "contentType=application/json (fixed)", "queryDecoding=yes (fixed)",
         "auth=Basic: the login and the key (fixed)", "login=",
-        "message=/tasks/0/status_message,/status_message (fixed)",
-        "pace=2000 a minute"}},
+        "message=/tasks/0/status_message,/status_message (fixed)", "pace=2000 a minute"}},
       {CountSourceDialog::kMojeekPreset, {"pace=no limit"}},
       {CountSourceDialog::kCustomPreset,
        {"method=GET", "queryDecoding=no", "auth=None", "message=/error,/message",
@@ -297,11 +302,11 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
   dialog_.findChild<QComboBox*>("method")->setCurrentIndex(1);
   dialog_.findChild<QComboBox*>("auth")->setCurrentIndex(1);
   dialog_.findChild<QLineEdit*>("account")->setText("https://api.test/account");
-  EXPECT_THAT(Shown(), ElementsAre("method=POST", "body=", "contentType=application/json",
-                                   "queryDecoding=no",
-                                   "auth=Basic: the login and the key", "login=",
-                                   "message=/error,/message", "pace=no limit",
-                                   "account=https://api.test/account", "left=", "rate="));
+  EXPECT_THAT(Shown(),
+              ElementsAre("method=POST", "body=", "contentType=application/json",
+                          "queryDecoding=no", "auth=Basic: the login and the key",
+                          "login=", "message=/error,/message", "pace=no limit",
+                          "account=https://api.test/account", "left=", "rate="));
 }
 
 // A DataForSEO choice is checked with the settings' own sentences, and saved
@@ -309,7 +314,8 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
 TEST_F(DialogTest, SavesTheServicesFormWithTheLoginAndWithoutTheKey) {
   Pick(CountSourceDialog::kDataForSeoPreset);
   Click("try");
-  EXPECT_EQ(Answer(), "The count source's login is missing: auth basic sends it as the user.");
+  EXPECT_EQ(Answer(),
+            "The count source's login is missing: auth basic sends it as the user.");
   dialog_.findChild<QLineEdit*>("login")->setText(kLogin);
   dialog_.findChild<QSpinBox*>("pace")->setValue(600);
   Click("try");
@@ -373,7 +379,8 @@ TEST(DialogTryTest, ShowsTheAccountsFiguresAfterTheCount) {
     dialog->reject();
   });
   QTest::keyClick(&form, Qt::Key_Comma, Qt::ControlModifier);
-  EXPECT_EQ(tried, "example.com: 617000000 results\nsearches left: 958, at most 1,000 an hour");
+  EXPECT_EQ(tried,
+            "example.com: 617000000 results\nsearches left: 958, at most 1,000 an hour");
   EXPECT_EQ(service.AccountRequests(), 1);
   EXPECT_EQ(service.Requests().size(), 1u);
 }
