@@ -49,9 +49,12 @@ std::vector<SourcePreset> MakePresets() {
 }
 
 // The form as it is sent: a POST without a content type sends JSON, and a
-// GET sends none.
+// GET sends none. How an answer says it found nothing is no part of the
+// request: a file written before the preset had its signs is still the
+// preset, and gains them when saved.
 JsonSourceSettings Form(JsonSourceSettings json) {
   json.login.clear();
+  json.noResults = {};
   if (json.method == HttpMethod::kPost)
     json.contentType = ContentType(json);
   else

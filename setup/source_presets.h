@@ -20,5 +20,5 @@ struct SourcePreset {
 const std::vector<SourcePreset>& ServicePresets();
 
 // The place in ServicePresets() of the preset whose form `json` has (its
-// login aside), or nothing.
+// login and its signs of a search that found nothing aside), or nothing.
 std::optional<std::size_t> PresetOf(const JsonSourceSettings& json);

@@ -329,7 +329,7 @@ run "$basic_config" basic-s3cret --batch <<<$'alpha.example\nbeta.example'
   || fail "with the key: status $status, out: $out, err: $err"
 shown="$out$err"
 run "$basic_config" wrong-key-77 --batch <<<$'a.example\nb.example\nc.example\nd.example'
-[ "$status" = 1 ] && grep -q "refused the key" <<<"$err" || fail "without it: status $status, err: $err"
+[ "$status" = 2 ] && grep -q "refused the key" <<<"$err" || fail "without it: status $status, err: $err"
 shown+="$out$err"
 for key in basic-s3cret wrong-key-77; do
   ! grep -qF "$key" <<<"$shown" || fail "$key shown: $shown"
