@@ -22,8 +22,6 @@
 
 #include "store/count_store.h"
 #include "store/store_kept_counts.h"
-#include "window/form1.h"
-#include "window/result_item.h"
 #include "batch/batch_run.h"
 #include "batch/result_line.h"
 #include "lookup/json_source.h"
@@ -34,11 +32,14 @@
 #include "tests/memory_view.h"
 #include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
+#include "tests/stand_in_task_service.h"
 #include "tests/test_util.h"
 #include "textfiles/file_service.h"
 #include "textfiles/text_files.h"
 #include "web/download.h"
 #include "web/web_operations.h"
+#include "window/form1.h"
+#include "window/result_item.h"
 
 namespace {
 
@@ -93,17 +94,33 @@ std::size_t ToString(char* data, std::size_t size, std::size_t n, void* out) {
   return size * n;
 }
 
-// The baseline of a run: the same GETs, one after another over one
-// kept-alive connection, each of which must end with status 200.
-void PlainCurlLoop(benchmark::State& state, const std::vector<std::string>& addresses) {
+// The baseline of a run: the same requests, one after another over one
+// kept-alive connection, each of which must end with status 200. A POST
+// sends its body, its headers and its basic sign-in as libcurl's own
+// examples do.
+void PlainCurlLoop(benchmark::State& state, const std::vector<HttpRequest>& requests) {
   CURL* curl = curl_easy_init();
   std::string body;
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &ToString);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_slist* headers = nullptr;
+  if (!requests.empty())
+    for (const auto& [name, value] : requests.front().headers)
+      headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   for (auto _ : state) {
-    for (const std::string& a : addresses) {
+    for (const HttpRequest& r : requests) {
       body.clear();
-      curl_easy_setopt(curl, CURLOPT_URL, a.c_str());
+      curl_easy_setopt(curl, CURLOPT_URL, r.url.c_str());
+      if (r.method == HttpMethod::kPost) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE,
+                         static_cast<long>(r.postBody.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, r.postBody.c_str());
+      }
+      if (r.signIn) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, r.signIn->user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, r.signIn->password.c_str());
+      }
       long status = 0;
       if (curl_easy_perform(curl) != CURLE_OK ||
           curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
@@ -111,7 +128,14 @@ void PlainCurlLoop(benchmark::State& state, const std::vector<std::string>& addr
         state.SkipWithError("download failed");
     }
   }
+  curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
+}
+
+std::vector<HttpRequest> Gets(const std::vector<std::string>& addresses) {
+  std::vector<HttpRequest> requests(addresses.size());
+  for (std::size_t i = 0; i < addresses.size(); ++i) requests[i].url = addresses[i];
+  return requests;
 }
 
 void BatchPlainCurl(benchmark::State& state, int delayMs) {
@@ -121,7 +145,7 @@ void BatchPlainCurl(benchmark::State& state, int delayMs) {
   for (int i = 0; i < kBatchNames; ++i)
     addresses.push_back(
         SearchAddress(engine.Address(), "name" + std::to_string(i) + ".com"));
-  PlainCurlLoop(state, addresses);
+  PlainCurlLoop(state, Gets(addresses));
 }
 
 // ---- keyed JSON source ----------------------------------------------------
@@ -138,18 +162,20 @@ JsonSourceSettings JsonSettings() {
           "/search_information/total_results", ""};
 }
 
-// The JSON source through a run's loop with `parallel` questions in flight
-// at once, against a service that takes `delayMs` to answer each; nothing is
-// shown, so what is measured is the lookups.
-void JsonBatch(benchmark::State& state, int delayMs, int parallel) {
-  StandInJsonService& service = TheJsonService();
-  service.SetDelay(std::chrono::milliseconds(delayMs));
-  service.RequireKey(kBenchKey, StandInJsonService::KeyIn::kQuery, "api_key");
+std::vector<std::string> BatchNames() {
   std::vector<std::string> names;
   for (int i = 0; i < kBatchNames; ++i)
     names.push_back("name" + std::to_string(i) + ".com");
+  return names;
+}
+
+// A JSON source as `settings` form it, through a run's loop with
+// `parallel` questions in flight at once; nothing is shown, so what is
+// measured is the lookups.
+void JsonRun(benchmark::State& state, const JsonSourceSettings& settings, int parallel) {
+  const std::vector<std::string> names = BatchNames();
   SystemWebOperations web;
-  const JsonCountSource source(JsonSettings(), kBenchKey, kGoogleEngine, parallel);
+  const JsonCountSource source(settings, kBenchKey, kGoogleEngine, parallel);
   const ResultCountLookup lookup(source, web);
   MemoryView view;
   for (auto _ : state) {
@@ -158,6 +184,14 @@ void JsonBatch(benchmark::State& state, int delayMs, int parallel) {
                 [&counted](const LookupResult& result) { counted += result.counted(); });
     if (counted != kBatchNames) state.SkipWithError("a name got no count");
   }
+}
+
+// The JSON source against a service that takes `delayMs` to answer each.
+void JsonBatch(benchmark::State& state, int delayMs, int parallel) {
+  StandInJsonService& service = TheJsonService();
+  service.SetDelay(std::chrono::milliseconds(delayMs));
+  service.RequireKey(kBenchKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  JsonRun(state, JsonSettings(), parallel);
 }
 
 // The same requests, one after another over one kept-alive connection.
@@ -170,7 +204,45 @@ void JsonPlainCurl(benchmark::State& state, int delayMs) {
   for (int i = 0; i < kBatchNames; ++i)
     addresses.push_back(
         ExpandAddress(settings.address, "name" + std::to_string(i) + ".com", kBenchKey));
-  PlainCurlLoop(state, addresses);
+  PlainCurlLoop(state, Gets(addresses));
+}
+
+// ---- a POST with basic sign-in ----------------------------------------------
+
+constexpr char kBenchLogin[] = "bench@example.org";
+
+StandInTaskService& TheTaskService() {
+  static StandInTaskService service(kBenchLogin, kBenchKey);
+  return service;
+}
+
+// The live SERP endpoint's form: a JSON task in a POST, basic sign-in.
+JsonSourceSettings TaskSettings() {
+  JsonSourceSettings json;
+  json.address = TheTaskService().Address() + "/v3/serp/google/organic/live/regular";
+  json.method = HttpMethod::kPost;
+  json.body = R"([{"keyword":{query},"location_code":2840,"language_code":"en"}])";
+  json.servicePercentDecodes = true;
+  json.signIn = SignIn::kBasic;
+  json.login = kBenchLogin;
+  json.countPointer = "/tasks/0/result/0/se_results_count";
+  json.messagePointers = {"/tasks/0/status_message", "/status_message"};
+  return json;
+}
+
+void JsonPostBatch(benchmark::State& state, int delayMs) {
+  TheTaskService().SetDelay(std::chrono::milliseconds(delayMs));
+  JsonRun(state, TaskSettings(), 1);
+}
+
+// The same POSTs, made by the source, sent one after another by the plain
+// loop.
+void JsonPostPlainCurl(benchmark::State& state, int delayMs) {
+  TheTaskService().SetDelay(std::chrono::milliseconds(delayMs));
+  const JsonCountSource source(TaskSettings(), kBenchKey, kGoogleEngine);
+  std::vector<HttpRequest> requests;
+  for (const std::string& name : BatchNames()) requests.push_back(source.Request(name));
+  PlainCurlLoop(state, requests);
 }
 
 // ---- kept counts ----------------------------------------------------------
@@ -595,6 +667,13 @@ int main(int argc, char** argv) {
   BigStorePath() = bigStore.path() + "/counts.sqlite";
   FillStore(BigStorePath(), {"page", "http://127.0.0.1:9", ""}, 1000000);
   measure("store_lookups", LookUpsInABigStore, 5, reps);
+  measure(
+      "json_post_delay", [](benchmark::State& s) { JsonPostBatch(s, 20); }, 1, 3);
+  measure(
+      "json_post_curl_delay", [](benchmark::State& s) { JsonPostPlainCurl(s, 20); }, 1,
+      3);
+  measure(
+      "json_parallel64", [](benchmark::State& s) { JsonBatch(s, 1000, 64); }, 1, 1);
   measure("paste", PasteToNames, 3, reps);
   measure("paste_baseline", PasteToNamesBaseline, 3, reps);
   measure("page", ReadPage, 20, reps);
@@ -648,14 +727,23 @@ int main(int argc, char** argv) {
                     Fmt("%.2f s", s["json_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
                     r <= 1.02});
   }
-  // Against the ideal: 1000 answers of 100 ms each, `parallel` at a time.
-  for (const auto& [name, key, parallel, target] :
+  if (has("json_post_delay", "json_post_curl_delay")) {
+    const double r = s["json_post_delay"] / s["json_post_curl_delay"];
+    rows.push_back(
+        {"JSON source, POST with basic sign-in, 1000 names, 20 ms delay (wall)",
+         Fmt("%.2f s", s["json_post_delay"]), Fmt("%.2f s", s["json_post_curl_delay"]),
+         Fmt("%.3fx", r), "<= 1.02x", r <= 1.02});
+  }
+  // Against the ideal: 1000 answers of `answerS` each, `parallel` at a time.
+  for (const auto& [name, key, parallel, answerS, target] :
        {std::tuple{"JSON source, 1000 names, 100 ms answers, 1 in flight (vs ideal)",
-                   "json_parallel1", 1, 1.05},
+                   "json_parallel1", 1, 0.1, 1.05},
         std::tuple{"JSON source, 1000 names, 100 ms answers, 8 in flight (vs ideal)",
-                   "json_parallel8", 8, 1.05}}) {
+                   "json_parallel8", 8, 0.1, 1.05},
+        std::tuple{"JSON source, 1000 names, 1 s answers, 64 in flight (vs ideal)",
+                   "json_parallel64", 64, 1.0, 1.05}}) {
     if (!s.count(key)) continue;
-    const double ideal = kBatchNames * 0.1 / parallel;
+    const double ideal = kBatchNames * answerS / parallel;
     const double r = s[key] / ideal;
     rows.push_back({name, Fmt("%.2f s", s[key]), Fmt("%.2f s", ideal), Fmt("%.3fx", r),
                     Fmt("<= %.2fx", target), r <= target});

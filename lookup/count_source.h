@@ -2,8 +2,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "lookup/account_facts.h"
 #include "lookup/lookup_failure.h"
 #include "web/download_outcome.h"
 #include "web/http_request.h"
@@ -52,6 +54,18 @@ class CountSource {
   // says otherwise: a source whose answers share one place must be asked
   // one at a time, and a service that allows more says so in its settings.
   virtual int MostInFlight() const { return 1; }
+
+  // What a service's plan allows, for the sources that say. The most
+  // questions a minute across everything in flight; 0: no limit.
+  virtual int QuestionsAMinute() const { return 0; }
+  // The request that asks the service's account what is left and how fast
+  // it may be asked; nothing when the source has no account to ask.
+  virtual std::optional<HttpRequest> AccountRequest() const { return std::nullopt; }
+  // Reads the account's answer, whatever the download's outcome.
+  virtual AccountFacts ReadAccount(const DownloadOutcome& download) const {
+    (void)download;
+    return {};
+  }
 };
 
 class FileService;

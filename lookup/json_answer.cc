@@ -93,6 +93,21 @@ std::string Lowered(std::string_view text) {
   return out;
 }
 
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// True when lowered `text` holds `word` with no letter or digit on either
+// side: "balance" is not found in "load balancer".
+bool HasWord(std::string_view text, std::string_view word) {
+  for (std::size_t at = text.find(word); at != std::string_view::npos;
+       at = text.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || !IsWordChar(text[at - 1])) &&
+        (end == text.size() || !IsWordChar(text[end])))
+      return true;
+  }
+  return false;
+}
+
 // The few phrasings services use for a plan that has no searches left.
 bool SaysQuotaUsed(std::string_view words) {
   const std::string text = Lowered(words);
@@ -100,10 +115,18 @@ bool SaysQuotaUsed(std::string_view words) {
     return text.find(part, from) != std::string::npos;
   };
   if (has("quota") || has("run out of") || has("ran out of") || has("credits") ||
-      has("insufficient funds"))
+      has("insufficient funds") || HasWord(text, "balance"))
     return true;
   const std::size_t limit = text.find("limit");
   return limit != std::string::npos && (has("exceeded", limit) || has("reached", limit));
+}
+
+// The phrasings of a service that does not take the key, in an answer whose
+// status does not say so.
+bool SaysKeyRefused(std::string_view words) {
+  const std::string text = Lowered(words);
+  return text.find("not authorized") != std::string::npos ||
+         text.find("authentication failed") != std::string::npos;
 }
 
 // The cleaned text of a top-level `member` that is a string, or (for an
@@ -129,8 +152,21 @@ std::optional<std::string> ErrorMember(const json& doc) {
   return ErrorText(doc, "error", true);
 }
 
-std::optional<std::string> MessageMember(const json& doc) {
-  return ErrorText(doc, "message", false);
+// The cleaned text of the first of `pointers` that holds a non-blank
+// string in `doc`.
+std::optional<std::string> MessageAt(const json& doc,
+                                     const std::vector<std::string>& pointers) {
+  for (const std::string& pointer : pointers) {
+    try {
+      const json& value = doc.at(json::json_pointer(pointer));
+      if (!value.is_string()) continue;
+      std::string cleaned = Cleaned(value.get_ref<const std::string&>());
+      if (!cleaned.empty()) return cleaned;
+    } catch (const json::exception&) {
+      // A bad pointer, or nothing there: the next one may say why.
+    }
+  }
+  return std::nullopt;
 }
 
 JsonReading Reading(Kind kind, std::uint64_t count = 0, std::string message = {}) {
@@ -138,8 +174,10 @@ JsonReading Reading(Kind kind, std::uint64_t count = 0, std::string message = {}
 }
 
 JsonReading Worded(const std::string& words) {
-  return Reading(SaysQuotaUsed(words) ? Kind::kQuotaUsed : Kind::kErrorMessage, 0,
-                 CutToMessageLength(words));
+  const Kind kind = SaysQuotaUsed(words)    ? Kind::kQuotaUsed
+                    : SaysKeyRefused(words) ? Kind::kKeyRefused
+                                            : Kind::kErrorMessage;
+  return Reading(kind, 0, CutToMessageLength(words));
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -217,7 +255,8 @@ std::optional<std::uint64_t> CountAt(const json& doc, const std::string& pointer
 }
 
 // True when the answer says, by one of `signs`, that nothing was found.
-bool SaysNothingFound(const json& doc, const NoResultsSigns& signs) {
+bool SaysNothingFound(const json& doc, const NoResultsSigns& signs,
+                      const std::vector<std::string>& messagePointers) {
   if (!signs.pointer.empty()) {
     try {
       const json& value = doc.at(json::json_pointer(signs.pointer));
@@ -229,7 +268,7 @@ bool SaysNothingFound(const json& doc, const NoResultsSigns& signs) {
     }
   }
   if (signs.words.empty()) return false;
-  for (const auto& words : {ErrorMember(doc), MessageMember(doc)}) {
+  for (const auto& words : {ErrorMember(doc), MessageAt(doc, messagePointers)}) {
     if (!words) continue;
     const std::string said = Lowered(*words);
     for (const std::string& text : signs.words)
@@ -241,7 +280,9 @@ bool SaysNothingFound(const json& doc, const NoResultsSigns& signs) {
 }  // namespace
 
 JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer,
-                          long httpStatus, const NoResultsSigns& noResults) {
+                          long httpStatus,
+                          const std::vector<std::string>& messagePointers,
+                          const NoResultsSigns& noResults) {
   const json doc = NestsTooDeeply(body)
                        ? json(json::value_t::discarded)
                        : json::parse(body.begin(), body.end(), nullptr, false);
@@ -251,7 +292,7 @@ JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer
         Reading(httpStatus == 402 ? Kind::kQuotaUsed : Kind::kKeyRefused);
     if (!doc.is_discarded()) {
       std::optional<std::string> words = ErrorMember(doc);
-      if (!words) words = MessageMember(doc);
+      if (!words) words = MessageAt(doc, messagePointers);
       if (words) reading.message = CutToMessageLength(*words);
     }
     return reading;
@@ -266,11 +307,11 @@ JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer
     }
     return Reading(Kind::kNotJson);
   }
-  if (httpStatus < 400 && SaysNothingFound(doc, noResults))
+  if (httpStatus < 400 && SaysNothingFound(doc, noResults, messagePointers))
     return Reading(Kind::kCount, 0);
   if (const auto words = ErrorMember(doc)) return Worded(*words);
 
-  const std::optional<std::string> note = MessageMember(doc);
+  const std::optional<std::string> note = MessageAt(doc, messagePointers);
   if (httpStatus < 400) {
     if (const auto count = CountAt(doc, countPointer))
       return Reading(Kind::kCount, *count);

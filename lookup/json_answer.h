@@ -34,6 +34,8 @@ struct NoResultsSigns {
   // compared as it is, anything else as its JSON text); no pointer: none.
   std::string pointer;
   std::string value;
+
+  bool operator==(const NoResultsSigns&) const = default;
 };
 
 // Reads the answer `body` that came with `httpStatus`, in this order:
@@ -43,23 +45,29 @@ struct NoResultsSigns {
 //      JSON nested more than 256 levels deep: it is refused before parsing,
 //      so no answer can exhaust the stack.
 //   2a. A status below 400 with one of the `noResults` signs -> kCount 0:
-//      the value at its pointer, or error words ("error" or "message", as
-//      in 3.) holding one of its texts.
+//      the value at its pointer, or error words ("error" or the first of
+//      `messagePointers`, as in 3. and 4.) holding one of its texts.
 //   3. A top-level "error" that is a non-empty string, or an object with a
 //      non-empty string "message" -> kQuotaUsed when its words say a quota,
-//      limit or credit is used up ("quota", "run out of", "credits",
-//      "insufficient funds", a limit exceeded or reached), else kErrorMessage.
-//   4. Any other status of 400 or more -> kNoCount, unless a top-level
-//      "message" string says why (read as in 3.); a count in an error answer
-//      is not trusted. The caller knows the status and decides about 429 and
-//      the like.
+//      limit or credit is used up or funds are short ("quota", "run out of",
+//      "credits", "insufficient funds", the word "balance", a limit exceeded
+//      or reached), kKeyRefused when they say the key is not taken ("not
+//      authorized", "authentication failed"), else kErrorMessage.
+//   4. Any other status of 400 or more -> kNoCount, unless the first of
+//      `messagePointers` that holds a non-empty string says why (read as in
+//      3.); a count in an error answer is not trusted. The caller knows the
+//      status and decides about 429 and the like.
 //   5. The value at `countPointer` (RFC 6901) -> kCount when it is a count: a
 //      non-negative integral JSON number below 2^63 (6.17e8 counts), or a
 //      string of plain digits or of digit groups such as "1,234,567",
 //      "1.234", "1 234" or "1<U+00A0>234" (first group 1-3 digits, later
 //      groups exactly 3, one kind of separator throughout).
-//   6. Otherwise a top-level "message" string as in 3., else kNoCount. A
-//      "message" beside a count is taken for a note, not an error.
+//   6. Otherwise the message as in 4., else kNoCount. A message beside a
+//      count is taken for a note, not an error.
+// In 1. the service's words are the "error" of 3. or else the message of 4.
 // The body's size is bounded by the downloader, not here.
 JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer,
-                          long httpStatus, const NoResultsSigns& noResults = {});
+                          long httpStatus,
+                          const std::vector<std::string>& messagePointers = {"/error",
+                                                                             "/message"},
+                          const NoResultsSigns& noResults = {});

@@ -37,20 +37,51 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
 }
 
 JsonCountSource::JsonCountSource(JsonSourceSettings settings, std::string key,
-                                 std::string viewEngine, int mostInFlight)
+                                 std::string viewEngine, int mostInFlight,
+                                 int questionsAMinute)
     : settings_(std::move(settings)),
       key_(std::move(key)),
       viewEngine_(std::move(viewEngine)),
-      mostInFlight_(std::max(1, mostInFlight)) {}
+      mostInFlight_(std::max(1, mostInFlight)),
+      questionsAMinute_(std::max(0, questionsAMinute)) {}
+
+void JsonCountSource::AddSignIn(HttpRequest& request) const {
+  if (!settings_.keyHeader.empty())
+    request.headers.emplace_back(settings_.keyHeader, key_);
+  switch (settings_.signIn) {
+    case SignIn::kBearer:
+      request.headers.emplace_back("Authorization", "Bearer " + key_);
+      break;
+    case SignIn::kBasic:
+      request.signIn = BasicSignIn{settings_.login, key_};
+      break;
+    case SignIn::kNone:
+      break;
+  }
+  // A redirect could carry the key to a host the user never named.
+  request.followRedirects = false;
+}
 
 HttpRequest JsonCountSource::Request(const std::string& name) const {
   HttpRequest request;
-  request.url = ExpandAddress(settings_.address, name, key_);
-  if (!settings_.keyHeader.empty())
-    request.headers.emplace_back(settings_.keyHeader, key_);
-  // A redirect could carry the key to a host the user never named.
-  request.followRedirects = false;
+  const std::string query = QueryText(settings_, name);
+  request.url = ExpandTemplate(settings_.address, query, key_, Encoding::kQueryValue);
+  if (settings_.method == HttpMethod::kPost) {
+    request.method = HttpMethod::kPost;
+    request.postBody =
+        ExpandTemplate(settings_.body, query, key_, BodyEncoding(settings_));
+    request.headers.emplace_back("Content-Type", ContentType(settings_));
+  }
+  AddSignIn(request);
   return request;  // answered in memory: no localFile
+}
+
+std::optional<HttpRequest> JsonCountSource::AccountRequest() const {
+  if (settings_.account.empty()) return std::nullopt;
+  HttpRequest request;
+  request.url = ExpandTemplate(settings_.account, "", key_, Encoding::kQueryValue);
+  AddSignIn(request);
+  return request;
 }
 
 std::string JsonCountSource::ViewAddress(const std::string& name) const {
@@ -59,8 +90,32 @@ std::string JsonCountSource::ViewAddress(const std::string& name) const {
 }
 
 JsonReading JsonCountSource::ReadAnswer(const DownloadOutcome& download) const {
-  JsonReading answer = ReadJsonCount(download.body, settings_.countPointer,
-                                     download.status, settings_.noResults);
+  return Masked(ReadJsonCount(download.body, settings_.countPointer, download.status,
+                              settings_.messagePointers, settings_.noResults));
+}
+
+AccountFacts JsonCountSource::ReadAccount(const DownloadOutcome& download) const {
+  AccountFacts facts;
+  if (!download.ok() && download.kind != DownloadOutcome::Kind::kHttpStatus) {
+    facts.problem = Describe(download);
+    return facts;
+  }
+  // The account's answer is no search: "no results" signs do not apply.
+  const auto read = [&](const std::string& pointer) {
+    return ReadJsonCount(download.body, pointer, download.status,
+                         settings_.messagePointers);
+  };
+  const JsonReading left = read(settings_.leftPointer);
+  const JsonReading rate = read(settings_.ratePointer);
+  if (left.kind == JsonReading::Kind::kCount) facts.searchesLeft = left.count;
+  if (rate.kind == JsonReading::Kind::kCount) facts.searchesAnHour = rate.count;
+  if (!facts.searchesLeft && !facts.searchesAnHour)
+    facts.problem =
+        ReadingOf(Masked(settings_.leftPointer.empty() ? rate : left)).problem.reason;
+  return facts;
+}
+
+JsonReading JsonCountSource::Masked(JsonReading answer) const {
   // A service may quote the key it refused: the key never reaches a
   // tooltip or a message. The search goes on after each stand-in, which may
   // itself hold the key ("key", "e").
@@ -89,9 +144,12 @@ CountSource::PauseReading JsonCountSource::ReadPause(
 }
 
 SourceReading JsonCountSource::Read(const DownloadOutcome& download) const {
+  return ReadingOf(ReadAnswer(download));
+}
+
+SourceReading JsonCountSource::ReadingOf(const JsonReading& answer) const {
   SourceReading reading;
   reading.kind = SourceReading::Kind::kProblem;
-  const JsonReading answer = ReadAnswer(download);
   switch (answer.kind) {
     case JsonReading::Kind::kCount:
       reading.kind = SourceReading::Kind::kCount;

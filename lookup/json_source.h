@@ -21,16 +21,18 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
 
 // Counts from a keyed web API that returns a search engine's estimate as a
 // JSON field. A redirect is never followed (the downloader refuses it, see
-// HttpRequest::followRedirects). The key travels in the address or in a header, never
-// anywhere else; the answer is read in memory and no file is written.
+// HttpRequest::followRedirects). The key travels in the address, the body, a
+// header or the sign-in the settings name, never anywhere else; the answer is
+// read in memory and no file is written.
 class JsonCountSource : public CountSource {
  public:
   // `settings` must have passed SettingsProblem(). `viewEngine` is the
   // engine whose result page a person sees on a double-click. Up to
-  // `mostInFlight` questions are in flight at once (1 when less is given):
-  // the service's plan says how many it takes.
+  // `mostInFlight` questions are in flight at once (1 when less is given),
+  // and at most `questionsAMinute` go out a minute (0: no limit): the
+  // service's plan says how many it takes.
   JsonCountSource(JsonSourceSettings settings, std::string key, std::string viewEngine,
-                  int mostInFlight = 1);
+                  int mostInFlight = 1, int questionsAMinute = 0);
 
   HttpRequest Request(const std::string& name) const override;
   SourceReading Read(const DownloadOutcome& download) const override;
@@ -39,13 +41,24 @@ class JsonCountSource : public CountSource {
   PauseReading ReadPause(const DownloadOutcome& refusal) const override;
   std::string ViewAddress(const std::string& name) const override;
   int MostInFlight() const override { return mostInFlight_; }
+  int QuestionsAMinute() const override { return questionsAMinute_; }
+  std::optional<HttpRequest> AccountRequest() const override;
+  AccountFacts ReadAccount(const DownloadOutcome& download) const override;
 
  private:
+  // Puts the key where the settings send it besides the address and body:
+  // the key-header, a bearer token or a basic sign-in.
+  void AddSignIn(HttpRequest& request) const;
   // The answer as read, with the key masked wherever the service quoted it.
   JsonReading ReadAnswer(const DownloadOutcome& download) const;
+  // `answer` with any copy of the key the service quoted left out.
+  JsonReading Masked(JsonReading answer) const;
+  // The reading of an answer already masked.
+  SourceReading ReadingOf(const JsonReading& answer) const;
 
   JsonSourceSettings settings_;
   std::string key_;
   std::string viewEngine_;
   int mostInFlight_;
+  int questionsAMinute_;
 };

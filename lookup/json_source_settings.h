@@ -2,6 +2,21 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "web/http_request.h"
+
+// How a request signs in with the key, besides the address and key-header.
+enum class SignIn {
+  kNone,
+  kBasic,   // HTTP basic: the login as the user, the key as the password
+  kBearer,  // "Authorization: Bearer <key>"
+};
+
+// The content types a POST body can be written in.
+inline constexpr char kJsonContent[] = "application/json";
+inline constexpr char kFormContent[] = "application/x-www-form-urlencoded";
 
 #include "lookup/json_answer.h"
 
@@ -19,20 +34,80 @@ struct JsonSourceSettings {
   // How the service says it found nothing: a count of 0, not a failure
   // (settings-file words no-results and empty).
   NoResultsSigns noResults;
+
+  HttpMethod method = HttpMethod::kGet;
+  // What a POST sends, with the same placeholders as the address, each
+  // value written for `contentType` (see ExpandTemplate).
+  std::string body;
+  // kJsonContent or kFormContent; empty: kJsonContent.
+  std::string contentType;
+  SignIn signIn = SignIn::kNone;
+  std::string login;  // the user of a basic sign-in; not a secret
+  // The service decodes %XX and '+' in the name it is sent, so the name's
+  // '%' and '+' go to it percent-encoded, before any other encoding.
+  bool servicePercentDecodes = false;
+  // Where an answer without a count says why: the first of these JSON
+  // Pointers that holds a string is quoted.
+  std::vector<std::string> messagePointers = DefaultMessagePointers();
+
+  // The service's account, asked before anything is spent: a GET of this
+  // address ("{key}" stands for the key), signed in as the searches are;
+  // empty: none. `leftPointer` points to the searches left, `ratePointer` to
+  // the most searches an hour; either may be empty.
+  std::string account;
+  std::string leftPointer;
+  std::string ratePointer;
+
+  static std::vector<std::string> DefaultMessagePointers() {
+    return {"/error", "/message"};
+  }
+  bool operator==(const JsonSourceSettings&) const = default;
 };
+
+// The settings-file words: GET and POST (any case); none, basic and bearer;
+// the message pointers joined by commas. Nothing for a word that names none.
+std::string MethodWord(HttpMethod method);
+std::optional<HttpMethod> MethodNamed(std::string_view word);
+std::string SignInWord(SignIn signIn);
+std::optional<SignIn> SignInNamed(std::string_view word);
+std::string JoinPointers(const std::vector<std::string>& pointers);
+// Split at commas, each part trimmed of blanks; empty parts are left out.
+std::vector<std::string> SplitPointers(std::string_view text);
+
+// How an inserted value is written where it goes.
+enum class Encoding {
+  kQueryValue,  // percent-encoded (EncodeQueryValue): addresses and forms
+  kJsonString,  // a JSON string literal, quotes included (RFC 8259)
+};
+
+// `text` with every "{query}" replaced by `query` and every "{key}" by
+// `key`, both written as `encoding` says. Other text passes unchanged, and
+// an inserted value is never scanned for placeholders again, so a name
+// holding "{key}" cannot pull the key into the query.
+std::string ExpandTemplate(std::string_view text, const std::string& query,
+                           const std::string& key, Encoding encoding);
 
 // `address` with every "{query}" replaced by the name wrapped in double quotes
 // (so the engine counts the exact phrase) and every "{key}" by the key, both
-// encoded by EncodeQueryValue. Other text passes unchanged, and an inserted
-// value is never scanned for placeholders again, so a name holding "{key}"
-// cannot pull the key into the query.
+// encoded by EncodeQueryValue; see ExpandTemplate.
 std::string ExpandAddress(const std::string& address, const std::string& name,
                           const std::string& key);
 
+// What "{query}" stands for with `settings`: the name wrapped in double
+// quotes, its '%' and '+' percent-encoded when the service decodes them.
+std::string QueryText(const JsonSourceSettings& settings, const std::string& name);
+
+// How the body's values are written: a JSON string for kJsonContent.
+Encoding BodyEncoding(const JsonSourceSettings& settings);
+// The content type a POST is sent with.
+std::string ContentType(const JsonSourceSettings& settings);
+
 // Nothing when the settings can be used; otherwise one sentence for the user
 // naming the setting at fault by its settings-file word (address, count,
-// key-header, empty). The address must be https://, or http:// to this
-// computer (see IsLoopbackAddress), since it carries the key.
+// key-header, empty, body, content-type, login, message, account, left,
+// rate). The address, and the account's, must be https://, or http:// to
+// this computer (see IsLoopbackAddress), since they carry the key; the
+// account must be on the address's host, the only one the key is for.
 std::optional<std::string> SettingsProblem(const JsonSourceSettings& settings);
 
 // A setting found unusable: its settings-file word, and the sentence that

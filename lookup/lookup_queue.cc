@@ -5,7 +5,9 @@
 #include "web/web_operations.h"
 
 LookupQueue::LookupQueue(const ResultCountLookup& lookup)
-    : lookup_(lookup), most_(static_cast<std::size_t>(lookup.MostInFlight())) {}
+    : lookup_(lookup),
+      most_(static_cast<std::size_t>(lookup.MostInFlight())),
+      gap_(QuestionGap(lookup.QuestionsAMinute(), std::nullopt)) {}
 
 void LookupQueue::Drop() {
   for (const Question& question : inFlight_) lookup_.web().Cancel(question.ticket);
@@ -20,15 +22,31 @@ bool LookupQueue::Idle() const { return Asked() == 0; }
 
 void LookupQueue::Ask(std::string name) { fresh_.push_back({std::move(name)}); }
 
+void LookupQueue::AskAccountOnce() {
+  if (accountAsked_) return;
+  accountAsked_ = true;
+  account_ = lookup_.AskAccount();
+  if (account_) gap_ = QuestionGap(lookup_.QuestionsAMinute(), account_->searchesAnHour);
+}
+
+LookupQueue::Question LookupQueue::TakeWaiting() {
+  std::deque<Question>& held = again_.empty() ? fresh_ : again_;
+  Question question = std::move(held.front());
+  held.pop_front();
+  return question;
+}
+
 void LookupQueue::SendWaiting() {
-  if (Clock::now() < holdUntil_) return;
-  for (std::deque<Question>* waiting : {&again_, &fresh_}) {
-    for (Question& question : *waiting) {
-      ++question.tries;
-      question.ticket = lookup_.web().Start(lookup_.Request(question.name));
-      inFlight_.push_back(std::move(question));
-    }
-    waiting->clear();
+  while (Waiting()) {
+    const Clock::time_point now = Clock::now();
+    if (now < SendTime()) return;
+    Question question = TakeWaiting();
+    ++question.tries;
+    question.ticket = lookup_.web().Start(lookup_.Request(question.name));
+    inFlight_.push_back(std::move(question));
+    // Counted from when it went out, so that a question sent late never
+    // lets the next one crowd it.
+    if (gap_.count() > 0) nextSlot_ = now + gap_;
   }
 }
 
@@ -39,7 +57,8 @@ LookupResult LookupQueue::Stopped(Question question) const {
 }
 
 LookupResult LookupQueue::NextAnswer() {
-  if (most_ == 1) {
+  AskAccountOnce();
+  if (most_ == 1 && gap_.count() == 0) {
     const std::string name = std::move(fresh_.front().name);
     fresh_.pop_front();
     return lookup_.Look("n", name);
@@ -48,20 +67,27 @@ LookupResult LookupQueue::NextAnswer() {
   for (;;) {
     SendWaiting();
     if (inFlight_.empty()) {
-      // Everything waits out the pause: the next question goes out when it
-      // is over.
-      std::deque<Question>& held = again_.empty() ? fresh_ : again_;
-      if (held.empty()) return {};  // nothing was asked
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(holdUntil_ - Clock::now());
-      if (left.count() > 0 && !web.Wait(left)) {
-        Question refused = std::move(held.front());
-        held.pop_front();
-        return Stopped(std::move(refused));
+      if (!Waiting()) return {};  // nothing was asked
+      const Clock::time_point now = Clock::now();
+      const Clock::time_point due = SendTime();
+      if (now < holdUntil_ || due - now >= kCountedDown) {
+        // Everything waits out the pause, or a slow pace, counted down for
+        // the user: the next question goes out when it is over.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+        if (left.count() > 0 && !web.Wait(left)) return Stopped(TakeWaiting());
+        continue;
       }
+      // Only the pace holds the next question back, for too short a time to
+      // count down. With nothing in flight, Next waits for the time, or ends
+      // early when stopped.
+      web.Next(nullptr, due);
+      if (Clock::now() < due) return Stopped(TakeWaiting());
       continue;
     }
-    EndedTransfer ended = web.Next(nullptr);
+    const Deadline until = Waiting() ? SendTime() : kNoDeadline;
+    EndedTransfer ended = web.Next(nullptr, until);
+    if (ended.ticket == 0 && until != kNoDeadline && Clock::now() >= until)
+      continue;  // the next question's time has come
     auto it = std::find_if(inFlight_.begin(), inFlight_.end(),
                            [&](const Question& q) { return q.ticket == ended.ticket; });
     if (it == inFlight_.end()) {

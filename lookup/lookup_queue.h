@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lookup/account_facts.h"
 #include "lookup/lookup_result.h"
 #include "lookup/result_count.h"
 #include "web/download.h"
@@ -16,9 +18,14 @@
 // it holds back every new question until the wait is over, and the name it
 // refused is asked again first.
 //
-// One at a time, a name is looked up by ResultCountLookup::Look itself: a
-// source that must be asked so sees exactly the calls it always saw, over
-// the single-transfer path.
+// A source's plan is held here too, for every question of the run: the
+// questions go out no closer together than its pace allows, and than its
+// account's hourly cap allows once the account has been asked (first thing,
+// once a run). A pause the source asks for comes on top.
+//
+// One at a time and with no pace, a name is looked up by
+// ResultCountLookup::Look itself: a source that must be asked so sees
+// exactly the calls it always saw, over the single-transfer path.
 class LookupQueue {
  public:
   // `lookup` must outlive the queue.
@@ -44,16 +51,32 @@ class LookupQueue {
   // are cut short, and their ends are never handed back.
   void Drop();
 
+  // What the source's account said, once the first NextAnswer has asked it;
+  // nothing before, or for a source without one.
+  const std::optional<AccountFacts>& account() const { return account_; }
+
  private:
   using Clock = std::chrono::steady_clock;
+  // A wait for the pace this long or longer, with nothing in flight, is
+  // counted down for the user like a pause.
+  static constexpr std::chrono::seconds kCountedDown{2};
   struct Question {
     std::string name;
     int tries = 0;
     TransferTicket ticket = 0;
   };
   std::size_t Asked() const { return again_.size() + fresh_.size() + inFlight_.size(); }
-  // Sends every question waiting, unless a pause holds them back.
+  bool Waiting() const { return !again_.empty() || !fresh_.empty(); }
+  // Asks the source's account the first time only, and spaces the questions
+  // out to its hourly cap.
+  void AskAccountOnce();
+  // Sends the questions waiting, first the ones a pause refused, as long as
+  // no pause holds them back and the pace lets them go.
   void SendWaiting();
+  // When the next question waiting may go out.
+  Clock::time_point SendTime() const { return std::max(holdUntil_, nextSlot_); }
+  // The next question waiting, taken out of the queue.
+  Question TakeWaiting();
   LookupResult Stopped(Question question) const;
 
   const ResultCountLookup& lookup_;
@@ -62,4 +85,10 @@ class LookupQueue {
   std::deque<Question> fresh_;  // not asked yet
   std::vector<Question> inFlight_;
   Clock::time_point holdUntil_{};  // no question goes out before then
+  // The pace: the least time from one question to the next, and the time
+  // the next may go out.
+  std::chrono::microseconds gap_{0};
+  Clock::time_point nextSlot_{};
+  bool accountAsked_ = false;
+  std::optional<AccountFacts> account_;
 };

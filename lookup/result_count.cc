@@ -51,6 +51,12 @@ int ResultCountLookup::MostInFlight() const {
   return std::max(1, source_.MostInFlight());
 }
 
+std::optional<AccountFacts> ResultCountLookup::AskAccount() const {
+  const std::optional<HttpRequest> request = source_.AccountRequest();
+  if (!request) return std::nullopt;
+  return source_.ReadAccount(web_.Fetch(*request, nullptr));
+}
+
 std::optional<std::chrono::milliseconds> ResultCountLookup::PauseAfter(
     int tries, const DownloadOutcome& download, int maxTries) const {
   // Asking again at once only prolongs the block: wait as asked, unless the

@@ -48,6 +48,12 @@ class ResultCountLookup {
   // LookupQueue); the rules stay the same.
   // How many names may be in flight at once: the source's say, at least 1.
   int MostInFlight() const;
+  // The most questions a minute, across everything in flight: the
+  // source's say; 0: no limit.
+  int QuestionsAMinute() const { return source_.QuestionsAMinute(); }
+  // Asks the source's account now, once, with no retry; nothing when the
+  // source has no account. The account's question is not a search.
+  std::optional<AccountFacts> AskAccount() const;
   WebOperations& web() const { return web_; }
   // The request that asks for `name`.
   HttpRequest Request(const std::string& name) const { return source_.Request(name); }

@@ -9,19 +9,25 @@ std::string Setting(QSettings& settings, const char* key) {
   return settings.value(key).toString().toStdString();
 }
 
-// Reads `parallel` into *choice; the problem when it is not a number in range.
-// A number out of range is kept as it is written.
-std::optional<SettingProblem> ReadParallel(QSettings& settings, SourceChoice* choice) {
-  const QVariant parallel = settings.value("parallel");
-  if (!parallel.isValid()) return std::nullopt;
+// Reads the whole number in the setting `key` into *out, when it is there;
+// the problem when it is not a number from `least` to `most`. A number out of
+// range is kept as it is written.
+std::optional<SettingProblem> ReadNumber(QSettings& settings, const char* key, int least,
+                                         int most, int* out) {
+  const QVariant value = settings.value(key);
+  if (!value.isValid()) return std::nullopt;
   bool ok = false;
-  const int number = parallel.toString().trimmed().toInt(&ok);
-  if (ok) choice->parallel = number;
-  if (ok && number >= 1 && number <= kMostInFlight) return std::nullopt;
-  return SettingProblem{"parallel", "The count source's parallel \"" +
-                                        parallel.toString().toStdString() +
-                                        "\" is not a number from 1 to " +
-                                        std::to_string(kMostInFlight) + "."};
+  const int number = value.toString().trimmed().toInt(&ok);
+  if (ok) *out = number;
+  if (ok && number >= least && number <= most) return std::nullopt;
+  return SettingProblem{key, std::string("The count source's ") + key + " \"" +
+                                 value.toString().toStdString() + "\" is not a number from " +
+                                 std::to_string(least) + " to " + std::to_string(most) + "."};
+}
+
+// Reads `parallel` into *choice; the problem when it is not a number in range.
+std::optional<SettingProblem> ReadParallel(QSettings& settings, SourceChoice* choice) {
+  return ReadNumber(settings, "parallel", 1, kMostInFlight, &choice->parallel);
 }
 
 // Reads `no-results` and `empty`, how the service says it found nothing.
@@ -48,6 +54,64 @@ void WriteNoResultsSigns(QSettings& settings, const NoResultsSigns& signs) {
     settings.setValue("empty", QString::fromStdString(EmptySignText(signs)));
 }
 
+// The settings of a request beyond an address and a header, read from the
+// group "source" now open: how it asks, signs in and reads why an answer
+// has no count, and the service's account. The problem for a word that
+// names nothing; the other settings are read all the same.
+std::optional<SettingProblem> ReadServiceForm(QSettings& settings,
+                                              JsonSourceSettings& json) {
+  const std::string method = Setting(settings, "method");
+  const std::string auth = Setting(settings, "auth");
+  const std::string decoding = Setting(settings, "query-decoding");
+  json.body = Setting(settings, "body");
+  json.contentType = Setting(settings, "content-type");
+  json.login = Setting(settings, "login");
+  if (settings.contains("message"))
+    json.messagePointers = SplitPointers(Setting(settings, "message"));
+  json.account = Setting(settings, "account");
+  json.leftPointer = Setting(settings, "left");
+  json.ratePointer = Setting(settings, "rate");
+  std::optional<SettingProblem> problem;
+  if (!method.empty()) {
+    if (const std::optional<HttpMethod> named = MethodNamed(method))
+      json.method = *named;
+    else
+      problem = SettingProblem{"method", "The count source's method \"" + method +
+                                             "\" is neither GET nor POST."};
+  }
+  if (!auth.empty()) {
+    if (const std::optional<SignIn> named = SignInNamed(auth))
+      json.signIn = *named;
+    else if (!problem)
+      problem = SettingProblem{"auth", "The count source's auth \"" + auth +
+                                           "\" is not none, basic or bearer."};
+  }
+  json.servicePercentDecodes = decoding == "percent";
+  if (decoding != "" && decoding != "none" && decoding != "percent" && !problem)
+    problem = SettingProblem{"query-decoding", "The count source's query-decoding \"" +
+                                                   decoding +
+                                                   "\" is neither none nor percent."};
+  return problem;
+}
+
+void WriteServiceForm(QSettings& settings, const JsonSourceSettings& json) {
+  const auto put = [&settings](const char* key, const std::string& value) {
+    if (!value.empty()) settings.setValue(key, QString::fromStdString(value));
+  };
+  if (json.method != HttpMethod::kGet) put("method", MethodWord(json.method));
+  put("body", json.body);
+  put("content-type", json.contentType);
+  if (json.signIn != SignIn::kNone) put("auth", SignInWord(json.signIn));
+  put("login", json.login);
+  if (json.servicePercentDecodes) put("query-decoding", "percent");
+  if (json.messagePointers != JsonSourceSettings::DefaultMessagePointers())
+    settings.setValue("message",
+                      QString::fromStdString(JoinPointers(json.messagePointers)));
+  put("account", json.account);
+  put("left", json.leftPointer);
+  put("rate", json.ratePointer);
+}
+
 }  // namespace
 
 SourceSettingsRead ReadSourceSettings(QSettings& settings) {
@@ -59,8 +123,11 @@ SourceSettingsRead ReadSourceSettings(QSettings& settings) {
   choice.json.countPointer = Setting(settings, "count");
   choice.json.keyHeader = Setting(settings, "key-header");
   std::optional<SettingProblem> parallelProblem = ReadParallel(settings, &choice);
+  std::optional<SettingProblem> paceProblem =
+      ReadNumber(settings, "pace", 0, kFastestPace, &choice.pace);
   std::optional<SettingProblem> signsProblem =
       ReadNoResultsSigns(settings, &choice.json.noResults);
+  std::optional<SettingProblem> formProblem = ReadServiceForm(settings, choice.json);
   settings.endGroup();
   if (settings.status() != QSettings::NoError) {
     read.problem =
@@ -73,8 +140,10 @@ SourceSettingsRead ReadSourceSettings(QSettings& settings) {
   if (kind != "json")
     read.problem = SettingProblem{
         "kind", "The count source's kind \"" + kind + "\" is neither page nor json."};
+  if (!read.problem) read.problem = std::move(formProblem);
   if (!read.problem) read.problem = FirstSettingProblem(choice.json);
   if (!read.problem) read.problem = std::move(parallelProblem);
+  if (!read.problem) read.problem = std::move(paceProblem);
   if (!read.problem) read.problem = std::move(signsProblem);
   return read;
 }
@@ -100,7 +169,9 @@ void WriteSourceChoice(QSettings& settings, const SourceChoice& choice) {
     if (!choice.json.keyHeader.empty())
       settings.setValue("key-header", QString::fromStdString(choice.json.keyHeader));
     settings.setValue("parallel", choice.parallel);
+    if (choice.pace > 0) settings.setValue("pace", choice.pace);
     WriteNoResultsSigns(settings, choice.json.noResults);
+    WriteServiceForm(settings, choice.json);
   }
   settings.endGroup();
   settings.sync();

@@ -15,9 +15,13 @@ struct SourceChoice {
   Kind kind = Kind::kPage;
   JsonSourceSettings json;
   int parallel = 1;  // questions in flight at once, for a JSON source
+  int pace = 0;      // the most questions a minute, for a JSON source; 0: no limit
 };
 
-inline constexpr int kMostInFlight = 8;
+// The most questions a JSON source may have in flight at once (the page
+// source asks one at a time), and the highest pace it may be given.
+inline constexpr int kMostInFlight = 64;
+inline constexpr int kFastestPace = 6000;
 
 // What the group "source" of a settings file says, read as it is: every
 // usable value, and the ones that cannot be used as close to what is written
@@ -30,9 +34,11 @@ struct SourceSettingsRead {
 };
 
 // Reads the group "source" of `settings`: `kind` (page or json; page when
-// missing), `address`, `count`, `key-header`, `parallel`, `no-results` (a
-// list of texts) and `empty` (pointer=value). A JSON source's settings must
-// pass SettingsProblem().
+// missing), `address`, `count`, `key-header`, `parallel`, `pace`, `method`,
+// `body`, `content-type`, `auth`, `login`, `query-decoding` (none or
+// percent), `message`, `account`, `left`, `rate`, `no-results` (a list of
+// texts) and `empty` (pointer=value). A JSON source's settings must pass
+// SettingsProblem().
 SourceSettingsRead ReadSourceSettings(QSettings& settings);
 
 // The same for a run: nothing, with the problem's sentence in *problem,

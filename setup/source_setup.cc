@@ -10,7 +10,7 @@ SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
   if (choice.kind == SourceChoice::Kind::kJson)
     return [choice, key, pageEngine](FileService&) {
       return std::make_unique<JsonCountSource>(choice.json, key, pageEngine,
-                                               choice.parallel);
+                                               choice.parallel, choice.pace);
     };
   return [pageEngine](FileService& files) {
     return std::make_unique<PageCountSource>(pageEngine, files);

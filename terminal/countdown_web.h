@@ -32,8 +32,8 @@ class CountdownWeb : public WebOperations {
   TransferTicket Start(const HttpRequest& request) override {
     return inner_.Start(request);
   }
-  EndedTransfer Next(WhileWaiting* whileWaiting) override {
-    return inner_.Next(whileWaiting);
+  EndedTransfer Next(WhileWaiting* whileWaiting, Deadline until) override {
+    return inner_.Next(whileWaiting, until);
   }
   void Cancel(TransferTicket ticket) override { inner_.Cancel(ticket); }
   void Stop() override { inner_.Stop(); }

@@ -433,6 +433,37 @@ expect 143 "$(printf 'name,count,reason,asked_at\r\ns1.example,11,,T\r\ns2.examp
 [ "$(cat "$work/json.log")" = $'s1.example\ns2.example' ] || fail "asked: $(cat "$work/json.log")"
 case_done "$before"
 
+start_case "signed in with basic, the key goes in a header and nowhere the user sees"
+"$build/tests/stand_in_json" "$work/basic.port" "$work/basic.log" \
+  --key basic-s3cret --basic me@example.org >"$work/basic.out" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/basic.port" || fail "the signed-in stand-in did not start"
+touch "$work/basic.log"
+basic_config="$work/config-basic"
+mkdir -p "$basic_config/brevantor"
+cat >"$basic_config/brevantor/brevantor.conf" <<CONF
+[source]
+kind=json
+address=http://127.0.0.1:$(cat "$work/basic.port")/search?q={query}
+count=/search_information/total_results
+auth=basic
+login=me@example.org
+CONF
+run "$basic_config" basic-s3cret --batch <<<$'alpha.example\nbeta.example'
+[ "$status" = 0 ] && [ "$(grep -c '^[0-9]*  [a-z]*.example$' <<<"$out")" = 2 ] \
+  || fail "with the key: status $status, out: $out, err: $err"
+shown="$out$err"
+run "$basic_config" wrong-key-77 --batch <<<$'a.example\nb.example\nc.example\nd.example'
+[ "$status" = 2 ] && grep -q "refused the key" <<<"$err" || fail "without it: status $status, err: $err"
+shown+="$out$err"
+for key in basic-s3cret wrong-key-77; do
+  ! grep -qF "$key" <<<"$shown" || fail "$key shown: $shown"
+  ! grep -rlF "$key" "$home" "$runtime" "$basic_config" "$work/cache" 2>/dev/null \
+    || fail "$key written to a file"
+done
+[ "$(wc -l <"$work/basic.log")" = 5 ] || fail "asked: $(cat "$work/basic.log")"
+case_done "$before"
+
 for f in "${failures[@]}"; do echo "FAIL: $f" >&2; done
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -30,6 +30,13 @@ using testing::StartsWith;
 constexpr char kSerpApiAddress[] =
     "https://serpapi.com/search.json?engine=google&q={query}&api_key={key}";
 constexpr char kSerpApiCount[] = "/search_information/total_results";
+// The rest of the SerpApi preset's form as a settings file holds it: its
+// account question. The preset's signs of a search that found nothing are
+// left out, as in a file written before it had them.
+const std::vector<std::pair<QString, QString>> kSerpApiAccount = {
+    {"account", "https://serpapi.com/account.json?api_key={key}"},
+    {"left", "/total_searches_left"},
+    {"rate", "/account_rate_limit_per_hour"}};
 
 class KeyedWindowTest : public testing::Test {
  protected:
@@ -78,8 +85,8 @@ TEST_F(KeyedWindowTest, TheDialogOpensOnTheFilesSettingsAsTheyAre) {
     int preset;
     const char* named;  // how the words name the setting
   } cases[] = {
-      {"parallel", "20", "parallel", CountSourceDialog::kSerpApiPreset,
-       "The count source's parallel \"20\""},
+      {"parallel", "100", "parallel", CountSourceDialog::kSerpApiPreset,
+       "The count source's parallel \"100\""},
       {"kind", "jsn", "preset", CountSourceDialog::kSerpApiPreset,
        "The count source's kind \"jsn\""},
       {"count", "search_information/total_results", "count",
@@ -91,7 +98,9 @@ TEST_F(KeyedWindowTest, TheDialogOpensOnTheFilesSettingsAsTheyAre) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
     std::filesystem::remove(settingsFile_.toStdString());
-    WriteSettings(kSerpApiAddress, kSerpApiCount, {{c.setting, c.value}});
+    std::vector<std::pair<QString, QString>> also = kSerpApiAccount;
+    also.emplace_back(c.setting, c.value);
+    WriteSettings(kSerpApiAddress, kSerpApiCount, also);
     CountSourceDialog dialog(settingsFile_, keys, NoTry);
     EXPECT_EQ(dialog.findChild<QComboBox*>("preset")->currentIndex(), c.preset);
     EXPECT_EQ(Text(dialog, "address"), Setting("address"));
@@ -105,7 +114,9 @@ TEST_F(KeyedWindowTest, TheDialogOpensOnTheFilesSettingsAsTheyAre) {
 
   // Save keeps the set-up, the one value made usable.
   std::filesystem::remove(settingsFile_.toStdString());
-  WriteSettings(kSerpApiAddress, kSerpApiCount, {{"parallel", "20"}});
+  std::vector<std::pair<QString, QString>> also = kSerpApiAccount;
+  also.emplace_back("parallel", "100");
+  WriteSettings(kSerpApiAddress, kSerpApiCount, also);
   CountSourceDialog dialog(settingsFile_, keys, NoTry);
   EXPECT_EQ(dialog.findChild<QSpinBox*>("parallel")->value(), kMostInFlight);
   dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();

@@ -101,6 +101,16 @@ TEST(ReadJsonCount, SortsAnswersByWhatTheySay) {
        Kind::kQuotaUsed, "Monthly limit has been reached"},
       {"limit alone is no quota", 200, R"({"error": "limit must be below 100"})",
        Kind::kErrorMessage, "limit must be below 100"},
+      {"funds", 200, R"({"error": "Insufficient funds."})", Kind::kQuotaUsed,
+       "Insufficient funds."},
+      {"balance", 200, R"({"message": "Your Balance is too low"})", Kind::kQuotaUsed,
+       "Your Balance is too low"},
+      {"a load balancer is no balance", 200, R"({"error": "load balancer timeout"})",
+       Kind::kErrorMessage, "load balancer timeout"},
+      {"refused in words", 200, R"({"error": "You are not authorized."})",
+       Kind::kKeyRefused, "You are not authorized."},
+      {"authentication failed", 400, R"({"message": "Authentication failed"})",
+       Kind::kKeyRefused, "Authentication failed"},
       {"null, empty or blank error is none", 200,
        R"({"error": null, "message": " \n", "search_information": {"total_results": 7}})",
        Kind::kCount, ""},
@@ -141,6 +151,39 @@ TEST(ReadJsonCount, SortsAnswersByWhatTheySay) {
     EXPECT_EQ(got.kind, c.kind) << c.label;
     EXPECT_EQ(got.message, c.message) << c.label;
   }
+}
+
+// A service that says why somewhere of its own: the first of the pointers
+// that holds a string is quoted, and only when there is no count.
+TEST(ReadJsonCount, QuotesTheFirstMessagePointerThatHoldsAString) {
+  const std::vector<std::string> pointers = {"/tasks/0/status_message",
+                                             "/status_message"};
+  const std::string taskCount = "/tasks/0/result/0/se_results_count";
+  const AnswerCase cases[] = {
+      {"a task error", 200,
+       R"({"status_message": "Ok.", "tasks": [{"status_code": 40501,
+           "status_message": "Invalid Field: 'keyword'.", "result": null}]})",
+       Kind::kErrorMessage, "Invalid Field: 'keyword'."},
+      {"messages beside a count are notes", 200,
+       R"({"status_message": "Ok.", "tasks": [{"status_message": "Ok.",
+           "result": [{"se_results_count": 5}]}]})",
+       Kind::kCount, ""},
+      {"the first that is a string", 200,
+       R"({"tasks": [{"status_message": 7}], "status_message": "Bad request."})",
+       Kind::kErrorMessage, "Bad request."},
+      {"a refusal keeps them", 401, R"({"status_message": "Wrong login."})",
+       Kind::kKeyRefused, "Wrong login."},
+      {"balance words", 200, R"({"tasks": [{"status_message": "Balance is empty."}]})",
+       Kind::kQuotaUsed, "Balance is empty."},
+      {"none holds one", 200, R"({"message": "not one of them"})", Kind::kNoCount, ""},
+  };
+  for (const AnswerCase& c : cases) {
+    const JsonReading got = ReadJsonCount(c.body, taskCount, c.status, pointers);
+    EXPECT_EQ(got.kind, c.kind) << c.label;
+    EXPECT_EQ(got.message, c.message) << c.label;
+  }
+  EXPECT_EQ(ReadJsonCount(R"({"message": "hi"})", taskCount, 200, {}).kind,
+            Kind::kNoCount);
 }
 
 TEST(ReadJsonCount, FollowsArrayIndexesAndEscapedNames) {
@@ -228,7 +271,7 @@ TEST(ReadJsonCount, ASearchThatFoundNothingCountsZero) {
       {"not when the key is refused", 401, bothSigns, serpApi, Kind::kKeyRefused},
   };
   for (const auto& c : cases) {
-    const JsonReading got = ReadJsonCount(c.body, kPointer, c.status, c.signs);
+    const JsonReading got = ReadJsonCount(c.body, kPointer, c.status, {"/error", "/message"}, c.signs);
     EXPECT_EQ(got.kind, c.kind) << c.label;
     EXPECT_EQ(got.count, 0u) << c.label;
     if (got.kind == Kind::kCount) EXPECT_EQ(got.message, "") << c.label;

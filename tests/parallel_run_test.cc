@@ -47,8 +47,9 @@ class TimedWeb : public SystemWebOperations {
     events.push_back({Clock::now(), request.url});
     return ticket;
   }
-  EndedTransfer Next(WhileWaiting* whileWaiting) override {
-    EndedTransfer ended = SystemWebOperations::Next(whileWaiting);
+  EndedTransfer Next(WhileWaiting* whileWaiting, Deadline until) override {
+    EndedTransfer ended = SystemWebOperations::Next(whileWaiting, until);
+    if (ended.ticket == 0) return ended;  // the caller's time came first
     events.push_back({Clock::now(), urls_[ended.ticket], true, ended.outcome.status});
     return ended;
   }
@@ -153,6 +154,21 @@ TEST_P(InFlightTest, ADomainSpeltAnotherWayWaitsForItsOneAnswer) {
   }
   EXPECT_THAT(listed, UnorderedElementsAreArray(names));
   EXPECT_EQ(view_.progress, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// The most a JSON source may have in flight: the service has that many in
+// hand at once, never more, and every name its own count.
+TEST_F(ParallelRunTest, SixtyFourInFlightAndNeverMore) {
+  service_.SetDelay(milliseconds(300));
+  const std::vector<std::string> names = Names(150);
+  Run(names, 64);
+  EXPECT_EQ(service_.MostInFlight(), 64);
+  ASSERT_EQ(view_.results.size(), names.size());
+  for (const LookupResult& result : view_.results)
+    EXPECT_TRUE(result.counted()) << result.name << ": " << Describe(result.failure);
+  EXPECT_EQ(service_.Requests().size(), names.size());
+  // Three rounds of 300 ms, not 150 questions one after another.
+  EXPECT_LT(took_, milliseconds(2000));
 }
 
 struct PauseCase {

@@ -1,12 +1,13 @@
 // Runs the stand-in JSON service as a program, for tests that drive the real
 // binary from outside:
 //   stand_in_json PORT_FILE REQUEST_LOG [--host HOST] [--targets TARGET_LOG]
-//                 [--key KEY] [--delay MS] [NAME=ANSWERS...]
+//                 [--key KEY [--basic LOGIN]] [--delay MS] [NAME=ANSWERS...]
 // It listens on 127.0.0.1 (or HOST, another loopback address) at a free
 // port, which it writes to PORT_FILE once it answers, and appends each
 // searched name to REQUEST_LOG as the request arrives, and with --targets
 // the request's path and query, keys and all, to TARGET_LOG. With --key a
-// request needs api_key=KEY in its query. ANSWERS is
+// request needs api_key=KEY in its query, or with --basic a basic sign-in
+// as LOGIN with the password KEY. ANSWERS is
 // one answer, or several separated by "," given in turn (the last one stays):
 //   1234             a count
 //   error:MESSAGE    {"error": MESSAGE} with status 200
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: %s PORT_FILE REQUEST_LOG [--host HOST] [--targets TARGET_LOG] "
-                 "[--key KEY] [--delay MS] [NAME=ANSWERS...]\n",
+                 "[--key KEY [--basic LOGIN]] [--delay MS] [NAME=ANSWERS...]\n",
                  argv[0]);
     return 2;
   }
@@ -81,16 +82,19 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--targets") targetLog = argv[i + 1];
   }
   StandInJsonService service(host);
+  std::string key, login;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if ((arg == "--host" || arg == "--targets") && i + 1 < argc) {
       ++i;  // read above
       continue;
     }
-    if ((arg == "--key" || arg == "--delay") && i + 1 < argc) {
+    if ((arg == "--key" || arg == "--basic" || arg == "--delay") && i + 1 < argc) {
       const std::string value = argv[++i];
       if (arg == "--key")
-        service.RequireKey(value, StandInJsonService::KeyIn::kQuery, "api_key");
+        key = value;
+      else if (arg == "--basic")
+        login = value;
       else
         service.SetDelay(std::chrono::milliseconds(std::atol(value.c_str())));
       continue;
@@ -112,6 +116,11 @@ int main(int argc, char** argv) {
     }
     service.AnswerInTurn(arg.substr(0, equals), std::move(answers));
   }
+
+  if (!key.empty() && login.empty())
+    service.RequireKey(key, StandInJsonService::KeyIn::kQuery, "api_key");
+  else if (!key.empty())
+    service.RequireKey(key, StandInJsonService::KeyIn::kBasic, login);
 
   // Written whole under another name first: a test polling for it never
   // reads half a number.

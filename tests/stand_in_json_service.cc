@@ -35,14 +35,15 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
-// Enough threads that a dozen requests can be in hand at once: a kept-alive
-// connection holds its thread between requests.
-constexpr std::size_t kServerThreads = 24;
+// Enough threads that the most requests a source may have in flight (64)
+// can be in hand at once, with room to spare: a kept-alive connection holds
+// its thread between requests.
+constexpr std::size_t kServerThreads = 80;
 // httplib listens with a queue of 5, built into Debian's library: a burst of
 // more connections than that has the rest dropped, to be tried again a
 // second later, which reads as a connection timeout. Linux lets a listening
 // socket be given a longer queue by listening again.
-constexpr int kListenQueue = 64;
+constexpr int kListenQueue = 128;
 
 }  // namespace
 
@@ -135,6 +136,7 @@ void StandInJsonService::Start(const std::string& scheme) {
 
     Request request{StripQuotes(req.get_param_value("q")),
                     req.target,
+                    std::chrono::steady_clock::now(),
                     {req.headers.begin(), req.headers.end()}};
     JsonAnswer answer;
     std::chrono::milliseconds delay;
@@ -142,10 +144,29 @@ void StandInJsonService::Start(const std::string& scheme) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!key_.empty()) {
-        const std::string given = keyIn_ == KeyIn::kQuery
-                                      ? req.get_param_value(keyField_.c_str())
-                                      : req.get_header_value(keyField_.c_str());
-        keyMissing = given != key_;
+        switch (keyIn_) {
+          case KeyIn::kQuery:
+            keyMissing = req.get_param_value(keyField_.c_str()) != key_;
+            break;
+          case KeyIn::kHeader:
+            keyMissing = req.get_header_value(keyField_.c_str()) != key_;
+            break;
+          case KeyIn::kBasic:
+            keyMissing =
+                req.get_header_value("Authorization") !=
+                httplib::make_basic_authentication_header(keyField_, key_).second;
+            break;
+        }
+      }
+      if (req.path == "/account.json") {
+        ++accountRequests_;
+        if (keyMissing)
+          answer = JsonAnswer::Error("Invalid API key.", 401);
+        else
+          answer = account_ ? JsonAnswer{200, *account_} : JsonAnswer::Status(404);
+        res.status = answer.status;
+        res.set_content(answer.body, "application/json");
+        return;
       }
       auto it = answers_.find(request.name);
       if (keyMissing) {
@@ -220,6 +241,21 @@ void StandInJsonService::RequireKey(const std::string& key, KeyIn where,
   key_ = key;
   keyIn_ = where;
   keyField_ = field;
+}
+
+void StandInJsonService::SetAccount(std::string body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  account_ = std::move(body);
+}
+
+int StandInJsonService::AccountRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return accountRequests_;
+}
+
+std::string StandInJsonService::AccountBody(long long left, long long perHour) {
+  return "{\"total_searches_left\":" + std::to_string(left) +
+         ",\"account_rate_limit_per_hour\":" + std::to_string(perHour) + "}";
 }
 
 std::vector<StandInJsonService::Request> StandInJsonService::Requests() const {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,10 +45,12 @@ struct JsonAnswer {
 // It answers GET on any path from the `q` query value (percent-decoded, outer
 // quotes stripped): names it was told nothing about get Count with
 // StandInEngine::DefaultCount. It records every request, can insist on a key,
-// and keeps the most requests it had in hand at once.
+// and keeps the most requests it had in hand at once. GET /account.json is
+// its account, answered apart (see SetAccount).
 class StandInJsonService {
  public:
-  enum class KeyIn { kQuery, kHeader };
+  // kBasic: HTTP basic sign-in with the user `field` and the key as password.
+  enum class KeyIn { kQuery, kHeader, kBasic };
 
   // Plain HTTP on 127.0.0.1, any free port.
   StandInJsonService();
@@ -72,10 +75,18 @@ class StandInJsonService {
   // From now on a request without `key` in the query parameter or header
   // `field` gets 401 with {"error":"Invalid API key."}.
   void RequireKey(const std::string& key, KeyIn where, const std::string& field);
+  // Answers GET /account.json with `body` from now on (and with 404 until
+  // then), after the same key check as a search. Those requests are kept
+  // apart from the searches: see AccountRequests.
+  void SetAccount(std::string body);
+  int AccountRequests() const;
+  // {"total_searches_left":LEFT,"account_rate_limit_per_hour":PER_HOUR}
+  static std::string AccountBody(long long left, long long perHour);
 
   struct Request {
     std::string name;    // the q value, decoded, without its quotes
     std::string target;  // the path and query as they arrived
+    std::chrono::steady_clock::time_point at;  // when it arrived
     std::vector<std::pair<std::string, std::string>> headers;
     // The value of header `field` (any case), or empty.
     std::string Header(const std::string& field) const;
@@ -105,6 +116,8 @@ class StandInJsonService {
   KeyIn keyIn_ = KeyIn::kQuery;
   std::string keyField_;
   std::vector<Request> requests_;
+  std::optional<std::string> account_;
+  int accountRequests_ = 0;
   int inFlight_ = 0;
   int mostInFlight_ = 0;
 };

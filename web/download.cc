@@ -73,15 +73,20 @@ class HeaderList {
   bool Add(const std::string& name, const std::string& value) {
     // "Name;" is libcurl's way to send a header with no value: "Name:" would
     // remove a header of libcurl's own by that name instead.
-    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    return AddLine(value.empty() ? name + ";" : name + ": " + value);
+  }
+  // Keeps libcurl from sending a header of its own named `name`.
+  bool Drop(const std::string& name) { return AddLine(name + ":"); }
+  curl_slist* get() const { return list_; }
+
+ private:
+  bool AddLine(const std::string& line) {
     curl_slist* longer = curl_slist_append(list_, line.c_str());
     if (!longer) return false;
     list_ = longer;
     return true;
   }
-  curl_slist* get() const { return list_; }
 
- private:
   curl_slist* list_ = nullptr;
 };
 
@@ -219,8 +224,8 @@ void Downloader::Cancel(TransferTicket ticket) {
     }
 }
 
-EndedTransfer Downloader::Next(WhileWaiting* whileWaiting) {
-  return Drive(0, whileWaiting);
+EndedTransfer Downloader::Next(WhileWaiting* whileWaiting, Deadline until) {
+  return Drive(0, whileWaiting, until);
 }
 
 void Downloader::EndRunning(std::size_t index, int code) {
@@ -230,9 +235,17 @@ void Downloader::EndRunning(std::size_t index, int code) {
   idle_.push_back(std::move(transfer));
 }
 
-EndedTransfer Downloader::Drive(TransferTicket wanted, WhileWaiting* whileWaiting) {
+CURLM* Downloader::Multi() {
+  if (!handle_->multi) {
+    std::lock_guard<std::mutex> lock(waitMutex_);  // Abort() may wake it meanwhile
+    handle_->multi = curl_multi_init();
+  }
+  return handle_->multi;
+}
+
+EndedTransfer Downloader::Drive(TransferTicket wanted, WhileWaiting* whileWaiting,
+                                Deadline until) {
   using Clock = std::chrono::steady_clock;
-  CURLM* multi = handle_->multi;
   for (;;) {
     for (auto it = ended_.begin(); it != ended_.end(); ++it)
       if (wanted == 0 || it->ticket == wanted) {
@@ -240,34 +253,43 @@ EndedTransfer Downloader::Drive(TransferTicket wanted, WhileWaiting* whileWaitin
         ended_.erase(it);
         return ended;
       }
-    if (running_.empty()) return {};  // nothing in flight: nothing can end
-    int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
-      while (!running_.empty()) EndRunning(0, CURLE_FAILED_INIT);
-      continue;
+    CURLM* multi = Multi();
+    if (running_.empty()) {
+      // Nothing in flight can end: only a caller's time is waited for.
+      if (until == kNoDeadline || aborted_ || Clock::now() >= until || !multi) return {};
+    } else {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        while (!running_.empty()) EndRunning(0, CURLE_FAILED_INIT);
+        continue;
+      }
+      bool endedNow = false;
+      int left = 0;
+      while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        for (std::size_t i = 0; i < running_.size(); ++i)
+          if (running_[i]->curl == msg->easy_handle) {
+            EndRunning(i, msg->data.result);
+            endedNow = true;
+            break;
+          }
+      }
+      if (endedNow) continue;
+      if (aborted_) {
+        while (!running_.empty()) EndRunning(0, CURLE_ABORTED_BY_CALLBACK);
+        continue;
+      }
+      if (Clock::now() >= until) return {};
     }
-    bool endedNow = false;
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      for (std::size_t i = 0; i < running_.size(); ++i)
-        if (running_[i]->curl == msg->easy_handle) {
-          EndRunning(i, msg->data.result);
-          endedNow = true;
-          break;
-        }
-    }
-    if (endedNow) continue;
-    if (aborted_) {
-      while (!running_.empty()) EndRunning(0, CURLE_ABORTED_BY_CALLBACK);
-      continue;
-    }
-    // Sleep on the sockets until they have something, the caller's work is
-    // due, or a second has passed (the stall and time limits are checked on
-    // every round); Abort() wakes the sleep at once.
+    // Sleep on the sockets until they have something, the caller's work or
+    // time is due, or a second has passed (the stall and time limits are
+    // checked on every round); Abort() wakes the sleep at once.
     auto timeout = std::chrono::milliseconds(1000);
+    const auto now = Clock::now();
+    if (until != kNoDeadline)
+      timeout =
+          std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(until - now));
     if (whileWaiting) {
-      const auto now = Clock::now();
       const auto due = whileWaiting->Due();
       if (due <= now) {
         whileWaiting->Run();
@@ -279,6 +301,7 @@ EndedTransfer Downloader::Drive(TransferTicket wanted, WhileWaiting* whileWaitin
     if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(timeout.count()), nullptr) !=
         CURLM_OK) {
       while (!running_.empty()) EndRunning(0, CURLE_FAILED_INIT);
+      if (running_.empty() && until != kNoDeadline) return {};
     }
   }
 }
@@ -297,14 +320,10 @@ std::optional<DownloadOutcome> Downloader::Begin(Transfer& transfer,
     if (std::string why = HeaderFault(name, value); !why.empty())
       return fail(Kind::kBadHeader, std::move(why));
   if (!transfer.curl) transfer.curl = curl_easy_init();
-  if (!handle_->multi) {
-    std::lock_guard<std::mutex> lock(waitMutex_);  // Abort() may wake it meanwhile
-    handle_->multi = curl_multi_init();
-  }
   CURL* curl = transfer.curl;
   // libcurl's words for a client that failed to start say why (libcurl is
   // loaded on first use, and a missing library is said there).
-  if (!curl || !handle_->multi)
+  if (!curl || !Multi())
     return fail(Kind::kClientFailed, std::string("could not start the HTTP client: ") +
                                          curl_easy_strerror(CURLE_FAILED_INIT));
   curl_easy_reset(curl);  // drops the last request's options and header list
@@ -312,6 +331,10 @@ std::optional<DownloadOutcome> Downloader::Begin(Transfer& transfer,
   for (const auto& [name, value] : request.headers)
     if (!transfer.headers.Add(name, value))
       return fail(Kind::kClientFailed, "could not set up the request headers");
+  // libcurl asks a server for "100 Continue" before a larger body and waits
+  // a second for it when the server says nothing: the body goes at once.
+  if (request.method == HttpMethod::kPost && !transfer.headers.Drop("Expect"))
+    return fail(Kind::kClientFailed, "could not set up the request headers");
 
   transfer.request = request;
   // The buffer keeps its room from one page to the next, unless a huge page
@@ -334,6 +357,18 @@ std::optional<DownloadOutcome> Downloader::Begin(Transfer& transfer,
   set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, limits_.maxRedirects);
   set(CURLOPT_USERAGENT, kUserAgent);
+  // The body and the password are read from the transfer's own copy of the
+  // request, which lives until the transfer is over.
+  const HttpRequest& kept = transfer.request;
+  if (kept.method == HttpMethod::kPost) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kept.postBody.size()));
+    set(CURLOPT_POSTFIELDS, kept.postBody.data());
+  }
+  if (kept.signIn) {
+    set(CURLOPT_HTTPAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
+    set(CURLOPT_USERNAME, kept.signIn->user.c_str());
+    set(CURLOPT_PASSWORD, kept.signIn->password.c_str());
+  }
   if (transfer.headers.get()) set(CURLOPT_HTTPHEADER, transfer.headers.get());
   // libcurl's defaults, said out loud: the peer's certificate chain and its
   // name are both checked.

@@ -56,6 +56,10 @@ class WhileWaiting {
 // The name Downloader::Start gives a request made beside others.
 using TransferTicket = std::uint64_t;
 
+// A time a caller waits for; kNoDeadline: none.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
+
 // A request that has ended, and how.
 struct EndedTransfer {
   TransferTicket ticket = 0;  // 0: there was nothing in flight to end
@@ -91,10 +95,13 @@ class Downloader {
   // hands `request` over and names it at once (nothing is sent until Next
   // runs); Next drives every request in flight until one has ended and hands
   // that one back, each request once, as Fetch would have ended it; Cancel
-  // drops a request, whose end is then never handed back. Next with nothing
-  // in flight hands back ticket 0. Abort() ends every request in flight.
+  // drops a request, whose end is then never handed back. Next hands back
+  // ticket 0 when `until` comes before any request ends, and at once when
+  // nothing is in flight and there is no `until`; with nothing in flight it
+  // waits for `until`, or less when Abort() is called. Abort() ends every
+  // request in flight.
   TransferTicket Start(const HttpRequest& request);
-  EndedTransfer Next(WhileWaiting* whileWaiting = nullptr);
+  EndedTransfer Next(WhileWaiting* whileWaiting = nullptr, Deadline until = kNoDeadline);
   void Cancel(TransferTicket ticket);
   // Requests started and not yet handed back or cancelled.
   std::size_t InFlight() const { return running_.size() + ended_.size(); }
@@ -127,8 +134,12 @@ class Downloader {
   // Ends the running transfer at `index` with `code` into ended_.
   void EndRunning(std::size_t index, int code);
   // Drives the transfers until `wanted` (any, for 0) has ended, and hands it
-  // back.
-  EndedTransfer Drive(TransferTicket wanted, WhileWaiting* whileWaiting);
+  // back; see Next for `until`.
+  EndedTransfer Drive(TransferTicket wanted, WhileWaiting* whileWaiting,
+                      Deadline until = kNoDeadline);
+  // The multi handle (a CURLM*), made on first use; null when libcurl cannot
+  // make it.
+  void* Multi();
 
   DownloadLimits limits_;
   std::unique_ptr<Handle> handle_;

@@ -1,10 +1,20 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-// One GET request, as the downloader is asked to make it.
+// How a request asks.
+enum class HttpMethod { kGet, kPost };
+
+// HTTP basic sign-in: a user and a password.
+struct BasicSignIn {
+  std::string user;
+  std::string password;
+};
+
+// One request, as the downloader is asked to make it.
 struct HttpRequest {
   std::string url;
   // Where the body goes when the transfer ends well. Empty: the body is kept
@@ -21,4 +31,11 @@ struct HttpRequest {
   // False: a 3xx answer ends the request as DownloadOutcome::kRedirectRefused
   // and its body is dropped, so that no redirect page is read as the answer.
   bool followRedirects = true;
+  HttpMethod method = HttpMethod::kGet;
+  // What a POST sends, byte for byte; its Content-Type goes among the
+  // headers. A GET sends no body.
+  std::string postBody;
+  // Sent as an Authorization header. libcurl, which builds it, never sends
+  // it on to another host a redirect leads to.
+  std::optional<BasicSignIn> signIn;
 };

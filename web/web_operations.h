@@ -23,16 +23,21 @@ class WebOperations {
                                 WhileWaiting* whileWaiting) = 0;
   // Several requests in flight at once, on the calling thread: Start hands
   // `request` over beside those in flight and names it; Next drives them all
-  // until one has ended and hands that one back (ticket 0 when nothing is in
-  // flight), running `whileWaiting` (if given) while they wait; Cancel drops
-  // a request, whose end is never handed back. See Downloader::Start.
+  // until one has ended and hands that one back, running `whileWaiting` (if
+  // given) while they wait, or hands back ticket 0 once `until` has come
+  // (at once when nothing is in flight and there is no `until`; Stop() cuts
+  // a wait with nothing in flight short); Cancel drops a request, whose end
+  // is never handed back. See Downloader::Start.
   virtual TransferTicket Start(const HttpRequest& request) = 0;
-  virtual EndedTransfer Next(WhileWaiting* whileWaiting) = 0;
+  virtual EndedTransfer Next(WhileWaiting* whileWaiting, Deadline until) = 0;
   virtual void Cancel(TransferTicket ticket) = 0;
   // Fetches `url` into `localFile`.
   DownloadOutcome DownloadUrlToFile(const std::string& url, const std::string& localFile,
                                     WhileWaiting* whileWaiting = nullptr) {
-    return Fetch(HttpRequest{url, localFile, {}, true}, whileWaiting);
+    HttpRequest request;
+    request.url = url;
+    request.localFile = localFile;
+    return Fetch(request, whileWaiting);
   }
   // See OpenUrl in open_url.h.
   virtual bool OpenUrl(const std::string& target, std::int16_t showCommand,
@@ -61,8 +66,8 @@ class SystemWebOperations : public WebOperations {
   TransferTicket Start(const HttpRequest& request) override {
     return downloader_.Start(request);
   }
-  EndedTransfer Next(WhileWaiting* whileWaiting) override {
-    return downloader_.Next(whileWaiting);
+  EndedTransfer Next(WhileWaiting* whileWaiting, Deadline until) override {
+    return downloader_.Next(whileWaiting, until);
   }
   void Cancel(TransferTicket ticket) override { downloader_.Cancel(ticket); }
   bool OpenUrl(const std::string& target, std::int16_t showCommand,

@@ -1,5 +1,6 @@
 #include "window/count_source_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -12,37 +13,20 @@
 #include <QVBoxLayout>
 
 #include "setup/api_key_store.h"
+#include "setup/source_presets.h"
 
 namespace {
 
-struct PresetForm {
-  const char* label;
-  const char* address;
-  const char* count;
-  // How the service says it found nothing: a text of its error words, and
-  // the `empty` setting (pointer=value); "" for none.
-  const char* noResultsWords;
-  const char* emptySign;
-};
-
-// Only what each service's own documentation states.
-constexpr PresetForm kPresets[] = {
-    {"The search engine's result page", "", "", "", ""},
-    {"SerpApi (Google's estimate)",
-     "https://serpapi.com/search.json?engine=google&q={query}&api_key={key}",
-     "/search_information/total_results", "hasn't returned any results",
-     "/search_information/organic_results_state=Fully empty"},
-    {"Mojeek API (counts Mojeek's own index)",
-     "https://api.mojeek.com/search?api_key={key}&q={query}&fmt=json",
-     "/response/head/results", "", ""},
-    {"Custom", "", "", "", ""},
-};
-
-NoResultsSigns PresetSigns(const PresetForm& preset) {
-  NoResultsSigns signs = EmptySignFrom(preset.emptySign).value_or(NoResultsSigns{});
-  if (*preset.noResultsWords) signs.words.push_back(preset.noResultsWords);
-  return signs;
+// The service preset a place in the list stands for, if it stands for one.
+const SourcePreset* ServicePresetAt(int preset) {
+  const std::vector<SourcePreset>& presets = ServicePresets();
+  const int at = preset - CountSourceDialog::kSerpApiPreset;
+  if (at < 0 || at >= static_cast<int>(presets.size())) return nullptr;
+  return &presets[static_cast<std::size_t>(at)];
 }
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
 
 QString WhereWords(const ApiKeyStore& keys, ApiKeyStore::Where where,
                    const std::string& host) {
@@ -90,7 +74,9 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
   setStyleSheet("*[unusable=\"true\"] { border: 2px solid #c00000; }");
   preset_ = new QComboBox(this);
   preset_->setObjectName("preset");
-  for (const PresetForm& p : kPresets) preset_->addItem(p.label);
+  preset_->addItem("The search engine's result page");
+  for (const SourcePreset& p : ServicePresets()) preset_->addItem(p.label);
+  preset_->addItem("Custom");
   address_ = new QLineEdit(this);
   address_->setObjectName("address");
   address_->setPlaceholderText("https://…{query}…{key}…");
@@ -122,6 +108,7 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
   form->addRow("&Key:", key_);
   form->addRow("", keyWhere_);
   form->addRow("&In flight at once:", parallel_);
+  AddServiceRows(form);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
   QPushButton* tryButton = buttons->addButton("&Try", QDialogButtonBox::ActionRole);
   tryButton->setObjectName("try");
@@ -140,10 +127,15 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
   ShowSaved();
 
   connect(preset_, &QComboBox::activated, this, [this](int p) {
-    if (p == kSerpApiPreset || p == kMojeekPreset) {
-      address_->setText(kPresets[p].address);
-      count_->setText(kPresets[p].count);
+    if (const SourcePreset* service = ServicePresetAt(p)) {
+      SourceChoice form;
+      form.json = service->json;
+      form.json.login = login_->text().trimmed().toStdString();  // the user's own
+      form.pace = service->pace;
+      address_->setText(Text(form.json.address));
+      count_->setText(Text(form.json.countPointer));
       keyHeader_->clear();
+      ShowServiceForm(form);
     }
     ApplyPreset(p);
     ShowKeyForAddress();
@@ -154,12 +146,15 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
   connect(key_, &QLineEdit::textEdited, this,
           [this] { keyHost_ = AddressHost(address_->text().trimmed().toStdString()); });
   // A marked setting the user changes is theirs again.
-  for (QLineEdit* field : {address_, count_, keyHeader_})
+  for (QLineEdit* field : {address_, count_, keyHeader_, body_, login_, message_,
+                           account_, left_, rate_})
     connect(field, &QLineEdit::textEdited, field, [field] { SetUnusable(field, false); });
-  connect(parallel_, &QSpinBox::valueChanged, parallel_,
-          [this] { SetUnusable(parallel_, false); });
-  connect(preset_, &QComboBox::activated, preset_,
-          [this] { SetUnusable(preset_, false); });
+  for (QSpinBox* field : {parallel_, pace_})
+    connect(field, &QSpinBox::valueChanged, field, [field] { SetUnusable(field, false); });
+  for (QComboBox* field : {preset_, method_, contentType_, auth_})
+    connect(field, &QComboBox::activated, field, [field] { SetUnusable(field, false); });
+  connect(percentDecoded_, &QCheckBox::toggled, percentDecoded_,
+          [this] { SetUnusable(percentDecoded_, false); });
   connect(tryButton, &QPushButton::clicked, this, &CountSourceDialog::Try);
   connect(buttons, &QDialogButtonBox::accepted, this, &CountSourceDialog::Save);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -173,17 +168,15 @@ void CountSourceDialog::ShowSaved() {
   const SourceChoice& choice = saved.choice;
   int preset = kPagePreset;
   if (choice.kind == SourceChoice::Kind::kJson) {
-    preset = kCustomPreset;
-    for (int p = kSerpApiPreset; p <= kMojeekPreset; ++p)
-      if (choice.json.address == kPresets[p].address &&
-          choice.json.countPointer == kPresets[p].count && choice.json.keyHeader.empty())
-        preset = p;
+    const std::optional<std::size_t> known = PresetOf(choice.json);
+    preset = known ? kSerpApiPreset + static_cast<int>(*known) : kCustomPreset;
   }
   address_->setText(QString::fromStdString(choice.json.address));
   count_->setText(QString::fromStdString(choice.json.countPointer));
   keyHeader_->setText(QString::fromStdString(choice.json.keyHeader));
   parallel_->setValue(choice.parallel);
   noResults_ = choice.json.noResults;
+  ShowServiceForm(choice);
   preset_->setCurrentIndex(preset);
   ApplyPreset(preset);
   if (saved.problem) {
@@ -203,14 +196,26 @@ void CountSourceDialog::ApplyPreset(int preset) {
   keyHeader_->setEnabled(custom);
   key_->setEnabled(json);
   parallel_->setEnabled(json);
+  for (QWidget* fixed :
+       std::initializer_list<QWidget*>{method_, body_, contentType_, percentDecoded_,
+                                       auth_, message_, account_, left_, rate_})
+    fixed->setEnabled(custom);
+  login_->setEnabled(json);
+  pace_->setEnabled(json);
+  ShowServiceRows();
 }
 
 void CountSourceDialog::MarkUnusable(const std::string& setting, const QString& why) {
-  const std::pair<const char*, QWidget*> fields[] = {{"address", address_},
-                                                     {"count", count_},
-                                                     {"key-header", keyHeader_},
-                                                     {"parallel", parallel_},
-                                                     {"kind", preset_}};
+  const std::pair<const char*, QWidget*> fields[] = {
+      {"address", address_},       {"count", count_},
+      {"key-header", keyHeader_},  {"parallel", parallel_},
+      {"kind", preset_},           {"method", method_},
+      {"body", body_},             {"content-type", contentType_},
+      {"auth", auth_},             {"login", login_},
+      {"query-decoding", percentDecoded_},
+      {"message", message_},       {"pace", pace_},
+      {"account", account_},       {"left", left_},
+      {"rate", rate_}};
   QWidget* field = nullptr;
   for (const auto& [word, control] : fields)
     if (setting == word) field = control;
@@ -247,14 +252,14 @@ bool CountSourceDialog::Current(SourceChoice* choice, std::string* key) {
   // A preset is saved whole, with its signs of a search that found nothing
   // (a file written before it had them gains them); Custom keeps the file's.
   const int preset = preset_->currentIndex();
-  choice->json.noResults = preset == kSerpApiPreset || preset == kMojeekPreset
-                               ? PresetSigns(kPresets[preset])
-                               : noResults_;
+  const SourcePreset* service = ServicePresetAt(preset);
+  choice->json.noResults = service ? service->json.noResults : noResults_;
   choice->parallel = parallel_->value();
   // The key field only ever goes to the host it was filled for. An empty
   // one asks the keyring again: it may have been unlocked since.
   ShowKeyForAddress();
   if (key_->text().isEmpty()) ShowKeyFor(keyHost_);
+  ReadServiceForm(choice);
   *key = key_->text().toStdString();
   if (choice->kind == SourceChoice::Kind::kPage) return true;
   std::optional<std::string> problem = SettingsProblem(choice->json);
@@ -299,4 +304,110 @@ void CountSourceDialog::Save() {
     }
   }
   accept();
+}
+
+void CountSourceDialog::AddServiceRows(QFormLayout* form) {
+  form_ = form;
+  const auto named = [this](auto* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+  };
+  method_ = named(new QComboBox(this), "method");
+  method_->addItems({"GET", "POST"});
+  body_ = named(new QLineEdit(this), "body");
+  body_->setPlaceholderText("[{\"keyword\":{query}}]");
+  contentType_ = named(new QComboBox(this), "contentType");
+  contentType_->addItems({kJsonContent, kFormContent});
+  percentDecoded_ = named(new QCheckBox("The service decodes % and + in the name", this),
+                          "queryDecoding");
+  auth_ = named(new QComboBox(this), "auth");
+  auth_->addItem("None", static_cast<int>(SignIn::kNone));
+  auth_->addItem("Basic: the login and the key", static_cast<int>(SignIn::kBasic));
+  auth_->addItem("Bearer: the key", static_cast<int>(SignIn::kBearer));
+  login_ = named(new QLineEdit(this), "login");
+  message_ = named(new QLineEdit(this), "message");
+  message_->setPlaceholderText("/error,/message");
+  pace_ = named(new QSpinBox(this), "pace");
+  pace_->setRange(0, kFastestPace);
+  pace_->setSpecialValueText("no limit");
+  pace_->setSuffix(" a minute");
+  account_ = named(new QLineEdit(this), "account");
+  account_->setPlaceholderText("(none)");
+  left_ = named(new QLineEdit(this), "left");
+  rate_ = named(new QLineEdit(this), "rate");
+
+  form->addRow("&Method:", method_);
+  form->addRow("&Body:", body_);
+  form->addRow("Content &type:", contentType_);
+  form->addRow("", percentDecoded_);
+  form->addRow("Si&gn in:", auth_);
+  form->addRow("&Login:", login_);
+  form->addRow("&Why at:", message_);
+  form->addRow("&Questions:", pace_);
+  form->addRow("Acc&ount:", account_);
+  form->addRow("Searches &left at:", left_);
+  form->addRow("Searches an &hour at:", rate_);
+
+  connect(method_, &QComboBox::currentIndexChanged, this, [this] { ShowServiceRows(); });
+  connect(auth_, &QComboBox::currentIndexChanged, this, [this] { ShowServiceRows(); });
+  connect(account_, &QLineEdit::textChanged, this, [this] { ShowServiceRows(); });
+}
+
+void CountSourceDialog::ShowServiceForm(const SourceChoice& choice) {
+  const JsonSourceSettings& json = choice.json;
+  method_->setCurrentIndex(json.method == HttpMethod::kPost ? 1 : 0);
+  body_->setText(Text(json.body));
+  contentType_->setCurrentIndex(ContentType(json) == kFormContent ? 1 : 0);
+  percentDecoded_->setChecked(json.servicePercentDecodes);
+  auth_->setCurrentIndex(auth_->findData(static_cast<int>(json.signIn)));
+  login_->setText(Text(json.login));
+  message_->setText(Text(JoinPointers(json.messagePointers)));
+  pace_->setValue(choice.pace);
+  account_->setText(Text(json.account));
+  left_->setText(Text(json.leftPointer));
+  rate_->setText(Text(json.ratePointer));
+}
+
+void CountSourceDialog::ReadServiceForm(SourceChoice* choice) const {
+  JsonSourceSettings& json = choice->json;
+  const auto text = [](const QLineEdit* edit) {
+    return edit->text().trimmed().toStdString();
+  };
+  json.method = method_->currentIndex() == 1 ? HttpMethod::kPost : HttpMethod::kGet;
+  const bool post = json.method == HttpMethod::kPost;
+  json.body = post ? text(body_) : std::string();
+  json.contentType = post ? contentType_->currentText().toStdString() : std::string();
+  json.servicePercentDecodes = percentDecoded_->isChecked();
+  json.signIn = static_cast<SignIn>(auth_->currentData().toInt());
+  json.login = json.signIn == SignIn::kBasic ? text(login_) : std::string();
+  json.messagePointers = SplitPointers(text(message_));
+  json.account = text(account_);
+  json.leftPointer = json.account.empty() ? std::string() : text(left_);
+  json.ratePointer = json.account.empty() ? std::string() : text(rate_);
+  choice->pace = pace_->value();
+}
+
+void CountSourceDialog::ShowServiceRows() {
+  if (!form_) return;
+  const int preset = preset_->currentIndex();
+  const bool json = preset != kPagePreset;
+  const bool custom = preset == kCustomPreset;
+  const bool post = method_->currentIndex() == 1;
+  const auto signIn = static_cast<SignIn>(auth_->currentData().toInt());
+  const bool account = !account_->text().trimmed().isEmpty();
+  const bool ownMessage = SplitPointers(message_->text().toStdString()) !=
+                          JsonSourceSettings::DefaultMessagePointers();
+  // A preset shows the rows its service uses; the user's own form shows
+  // every row it may need.
+  form_->setRowVisible(method_, json && (custom || post));
+  form_->setRowVisible(body_, json && post);
+  form_->setRowVisible(contentType_, json && post);
+  form_->setRowVisible(percentDecoded_, json && (custom || percentDecoded_->isChecked()));
+  form_->setRowVisible(auth_, json && (custom || signIn != SignIn::kNone));
+  form_->setRowVisible(login_, json && signIn == SignIn::kBasic);
+  form_->setRowVisible(message_, json && (custom || ownMessage));
+  form_->setRowVisible(pace_, json);
+  form_->setRowVisible(account_, json && (custom || account));
+  form_->setRowVisible(left_, json && account);
+  form_->setRowVisible(rate_, json && account);
 }

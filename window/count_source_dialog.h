@@ -9,7 +9,9 @@
 #include "setup/source_settings.h"
 
 class ApiKeyStore;
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -17,9 +19,11 @@ class QSpinBox;
 // Where the counts come from, as the user sets it: a preset (the engine's
 // result page, or a keyed service's documented form), the request address,
 // the pointer to the count, the key (hidden as typed), how many questions
-// may be in flight, and a Try button that asks the source as set here for
-// example.com once. Saving writes the settings file and keeps the key in
-// the keyring, never in the file.
+// may be in flight and how many a minute, and a Try button that asks the
+// source as set here for example.com once. A service that needs more shows
+// more: a POST body, a sign-in, where its answers say why, its account.
+// Saving writes the settings file and keeps the key in the keyring, never in
+// the file.
 //
 // A key belongs to the host of the address it was entered for: the key
 // field shows the key kept for the address's host, and changes with it.
@@ -35,8 +39,16 @@ class CountSourceDialog : public QDialog {
   CountSourceDialog(QString settingsFile, ApiKeyStore& keys, TryIt tryIt,
                     QWidget* parent = nullptr);
 
-  // The presets, in the order the list shows them.
-  enum Preset { kPagePreset, kSerpApiPreset, kMojeekPreset, kCustomPreset };
+  // The presets, in the order the list shows them: the page, each of
+  // ServicePresets() in its order, and the user's own.
+  enum Preset {
+    kPagePreset,
+    kSerpApiPreset,
+    kSearchApiPreset,
+    kDataForSeoPreset,
+    kMojeekPreset,
+    kCustomPreset
+  };
 
  private:
   // Shows the settings file's values as they are, the unusable one marked.
@@ -55,6 +67,14 @@ class CountSourceDialog : public QDialog {
   bool Current(SourceChoice* choice, std::string* key);
   void Try();
   void Save();
+
+  // The rows of a service that asks more than a GET with its key in the
+  // address: made and added to `form`, shown from `choice`, read back into
+  // `choice`, and shown or hidden for what the preset and the fields need.
+  void AddServiceRows(QFormLayout* form);
+  void ShowServiceForm(const SourceChoice& choice);
+  void ReadServiceForm(SourceChoice* choice) const;
+  void ShowServiceRows();
 
   QString settingsFile_;
   ApiKeyStore& keys_;
@@ -75,4 +95,17 @@ class CountSourceDialog : public QDialog {
   // The file's signs of a search that found nothing, which the dialog has
   // no control for: Custom keeps them.
   NoResultsSigns noResults_;
+
+  QFormLayout* form_ = nullptr;
+  QComboBox* method_ = nullptr;
+  QLineEdit* body_ = nullptr;
+  QComboBox* contentType_ = nullptr;
+  QCheckBox* percentDecoded_ = nullptr;
+  QComboBox* auth_ = nullptr;
+  QLineEdit* login_ = nullptr;
+  QLineEdit* message_ = nullptr;
+  QSpinBox* pace_ = nullptr;
+  QLineEdit* account_ = nullptr;
+  QLineEdit* left_ = nullptr;
+  QLineEdit* rate_ = nullptr;
 };

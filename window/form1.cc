@@ -36,6 +36,7 @@
 #include "window/result_columns.h"
 #include "window/result_item.h"
 #include "window/source_words.h"
+#include "window/source_try.h"
 #include "window/twips_layout.h"
 #include "window/window_place.h"
 #include "batch/csv_table.h"
@@ -461,13 +462,12 @@ void Form1::ShowCountSourceDialog() {
   CountSourceDialog dialog(
       setup_.settingsFile, *setup_.keys,
       [this](const SourceChoice& choice, const std::string& key) {
-        LookupResult result;
+        std::string words;
         driver_->Drive(MakerFor(choice, key, setup_.pageEngine),
-                       [&result](const ResultCountLookup& lookup, FileService&) {
-                         result = lookup.Look("n", "example.com");
+                       [&words](const ResultCountLookup& lookup, FileService&) {
+                         words = TryWords(lookup);
                        });
-        if (result.counted()) return "example.com: " + result.countText + " results";
-        return "No count for example.com: " + Describe(result.failure) + ".";
+        return words;
       },
       this);
   dialog.exec();

@@ -18,7 +18,9 @@ DownloadOutcome ResponsiveWeb::Fetch(const HttpRequest& request, WhileWaiting*) 
   return inner_.Fetch(request, this);
 }
 
-EndedTransfer ResponsiveWeb::Next(WhileWaiting*) { return inner_.Next(this); }
+EndedTransfer ResponsiveWeb::Next(WhileWaiting*, Deadline until) {
+  return inner_.Next(this, until);
+}
 
 void ResponsiveWeb::Run() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);

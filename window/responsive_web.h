@@ -30,7 +30,7 @@ class ResponsiveWeb : public WebOperations, private WhileWaiting {
   TransferTicket Start(const HttpRequest& request) override {
     return inner_.Start(request);
   }
-  EndedTransfer Next(WhileWaiting* whileWaiting) override;
+  EndedTransfer Next(WhileWaiting* whileWaiting, Deadline until) override;
   void Cancel(TransferTicket ticket) override { inner_.Cancel(ticket); }
   bool OpenUrl(const std::string& target, std::int16_t showCommand,
                std::int32_t ownerWindow, std::string* err) override;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What a keyed service's account said when asked, before anything is spent.
+struct AccountFacts {
+  std::optional<std::uint64_t> searchesLeft;
+  // The most searches the account takes an hour.
+  std::optional<std::uint64_t> searchesAnHour;
+  // Why the account gave neither figure, in plain words; empty when it gave
+  // one.
+  std::string problem;
+};
+
+// The least time between two questions to a source that takes at most
+// `perMinute` questions a minute (0: no limit) and whose account takes at
+// most `perHour` an hour (none or 0: no limit); zero when neither limits.
+// The questions are spread out evenly, so that no stretch of time holds
+// more of them than either limit allows.
+std::chrono::microseconds QuestionGap(int perMinute,
+                                      std::optional<std::uint64_t> perHour);

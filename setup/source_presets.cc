@@ -1,0 +1,78 @@
+#include "setup/source_presets.h"
+
+namespace {
+
+// Only what each service's own documentation states.
+std::vector<SourcePreset> MakePresets() {
+  SourcePreset serpApi;
+  serpApi.label = "SerpApi (Google's estimate; SerpApi's terms and prices apply)";
+  serpApi.json.address =
+      "https://serpapi.com/search.json?engine=google&q={query}&api_key={key}";
+  serpApi.json.countPointer = "/search_information/total_results";
+  // A search Google found nothing for comes as an error beside an empty state.
+  serpApi.json.noResults.words = {"hasn't returned any results"};
+  serpApi.json.noResults.pointer = "/search_information/organic_results_state";
+  serpApi.json.noResults.value = "Fully empty";
+  // The account's own question is free of charge.
+  serpApi.json.account = "https://serpapi.com/account.json?api_key={key}";
+  serpApi.json.leftPointer = "/total_searches_left";
+  serpApi.json.ratePointer = "/account_rate_limit_per_hour";
+
+  SourcePreset searchApi;
+  searchApi.label = "SearchApi (Google's estimate; SearchApi's terms and prices apply)";
+  searchApi.json.address =
+      "https://www.searchapi.io/api/v1/search?engine=google&q={query}&api_key={key}";
+  searchApi.json.countPointer = "/search_information/total_results";
+
+  SourcePreset dataForSeo;
+  dataForSeo.label =
+      "DataForSEO live (Google's estimate; DataForSEO's terms and prices apply)";
+  dataForSeo.json.address =
+      "https://api.dataforseo.com/v3/serp/google/organic/live/regular";
+  dataForSeo.json.method = HttpMethod::kPost;
+  dataForSeo.json.contentType = kJsonContent;
+  dataForSeo.json.body =
+      R"([{"keyword":{query},"location_code":2840,"language_code":"en","depth":10}])";
+  // The keyword field decodes %XX and turns '+' into a blank.
+  dataForSeo.json.servicePercentDecodes = true;
+  dataForSeo.json.signIn = SignIn::kBasic;  // the login and the API password
+  dataForSeo.json.countPointer = "/tasks/0/result/0/se_results_count";
+  dataForSeo.json.messagePointers = {"/tasks/0/status_message", "/status_message"};
+  dataForSeo.pace = 2000;
+
+  SourcePreset mojeek;
+  mojeek.label = "Mojeek API (Mojeek's own index; Mojeek's terms and prices apply)";
+  mojeek.json.address = "https://api.mojeek.com/search?api_key={key}&q={query}&fmt=json";
+  mojeek.json.countPointer = "/response/head/results";
+
+  return {serpApi, searchApi, dataForSeo, mojeek};
+}
+
+// The form as it is sent: a POST without a content type sends JSON, and a
+// GET sends none. How an answer says it found nothing is no part of the
+// request: a file written before the preset had its signs is still the
+// preset, and gains them when saved.
+JsonSourceSettings Form(JsonSourceSettings json) {
+  json.login.clear();
+  json.noResults = {};
+  if (json.method == HttpMethod::kPost)
+    json.contentType = ContentType(json);
+  else
+    json.contentType.clear();
+  return json;
+}
+
+}  // namespace
+
+const std::vector<SourcePreset>& ServicePresets() {
+  static const std::vector<SourcePreset> presets = MakePresets();
+  return presets;
+}
+
+std::optional<std::size_t> PresetOf(const JsonSourceSettings& json) {
+  const JsonSourceSettings form = Form(json);
+  const std::vector<SourcePreset>& presets = ServicePresets();
+  for (std::size_t i = 0; i < presets.size(); ++i)
+    if (Form(presets[i].json) == form) return i;
+  return std::nullopt;
+}

@@ -1,0 +1,388 @@
+// The keyed services' presets against stand-ins shaped like each service,
+// and the Count source dialog on each preset: the rows it shows, what it
+// saves, and the account's figures after Try.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <filesystem>
+#include <map>
+
+#include "lookup/json_source.h"
+#include "lookup/result_count.h"
+#include "setup/api_key_store.h"
+#include "setup/source_presets.h"
+#include "setup/source_setup.h"
+#include "tests/stand_in_engine.h"
+#include "tests/stand_in_json_service.h"
+#include "tests/stand_in_task_service.h"
+#include "tests/test_util.h"
+#include "tests/tricky_names.h"
+#include "tests/window_test_util.h"
+#include "window/count_source_dialog.h"
+#include "window/form1.h"
+#include "window/source_try.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr char kKey[] = "only-mine-9f3e";
+constexpr char kLogin[] = "me@example.org";
+constexpr char kPageEngine[] = "http://127.0.0.1:9";
+
+// `address` with its scheme and host made the stand-in's: the preset's path
+// and query are kept as they are.
+std::string OnStandIn(const std::string& address, const std::string& standIn) {
+  return standIn + address.substr(address.find('/', address.find("://") + 3));
+}
+
+const SourcePreset& Preset(CountSourceDialog::Preset preset) {
+  return ServicePresets().at(preset - CountSourceDialog::kSerpApiPreset);
+}
+
+// The preset's form, asking the stand-in.
+JsonSourceSettings PresetOnStandIn(CountSourceDialog::Preset preset,
+                                   const std::string& standIn) {
+  JsonSourceSettings json = Preset(preset).json;
+  json.address = OnStandIn(json.address, standIn);
+  if (!json.account.empty()) json.account = OnStandIn(json.account, standIn);
+  return json;
+}
+
+TEST(ServicePresets, EachIsUsableAndFoundAgainByItsForm) {
+  for (std::size_t i = 0; i < ServicePresets().size(); ++i) {
+    JsonSourceSettings json = ServicePresets()[i].json;
+    if (json.signIn == SignIn::kBasic) json.login = kLogin;
+    EXPECT_EQ(SettingsProblem(json).value_or(""), "") << ServicePresets()[i].label;
+    EXPECT_EQ(PresetOf(json), i) << ServicePresets()[i].label;
+    json.countPointer += "x";
+    EXPECT_FALSE(PresetOf(json)) << ServicePresets()[i].label;
+  }
+}
+
+class DataForSeoPresetTest : public testing::TestWithParam<TrickyName> {
+ protected:
+  StandInTaskService service_{kLogin, kKey};
+  FakeBrowser web_{ShortLimits()};
+};
+
+TEST_P(DataForSeoPresetTest, TheServiceParsesTheQuotedName) {
+  JsonSourceSettings json =
+      PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service_.Address());
+  json.login = kLogin;
+  const JsonCountSource source(json, kKey, kPageEngine);
+  const ResultCountLookup lookup(source, web_);
+  const LookupResult result = lookup.Look("n", GetParam().name);
+  const auto tasks = service_.Tasks();
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].keyword, '"' + GetParam().name + '"');
+  RecordProperty("keyword", tasks[0].keyword);
+  EXPECT_EQ(tasks[0].target, "/v3/serp/google/organic/live/regular");
+  EXPECT_TRUE(tasks[0].signedIn);
+  EXPECT_EQ(result.count, StandInEngine::DefaultCount(GetParam().name))
+      << Describe(result.failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DataForSeoPresetTest, testing::ValuesIn(TrickyNames()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DataForSeoPresetTest, ATaskErrorAndARefusalSayWhyInTheServicesWords) {
+  service_.AnswerTaskError("a.example", 40501, "Invalid Field: 'depth'.");
+  JsonSourceSettings json =
+      PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service_.Address());
+  json.login = kLogin;
+  for (const auto& [key, name, reason] :
+       {std::tuple<std::string, std::string, std::string>{
+            kKey, "a.example",
+            "the service answered: \u201cInvalid Field: 'depth'.\u201d"},
+        {"not-the-password", "b.example", "the service refused the key"}}) {
+    const JsonCountSource source(json, key, kPageEngine);
+    const ResultCountLookup lookup(source, web_);
+    EXPECT_EQ(Describe(lookup.Look("n", name).failure), reason);
+  }
+}
+
+TEST(SearchApiPresetTest, CountsFromTheSearchInformation) {
+  StandInJsonService service;
+  service.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  service.Answer("a.example", JsonAnswer::Count(2340000));
+  FakeBrowser web{ShortLimits()};
+  const JsonCountSource source(
+      PresetOnStandIn(CountSourceDialog::kSearchApiPreset, service.Address()), kKey,
+      kPageEngine);
+  const ResultCountLookup lookup(source, web);
+  EXPECT_EQ(lookup.Look("n", "a.example").count, 2340000u);
+  ASSERT_EQ(service.Requests().size(), 1u);
+  EXPECT_EQ(
+      service.Requests()[0].target,
+      std::string("/api/v1/search?engine=google&q=%22a.example%22&api_key=") + kKey);
+  EXPECT_EQ(service.AccountRequests(), 0);
+}
+
+TEST(SerpApiPresetTest, AsksTheAccountForWhatIsLeftAndTheHourlyCap) {
+  StandInJsonService service;
+  service.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  service.SetAccount(StandInJsonService::AccountBody(958, 1000));
+  FakeBrowser web{ShortLimits()};
+  const JsonCountSource source(
+      PresetOnStandIn(CountSourceDialog::kSerpApiPreset, service.Address()), kKey,
+      kPageEngine);
+  const ResultCountLookup lookup(source, web);
+  const std::optional<AccountFacts> account = lookup.AskAccount();
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->searchesLeft, 958u);
+  EXPECT_EQ(account->searchesAnHour, 1000u);
+  EXPECT_EQ(AccountWords(*account), "searches left: 958, at most 1,000 an hour");
+  EXPECT_EQ(service.AccountRequests(), 1);
+  EXPECT_TRUE(service.Requests().empty());  // the account is no search
+}
+
+TEST(AccountWordsTest, SaysWhatTheAccountGave) {
+  EXPECT_EQ(AccountWords({12345678, std::nullopt, ""}), "searches left: 12,345,678");
+  EXPECT_EQ(AccountWords({std::nullopt, 50, ""}), "at most 50 searches an hour");
+  EXPECT_EQ(AccountWords({std::nullopt, std::nullopt, "the service refused the key"}),
+            "The account gave no figures: the service refused the key.");
+}
+
+// A run in the window with the DataForSEO preset: the key is in each
+// request's Authorization header, and in nothing else the program sends,
+// shows or writes, even when the service quotes it back.
+TEST(DataForSeoWindowTest, TheKeyGoesOnlyInTheAuthorizationHeader) {
+  ScopedWorkDir dir;
+  StandInTaskService service(kLogin, kKey);
+  service.AnswerTaskError("b.example", 40501, std::string("Bad request for ") + kKey);
+  const QString settingsFile =
+      QString::fromStdString(dir.path() + "/config/brevantor.conf");
+  {
+    SourceChoice choice;
+    choice.kind = SourceChoice::Kind::kJson;
+    choice.json =
+        PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service.Address());
+    choice.json.login = kLogin;
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    WriteSourceChoice(settings, choice);
+  }
+  ApiKeyStore keys(std::string{kKey});
+  FakeBrowser browser{ShortLimits()};
+  Form1 form(SourceSetup{kPageEngine, settingsFile, &keys}, browser);
+  form.show();
+  MessageCatcher messages;
+  std::vector<std::string> shown;  // captions, lines and their tooltips
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout,
+                   [&] { shown.push_back(form.windowTitle().toStdString()); });
+  probe.start(5);
+  form.findChild<QPlainTextEdit*>("Text1")->setPlainText("a.example\nb.example");
+  QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+  probe.stop();
+  auto* list = form.findChild<QListWidget*>("List2");
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(1)->toolTip().toStdString(),
+            "the service answered: \u201cBad request for [the key]\u201d");
+  for (int i = 0; i < list->count(); ++i) {
+    shown.push_back(list->item(i)->text().toStdString());
+    shown.push_back(list->item(i)->toolTip().toStdString());
+  }
+  shown.insert(shown.end(), messages.texts().begin(), messages.texts().end());
+  for (const std::string& text : shown) EXPECT_THAT(text, Not(HasSubstr(kKey)));
+
+  const auto tasks = service.Tasks();
+  ASSERT_EQ(tasks.size(), 2u);
+  for (const auto& task : tasks) {
+    EXPECT_TRUE(task.signedIn);
+    EXPECT_THAT(task.target, Not(HasSubstr(kKey)));
+    EXPECT_THAT(task.body, Not(HasSubstr(kKey)));
+    for (const auto& [field, value] : task.headers)
+      if (field != "Authorization") EXPECT_THAT(value, Not(HasSubstr(kKey))) << field;
+  }
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file())
+      EXPECT_THAT(ReadWholeFile(entry.path()), Not(HasSubstr(kKey))) << entry.path();
+}
+
+// ---- the dialog --------------------------------------------------------
+
+// The rows a preset may add to the address, count, key and parallel ones.
+const char* const kServiceRows[] = {"method",  "body",  "contentType", "queryDecoding",
+                                    "auth",    "login", "message",     "pace",
+                                    "account", "left",  "rate"};
+
+class DialogTest : public testing::Test {
+ protected:
+  DialogTest()
+      : settingsFile_(QString::fromStdString(dir_.path() + "/brevantor.conf")),
+        dialog_(settingsFile_, keys_, [](const SourceChoice&, const std::string&) {
+          return std::string("tried");
+        }) {}
+
+  void Pick(int preset) {
+    auto* list = dialog_.findChild<QComboBox*>("preset");
+    list->setCurrentIndex(preset);
+    emit list->activated(preset);
+  }
+  // The service rows shown, each as "name=value", with "(fixed)" when the
+  // preset sets it and the user cannot change it.
+  std::vector<std::string> Shown() {
+    std::vector<std::string> shown;
+    for (const char* row : kServiceRows) {
+      auto* widget = dialog_.findChild<QWidget*>(row);
+      if (!widget->isVisibleTo(&dialog_)) continue;
+      std::string value;
+      if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        value = edit->text().toStdString();
+      if (auto* box = qobject_cast<QComboBox*>(widget))
+        value = box->currentText().toStdString();
+      if (auto* check = qobject_cast<QCheckBox*>(widget))
+        value = check->isChecked() ? "yes" : "no";
+      if (auto* spin = qobject_cast<QSpinBox*>(widget))
+        value = spin->text().toStdString();
+      shown.push_back(std::string(row) + "=" + value +
+                      (widget->isEnabled() ? "" : " (fixed)"));
+    }
+    return shown;
+  }
+  void Click(const char* button) {
+    QTest::mouseClick(dialog_.findChild<QPushButton*>(button), Qt::LeftButton);
+  }
+  std::string Answer() {
+    return dialog_.findChild<QLabel*>("answer")->text().toStdString();
+  }
+
+  ScopedWorkDir dir_;
+  QString settingsFile_;
+  ApiKeyStore keys_{std::string{kKey}};
+  CountSourceDialog dialog_;
+};
+
+// Each preset shows the rows its service uses, fixed but for the user's
+// own login and pace; the user's own form shows every row it may need, and
+// more as its choices need them.
+TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
+  const std::map<int, std::vector<std::string>> expected = {
+      {CountSourceDialog::kPagePreset, {}},
+      {CountSourceDialog::kSerpApiPreset,
+       {"pace=no limit", "account=https://serpapi.com/account.json?api_key={key} (fixed)",
+        "left=/total_searches_left (fixed)",
+        "rate=/account_rate_limit_per_hour (fixed)"}},
+      {CountSourceDialog::kSearchApiPreset, {"pace=no limit"}},
+      {CountSourceDialog::kDataForSeoPreset,
+       {"method=POST (fixed)",
+        "body=[{\"keyword\":{query},\"location_code\":2840,\"language_code\":\"en\","
+        "\"depth\":10}] (fixed)",
+        "contentType=application/json (fixed)", "queryDecoding=yes (fixed)",
+        "auth=Basic: the login and the key (fixed)", "login=",
+        "message=/tasks/0/status_message,/status_message (fixed)", "pace=2000 a minute"}},
+      {CountSourceDialog::kMojeekPreset, {"pace=no limit"}},
+      {CountSourceDialog::kCustomPreset,
+       {"method=GET", "queryDecoding=no", "auth=None", "message=/error,/message",
+        "pace=no limit", "account="}},
+  };
+  for (const auto& [preset, rows] : expected) {
+    Pick(preset);
+    const std::vector<std::string> shown = Shown();
+    EXPECT_EQ(shown, rows) << "preset " << preset;
+    std::string joined;
+    for (const std::string& row : shown) joined += row + "; ";
+    RecordProperty("preset" + std::to_string(preset), joined);
+  }
+  // The user's own POST shows its body, a basic sign-in its login, an
+  // account where its figures are.
+  dialog_.findChild<QComboBox*>("method")->setCurrentIndex(1);
+  dialog_.findChild<QComboBox*>("auth")->setCurrentIndex(1);
+  dialog_.findChild<QLineEdit*>("account")->setText("https://api.test/account");
+  EXPECT_THAT(Shown(),
+              ElementsAre("method=POST", "body=", "contentType=application/json",
+                          "queryDecoding=no", "auth=Basic: the login and the key",
+                          "login=", "message=/error,/message", "pace=no limit",
+                          "account=https://api.test/account", "left=", "rate="));
+}
+
+// A DataForSEO choice is checked with the settings' own sentences, and saved
+// with the login and without the key; the dialog opens on it again.
+TEST_F(DialogTest, SavesTheServicesFormWithTheLoginAndWithoutTheKey) {
+  Pick(CountSourceDialog::kDataForSeoPreset);
+  Click("try");
+  EXPECT_EQ(Answer(),
+            "The count source's login is missing: auth basic sends it as the user.");
+  dialog_.findChild<QLineEdit*>("login")->setText(kLogin);
+  dialog_.findChild<QSpinBox*>("pace")->setValue(600);
+  Click("try");
+  EXPECT_EQ(Answer(), "tried");
+  dialog_.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted);
+
+  const std::string file = ReadWholeFile(settingsFile_.toStdString());
+  EXPECT_THAT(file, Not(HasSubstr(kKey)));
+  QSettings settings(settingsFile_, QSettings::IniFormat);
+  EXPECT_EQ(settings.value("source/method").toString(), "POST");
+  EXPECT_EQ(settings.value("source/auth").toString(), "basic");
+  EXPECT_EQ(settings.value("source/login").toString(), kLogin);
+  EXPECT_EQ(settings.value("source/query-decoding").toString(), "percent");
+  EXPECT_EQ(settings.value("source/pace").toInt(), 600);
+  std::string problem;
+  const std::optional<SourceChoice> read = ReadSourceChoice(settings, &problem);
+  ASSERT_TRUE(read) << problem;
+  JsonSourceSettings expected = Preset(CountSourceDialog::kDataForSeoPreset).json;
+  expected.login = kLogin;
+  EXPECT_TRUE(read->json == expected);
+  EXPECT_EQ(read->pace, 600);
+
+  CountSourceDialog again(settingsFile_, keys_, {});
+  EXPECT_EQ(again.findChild<QComboBox*>("preset")->currentIndex(),
+            CountSourceDialog::kDataForSeoPreset);
+  EXPECT_EQ(again.findChild<QLineEdit*>("login")->text().toStdString(), kLogin);
+  EXPECT_EQ(again.findChild<QSpinBox*>("pace")->value(), 600);
+}
+
+// Try through the window asks the account too, before the search, and shows
+// both.
+TEST(DialogTryTest, ShowsTheAccountsFiguresAfterTheCount) {
+  ScopedWorkDir dir;
+  StandInJsonService service;
+  service.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  service.SetAccount(StandInJsonService::AccountBody(958, 1000));
+  service.Answer("example.com", JsonAnswer::Count(617000000));
+  const QString settingsFile = QString::fromStdString(dir.path() + "/brevantor.conf");
+  {
+    SourceChoice choice;
+    choice.kind = SourceChoice::Kind::kJson;
+    choice.json = PresetOnStandIn(CountSourceDialog::kSerpApiPreset, service.Address());
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    WriteSourceChoice(settings, choice);
+  }
+  ApiKeyStore keys(std::string{kKey});
+  FakeBrowser browser{ShortLimits()};
+  Form1 form(SourceSetup{kPageEngine, settingsFile, &keys}, browser);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  std::string tried;
+  QTimer::singleShot(100, &form, [&] {
+    auto* dialog = qobject_cast<CountSourceDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    // A custom form, since the preset's own asks serpapi.com.
+    EXPECT_EQ(dialog->findChild<QComboBox*>("preset")->currentIndex(),
+              CountSourceDialog::kCustomPreset);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("try"), Qt::LeftButton);
+    tried = dialog->findChild<QLabel*>("answer")->text().toStdString();
+    dialog->reject();
+  });
+  QTest::keyClick(&form, Qt::Key_Comma, Qt::ControlModifier);
+  EXPECT_EQ(tried,
+            "example.com: 617000000 results\nsearches left: 958, at most 1,000 an hour");
+  EXPECT_EQ(service.AccountRequests(), 1);
+  EXPECT_EQ(service.Requests().size(), 1u);
+}
+
+}  // namespace

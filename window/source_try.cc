@@ -1,0 +1,37 @@
+#include "window/source_try.h"
+
+#include "lookup/lookup_result.h"
+
+namespace {
+
+// 1000 as "1,000": the figures are read at a glance.
+std::string Grouped(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+}  // namespace
+
+std::string AccountWords(const AccountFacts& account) {
+  if (account.searchesLeft && account.searchesAnHour)
+    return "searches left: " + Grouped(*account.searchesLeft) + ", at most " +
+           Grouped(*account.searchesAnHour) + " an hour";
+  if (account.searchesLeft) return "searches left: " + Grouped(*account.searchesLeft);
+  if (account.searchesAnHour)
+    return "at most " + Grouped(*account.searchesAnHour) + " searches an hour";
+  return "The account gave no figures: " + account.problem + ".";
+}
+
+std::string TryWords(const ResultCountLookup& lookup) {
+  // The account first, as a run asks it: its figures are the ones before
+  // this search is spent.
+  const std::optional<AccountFacts> account = lookup.AskAccount();
+  const LookupResult result = lookup.Look("n", "example.com");
+  std::string words = result.counted()
+                          ? "example.com: " + result.countText + " results"
+                          : "No count for example.com: " + Describe(result.failure) + ".";
+  if (account) words += "\n" + AccountWords(*account);
+  return words;
+}
