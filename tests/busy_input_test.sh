@@ -124,7 +124,9 @@ lines_are_not() { local now; now="$(lines)" && [ "$now" != "$1" ]; }
 # The last line to arrive may still be on its way to the screen.
 settled() { local before; before="$(lines)" && sleep 0.2 && lines_are "$before"; }
 park
-wait_for 5 settled || fail "the list did not settle"
+# Each look at the pixels starts a program of its own: a busy machine makes
+# each look slow, not the list restless.
+wait_for 20 settled || fail "the list did not settle"
 top="$(lines)"
 
 xdotool mousemove --window "$win" 150 90 click 5 click 5 click 5
