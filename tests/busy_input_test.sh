@@ -117,7 +117,7 @@ park() { xdotool mousemove 630 470; }
 no_tooltip() { [ "$(tooltip_width)" = none ]; }
 lines() {
   wait_for 5 no_tooltip && held || return 1
-  "$build/tests/window_pixels" "$win" 2 26 280 128 2>>"$work/pixels.log"
+  env -u QT_QPA_PLATFORM "$build/tests/window_pixels" "$win" 2 26 280 128 2>>"$work/pixels.log"
 }
 lines_are() { [ "$(lines)" = "$1" ]; }
 lines_are_not() { local now; now="$(lines)" && [ "$now" != "$1" ]; }
@@ -134,7 +134,7 @@ park
 wait_for 5 lines_are_not "$top" || fail "the wheel did not scroll the list"
 # Held down, the scroll bar's up arrow goes back to the top.
 xdotool mousemove --window "$win" 297 31 mousedown 1
-at_top() { [ "$("$build/tests/window_pixels" "$win" 2 26 280 128 2>/dev/null)" = "$top" ]; }
+at_top() { [ "$(env -u QT_QPA_PLATFORM "$build/tests/window_pixels" "$win" 2 26 280 128 2>/dev/null)" = "$top" ]; }
 wait_for 10 at_top || { xdotool mouseup 1; fail "the scroll bar's arrow did not scroll"; }
 xdotool mouseup 1
 park
