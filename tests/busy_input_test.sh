@@ -123,10 +123,15 @@ lines_are() { [ "$(lines)" = "$1" ]; }
 lines_are_not() { local now; now="$(lines)" && [ "$now" != "$1" ]; }
 # The last line to arrive may still be on its way to the screen.
 settled() { local before; before="$(lines)" && sleep 0.2 && lines_are "$before"; }
+# What the test saw, for a failure's message.
+seen() {
+  echo "caption $(xdotool getwindowname "$win" 2>&1), $(requests) names asked," \
+    "tooltip $(tooltip_width || echo unknown), pixels $(lines || echo unknown)"
+}
 park
 # Each look at the pixels starts a program of its own: a busy machine makes
 # each look slow, not the list restless.
-wait_for 20 settled || fail "the list did not settle"
+wait_for 20 settled || fail "the list did not settle: $(seen)"
 top="$(lines)"
 
 xdotool mousemove --window "$win" 150 90 click 5 click 5 click 5

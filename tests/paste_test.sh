@@ -21,8 +21,8 @@ owner_leaves() {
   local selection="$1" keeper
   printf 'from a program that is gone' | xclip -selection "$selection" -quiet >/dev/null 2>&1 &
   keeper=$!
-  wait_for 10 sh -c "xclip -o -selection $selection >/dev/null 2>&1" ||
-    fail "xclip never took the $selection selection"
+  wait_for 10 sh -c "[ \"\$(xclip -o -selection $selection 2>/dev/null)\" = \
+'from a program that is gone' ]" || fail "xclip never took the $selection selection"
   kill "$keeper"
   wait "$keeper" 2>/dev/null || true
   wait_for 10 sh -c "! xclip -o -selection $selection >/dev/null 2>&1" ||

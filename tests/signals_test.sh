@@ -21,6 +21,9 @@ start_xvfb
 start_window_manager
 
 program="$build/app/brevantor"
+# In a sanitizer build a leak report would change the exit status looked at
+# here: the leaks of libraries the window uses (see the file) are set aside.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan_suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 scratch_folders() { ls -d "$work/runtime"/brevantor-* 2>/dev/null; }
 ended() { ! kill -0 "$app" 2>/dev/null; }
 

@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s WINDOW_ID X Y WIDTH HEIGHT [PICTURE.png]\n", argv[0]);
     return 2;
   }
+  // The window is an X window, whatever platform the caller's tests use.
+  qputenv("QT_QPA_PLATFORM", "xcb");
   QGuiApplication app(argc, argv);
   const WId window = std::strtoull(argv[1], nullptr, 0);
   const QImage image = QGuiApplication::primaryScreen()
