@@ -45,14 +45,7 @@ count=/search_information/total_results
 CONF
 
 start_xvfb
-for _ in 1 2 3; do
-  openbox --sm-disable >>"$work/wm.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break 2; sleep 0.1; done
-  kill "$wm" 2>/dev/null || true
-done
-pids+=($wm)
-wmctrl -m >/dev/null 2>&1 || fail "no window manager: $(cat "$work/wm.log")"
+start_window_manager
 
 (cd "$home" && exec env -u QT_QPA_PLATFORM -u BREVANTOR_API_KEY HOME="$home" \
   XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$runtime" \

@@ -34,16 +34,7 @@ pids+=($!)
 
 start_xvfb
 # A real window manager, so that the window has a title bar and borders.
-# Openbox now and then fails to open a display that has only just started:
-# try again a few times, and go no further without it.
-for _ in 1 2 3; do
-  openbox --sm-disable >>"$work/wm.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break 2; sleep 0.1; done
-  kill "$wm" 2>/dev/null || true
-done
-pids+=($wm)
-wmctrl -m >/dev/null 2>&1 || fail "no window manager: $(cat "$work/wm.log")"
+start_window_manager
 
 # Started as the menu starts it, by the desktop entry's command, in a folder
 # with files of the user's that share the scratch files' names. The scratch
