@@ -1,5 +1,8 @@
 // Measures the program against plain baselines in the same run and prints
 // one table of ratios. Run through ./scripts/bench.
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/stat.h>
@@ -289,21 +292,20 @@ void FillStore(const std::string& path, const SourceIdentity& source, int names)
   first.askedAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   first.count = "1";
   store.Keep(first);  // makes the store and its source
-  sqlite3* raw = nullptr;
-  sqlite3_open(path.c_str(), &raw);
-  SqliteDb db(raw);
-  SqliteExec(db.get(), "BEGIN");
-  SqliteStatement insert(db.get(),
-                         "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
-                         "VALUES(?1, 1, ?2, ?3, '', 1)");
+  SQLite::Database db(path, SQLite::OPEN_READWRITE);
+  SQLite::Transaction filling(db);
+  SQLite::Statement insert(db,
+                           "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
+                           "VALUES(?1, 1, ?2, ?3, '', 1)");
   for (int i = 1; i < names; ++i) {
-    insert.Reset();
-    insert.BindBlob(1, "name" + std::to_string(i) + ".com");
-    insert.BindInt(2, first.askedAt.time_since_epoch().count() - i % 3600);
-    insert.BindText(3, std::to_string(i * 7 % 5000000));
-    insert.Step();
+    const std::string name = "name" + std::to_string(i) + ".com";
+    insert.reset();
+    insert.bind(1, static_cast<const void*>(name.data()), static_cast<int>(name.size()));
+    insert.bind(2, static_cast<std::int64_t>(first.askedAt.time_since_epoch().count() - i % 3600));
+    insert.bind(3, std::to_string(i * 7 % 5000000));
+    insert.exec();
   }
-  SqliteExec(db.get(), "COMMIT");
+  filling.commit();
 }
 
 // A window run whose 10,000 names all have kept counts: from the pasted
@@ -333,12 +335,10 @@ void KeptRunThroughWindow(benchmark::State& state) {
 void KeptRunBaseline(benchmark::State& state) {
   ScopedWorkDir dir;
   FillStore(dir.path() + "/counts.sqlite", {"page", "http://127.0.0.1:9", ""}, kKeptNames);
-  sqlite3* raw = nullptr;
-  sqlite3_open((dir.path() + "/counts.sqlite").c_str(), &raw);
-  SqliteDb db(raw);
-  SqliteStatement query(db.get(),
-                        "SELECT count, asked_at FROM answers WHERE name = ?1 AND source = 1 "
-                        "ORDER BY asked_at DESC LIMIT 1");
+  SQLite::Database db(dir.path() + "/counts.sqlite");
+  SQLite::Statement query(db,
+                          "SELECT count, asked_at FROM answers WHERE name = ?1 AND source = 1 "
+                          "ORDER BY asked_at DESC LIMIT 1");
   QListWidget list;
   list.setSortingEnabled(true);
   list.setUniformItemSizes(true);
@@ -350,12 +350,17 @@ void KeptRunBaseline(benchmark::State& state) {
     for (int i = 0; i < kKeptNames; ++i) {
       LookupResult result;
       result.name = "name" + std::to_string(i) + ".com";
-      query.Reset();
-      query.BindBlob(1, result.name);
-      if (query.Step() != SQLITE_ROW) state.SkipWithError("a name is missing");
-      result.countText = query.Bytes(0);
+      query.reset();
+      query.bind(1, static_cast<const void*>(result.name.data()),
+                 static_cast<int>(result.name.size()));
+      if (!query.executeStep()) {
+        state.SkipWithError("a name is missing");
+        break;
+      }
+      result.countText = query.getColumn(0).getString();
       result.count = std::stoull(result.countText);
-      result.askedAt = std::chrono::sys_seconds(std::chrono::seconds(query.Int(1)));
+      result.askedAt =
+          std::chrono::sys_seconds(std::chrono::seconds(query.getColumn(1).getInt64()));
       result.kept = true;
       list.addItem(new ResultItem(result));
     }

@@ -6,7 +6,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Packages the program needs to build and run.
 # QtKeychain loads libsecret only when it runs, so nothing links it: it is
 # named here for the desktop's keyring to be reachable.
-RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libsqlite3-dev
+RUN_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev nlohmann-json3-dev libicu-dev libsqlite3-dev libsqlitecpp-dev
               qt6-base-dev qtkeychain-qt6-dev libsecret-1-0 xdg-utils)
 # What making the Debian package needs.
 PACKAGE_PACKAGES=(dpkg-dev file gzip)

@@ -1,6 +1,10 @@
 #include "store/count_store.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <pwd.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -34,9 +39,21 @@ CREATE INDEX IF NOT EXISTS answers_by_name_source ON answers(name, source, asked
 PRAGMA user_version = 1;
 )sql";
 
+// SQLite's result code for what went wrong: the extended one when SQLite
+// gave one, as it tells a full disk or a damaged page apart; the binding's
+// own complaints carry -1.
+int ResultOf(const SQLite::Exception& e) {
+  return e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode() : e.getErrorCode();
+}
+
 bool Damaged(int code) {
   const int primary = code & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  return code > 0 && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+}
+
+bool HeldByAnother(int code) {
+  const int primary = code & 0xff;
+  return code > 0 && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
 }
 
 // "20261210T140300Z": a UTC time that sorts and fits in a file name.
@@ -51,7 +68,82 @@ std::string FileTime(std::chrono::system_clock::time_point when) {
 
 std::string Reason(int code) { return sqlite3_errstr(code); }
 
+// A blob or a text, byte for byte. The pointer first, then the size: asking
+// for the size first could convert the value after it was measured.
+std::string Bytes(const SQLite::Column& column) {
+  const void* data = column.getBlob();
+  const int size = column.getBytes();
+  return data
+             ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size))
+             : std::string();
+}
+
+// A prepared statement in use: nothing bound when it starts, and reset when
+// done, even by a throw, so that no read stays open on the connection
+// between calls (it would hold back the other program's checkpoints and
+// see nothing it wrote).
+class InUse {
+ public:
+  explicit InUse(SQLite::Statement& statement) : statement_(statement) {
+    statement_.tryReset();
+    statement_.clearBindings();
+  }
+  ~InUse() { statement_.tryReset(); }
+  InUse(const InUse&) = delete;
+  InUse& operator=(const InUse&) = delete;
+  SQLite::Statement* operator->() { return &statement_; }
+
+  // A name as a blob, byte for byte: a zero-length blob, not NULL, for an
+  // empty name (the pointer of an empty string is never null).
+  void BindName(int index, const std::string& name) {
+    // No name of a pasted list comes near this; SQLite's own limit is lower.
+    if (name.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      throw SQLite::Exception("a name too long to keep", SQLITE_TOOBIG);
+    statement_.bind(index, static_cast<const void*>(name.data()),
+                    static_cast<int>(name.size()));
+  }
+
+ private:
+  SQLite::Statement& statement_;
+};
+
+// Every statement the store runs, prepared once a connection has the
+// schema. Every value goes in as a bound parameter: no text of a caller's
+// ever becomes part of SQL.
+struct Statements {
+  explicit Statements(const SQLite::Database& db)
+      : findSource(db,
+                   "SELECT id FROM sources WHERE kind = ?1 AND address = ?2 AND "
+                   "count_pointer = ?3"),
+        addSource(db,
+                  "INSERT OR IGNORE INTO sources(kind, address, count_pointer) "
+                  "VALUES(?1, ?2, ?3)"),
+        latest(db,
+               "SELECT asked_at, count, tries FROM answers WHERE name = ?1 AND source = ?2 "
+               "AND asked_at >= ?3 AND count IS NOT NULL ORDER BY asked_at DESC, id DESC "
+               "LIMIT 1"),
+        keep(db,
+             "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
+             "VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
+        history(db,
+                "SELECT a.asked_at, a.count, a.reason, a.tries, s.kind, s.address, "
+                "s.count_pointer FROM answers a JOIN sources s ON s.id = a.source "
+                "WHERE a.name = ?1 ORDER BY a.asked_at DESC, a.id DESC") {}
+  SQLite::Statement findSource, addSource, latest, keep, history;
+};
+
 }  // namespace
+
+// Members go in the order they must close: the statements and a read under
+// way end before the connection does.
+struct CountStore::Connection {
+  explicit Connection(const std::string& path)
+      : db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+           static_cast<int>(kBusyWait.count())) {}
+  SQLite::Database db;
+  std::optional<SQLite::Transaction> reading;  // a CountStore::Reading's
+  std::optional<Statements> statements;
+};
 
 std::string SourceIdentity::Label() const {
   std::string host = address;
@@ -79,13 +171,25 @@ CountStore::~CountStore() { Close(); }
 bool CountStore::Usable() { return Open(); }
 
 CountStore::Reading::Reading(CountStore& store) : store_(store) {
-  if (store_.Open() && SqliteExec(store_.db_.get(), "BEGIN") == SQLITE_OK)
-    began_ = store_.db_.get();
+  if (!store_.Open()) return;
+  try {
+    store_.db_->reading.emplace(store_.db_->db);
+    began_ = store_.opened_;
+  } catch (const SQLite::Exception&) {
+    // Each look-up then reads on its own: slower, the same answers.
+  }
 }
 
 CountStore::Reading::~Reading() {
-  // Not when the store was closed meanwhile (moved aside, turned off).
-  if (began_ && store_.db_.get() == began_) SqliteExec(began_, "COMMIT");
+  // Not when the store was closed meanwhile (moved aside, turned off): the
+  // read ended with its connection.
+  if (!began_ || !store_.db_ || store_.opened_ != began_ || !store_.db_->reading) return;
+  try {
+    store_.db_->reading->commit();
+  } catch (const SQLite::Exception&) {
+    // Rolled back below: a read has nothing to lose.
+  }
+  store_.db_->reading.reset();
 }
 
 CountStore::Header CountStore::ReadHeader(int* version) const {
@@ -145,119 +249,77 @@ bool CountStore::Open() {
 }
 
 bool CountStore::OpenFile() {
-  sqlite3* raw = nullptr;
-  int code = sqlite3_open_v2(path_.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  db_.reset(raw);  // closed even when the open failed
-  const auto failed = [&](int why) {
-    if (Damaged(why) && !movedAside_) {
-      MoveAside();
+  const char* doing = "open";
+  try {
+    db_ = std::make_unique<Connection>(path_);
+    ++opened_;
+    SQLite::Database& db = db_->db;
+    // SQLite opens a file it may not write for reading only, and says so
+    // only at the first write.
+    if (sqlite3_db_readonly(db.getHandle(), "main") == 1) {
+      TurnOff("cannot write " + path_);
       return false;
     }
-    TurnOff("cannot open " + path_ + ": " + Reason(why));
-    return false;
-  };
-  if (code != SQLITE_OK) return failed(code);
-  sqlite3_extended_result_codes(db_.get(), 1);
-  sqlite3_busy_timeout(db_.get(), static_cast<int>(kBusyWait.count()));
-  if (sqlite3_db_readonly(db_.get(), "main") == 1) {
-    TurnOff("cannot write " + path_);
-    return false;
-  }
-  if (options_.maxPages)
-    SqliteExec(db_.get(),
-               ("PRAGMA max_page_count = " + std::to_string(*options_.maxPages)).c_str());
-  // WAL: a reader never waits for a writer, and with synchronous NORMAL a
-  // commit survives the process being killed (the operating system holds
-  // it), without a flush to the disk for every answer.
-  if ((code = SqliteExec(db_.get(), "PRAGMA journal_mode = WAL")) != SQLITE_OK ||
-      (code = SqliteExec(db_.get(), "PRAGMA synchronous = NORMAL")) != SQLITE_OK)
-    return failed(code);
-  SqliteStatement version(db_.get(), "PRAGMA user_version");
-  if (!version.ok()) return failed(version.prepareCode());
-  code = version.Step();
-  if (code != SQLITE_ROW) return failed(code);
-  const std::int64_t found = version.Int(0);
-  if (found > kSchemaVersion) {
-    TurnOff(path_ + " was made by a newer version of the program, and is left as it is");
+    if (options_.maxPages)
+      db.tryExec("PRAGMA max_page_count = " + std::to_string(*options_.maxPages));
+    // WAL: a reader never waits for a writer, and with synchronous NORMAL a
+    // commit survives the process being killed (the operating system holds
+    // it), without a flush to the disk for every answer.
+    db.exec("PRAGMA journal_mode = WAL");
+    db.exec("PRAGMA synchronous = NORMAL");
+    const std::int64_t found = db.execAndGet("PRAGMA user_version").getInt64();
+    if (found > kSchemaVersion) {
+      TurnOff(path_ + " was made by a newer version of the program, and is left as it is");
+      return false;
+    }
+    if (found < kSchemaVersion) {
+      doing = "write";
+      MakeSchema();
+    }
+  } catch (const SQLite::Exception& e) {
+    Failed(ResultOf(e), doing);
     return false;
   }
-  if (found < kSchemaVersion && !MakeSchema()) return false;
-  if (!Prepare()) {
+  try {
+    db_->statements.emplace(db_->db);
+  } catch (const SQLite::Exception& e) {
     // A file of this schema without the tables of it was not made by us.
-    return failed(SQLITE_CORRUPT);
+    const int code = ResultOf(e);
+    Failed((code & 0xff) == SQLITE_ERROR ? SQLITE_CORRUPT : code, "open");
+    return false;
   }
   return true;
 }
 
-bool CountStore::MakeSchema() {
+void CountStore::MakeSchema() {
   // IMMEDIATE: two programs that make the store at once take turns.
-  int code = SqliteExec(db_.get(), "BEGIN IMMEDIATE");
-  if (code == SQLITE_OK) code = SqliteExec(db_.get(), kSchema);
-  if (code == SQLITE_OK) code = SqliteExec(db_.get(), "COMMIT");
-  if (code == SQLITE_OK) return true;
-  SqliteExec(db_.get(), "ROLLBACK");
-  if (Damaged(code) && !movedAside_) {
-    MoveAside();
-    return false;
-  }
-  TurnOff("cannot write " + path_ + ": " + Reason(code));
-  return false;
-}
-
-bool CountStore::Prepare() {
-  sqlite3* db = db_.get();
-  findSource_ = SqliteStatement(
-      db,
-      "SELECT id FROM sources WHERE kind = ?1 AND address = ?2 AND count_pointer = ?3");
-  addSource_ = SqliteStatement(
-      db,
-      "INSERT OR IGNORE INTO sources(kind, address, count_pointer) VALUES(?1, ?2, ?3)");
-  latest_ = SqliteStatement(
-      db,
-      "SELECT asked_at, count, tries FROM answers WHERE name = ?1 AND source = ?2 "
-      "AND asked_at >= ?3 AND count IS NOT NULL ORDER BY asked_at DESC, id DESC LIMIT 1");
-  keep_ =
-      SqliteStatement(db,
-                      "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
-                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-  history_ = SqliteStatement(
-      db,
-      "SELECT a.asked_at, a.count, a.reason, a.tries, s.kind, s.address, s.count_pointer "
-      "FROM answers a JOIN sources s ON s.id = a.source WHERE a.name = ?1 "
-      "ORDER BY a.asked_at DESC, a.id DESC");
-  return findSource_.ok() && addSource_.ok() && latest_.ok() && keep_.ok() &&
-         history_.ok();
+  SQLite::Transaction making(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
+  db_->db.exec(kSchema);
+  making.commit();
 }
 
 std::int64_t CountStore::SourceId(const SourceIdentity& source, bool create) {
   for (const KnownSource& known : sources_)
     if (known.source == source) return known.id;
-  const auto bind = [&](SqliteStatement& s) {
-    s.Reset();
-    s.BindText(1, source.kind);
-    s.BindText(2, source.address);
-    s.BindText(3, source.countPointer);
+  const auto find = [&]() -> std::int64_t {
+    InUse statement(db_->statements->findSource);
+    statement->bind(1, source.kind);
+    statement->bind(2, source.address);
+    statement->bind(3, source.countPointer);
+    return statement->executeStep() ? statement->getColumn(0).getInt64() : 0;
   };
-  bind(findSource_);
-  int code = findSource_.Step();
-  if (code == SQLITE_DONE && create) {
-    bind(addSource_);
-    code = addSource_.Step();
-    addSource_.Reset();
-    if (code != SQLITE_DONE) return Failed(code, "write") ? -1 : 0;
-    bind(findSource_);
-    code = findSource_.Step();
+  std::int64_t id = find();
+  if (id == 0 && create) {
+    {
+      InUse add(db_->statements->addSource);
+      add->bind(1, source.kind);
+      add->bind(2, source.address);
+      add->bind(3, source.countPointer);
+      add->exec();
+    }
+    id = find();
   }
-  std::int64_t id = 0;
-  if (code == SQLITE_ROW) {
-    id = findSource_.Int(0);
-    sources_.push_back({source, id});
-  } else if (code != SQLITE_DONE) {
-    findSource_.Reset();
-    return Failed(code, "read") ? -1 : 0;
-  }
-  findSource_.Reset();
+  if (id != 0) sources_.push_back({source, id});
   return id;
 }
 
@@ -265,73 +327,76 @@ std::optional<StoredAnswer> CountStore::LatestCount(const std::string& name,
                                                     const SourceIdentity& source,
                                                     std::chrono::sys_seconds notBefore) {
   for (int attempt = 0; attempt < 2 && Open(); ++attempt) {
-    const std::int64_t id = SourceId(source, false);
-    if (id < 0) continue;  // moved aside: the new store is asked
-    if (id == 0) return std::nullopt;
-    latest_.Reset();
-    latest_.BindBlob(1, name);
-    latest_.BindInt(2, id);
-    latest_.BindInt(3, notBefore.time_since_epoch().count());
-    const int code = latest_.Step();
-    if (code == SQLITE_ROW) {
+    try {
+      const std::int64_t id = SourceId(source, false);
+      if (id == 0) return std::nullopt;
+      InUse latest(db_->statements->latest);
+      latest.BindName(1, name);
+      latest->bind(2, id);
+      latest->bind(3, static_cast<std::int64_t>(notBefore.time_since_epoch().count()));
+      if (!latest->executeStep()) return std::nullopt;
       StoredAnswer found;
       found.name = name;
       found.source = source;
-      found.askedAt = std::chrono::sys_seconds(std::chrono::seconds(latest_.Int(0)));
-      found.count = latest_.Bytes(1);
-      found.tries = static_cast<int>(latest_.Int(2));
-      latest_.Reset();
+      found.askedAt =
+          std::chrono::sys_seconds(std::chrono::seconds(latest->getColumn(0).getInt64()));
+      found.count = Bytes(latest->getColumn(1));
+      found.tries = static_cast<int>(latest->getColumn(2).getInt64());
       return found;
+    } catch (const SQLite::Exception& e) {
+      // Moved aside: the new store is asked.
+      if (!Failed(ResultOf(e), "read")) return std::nullopt;
     }
-    latest_.Reset();
-    if (code == SQLITE_DONE || !Failed(code, "read")) return std::nullopt;
   }
   return std::nullopt;
 }
 
 bool CountStore::Keep(const StoredAnswer& answer) {
   for (int attempt = 0; attempt < 2 && Open(); ++attempt) {
-    const std::int64_t id = SourceId(answer.source, true);
-    if (id < 0) continue;
-    if (id == 0) return false;
-    keep_.Reset();
-    keep_.BindBlob(1, answer.name);
-    keep_.BindInt(2, id);
-    keep_.BindInt(3, answer.askedAt.time_since_epoch().count());
-    if (answer.count)
-      keep_.BindText(4, *answer.count);
-    else
-      keep_.BindNull(4);
-    keep_.BindText(5, answer.reason);
-    keep_.BindInt(6, answer.tries);
-    const int code = keep_.Step();
-    keep_.Reset();
-    if (code == SQLITE_DONE) return true;
-    if (!Failed(code, "write")) return false;
+    try {
+      const std::int64_t id = SourceId(answer.source, true);
+      if (id == 0) return false;
+      InUse keep(db_->statements->keep);
+      keep.BindName(1, answer.name);
+      keep->bind(2, id);
+      keep->bind(3, static_cast<std::int64_t>(answer.askedAt.time_since_epoch().count()));
+      if (answer.count)
+        keep->bind(4, *answer.count);
+      else
+        keep->bind(4);  // NULL
+      keep->bind(5, answer.reason);
+      keep->bind(6, answer.tries);
+      keep->exec();
+      return true;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "write")) return false;
+    }
   }
   return false;
 }
 
 std::vector<StoredAnswer> CountStore::History(const std::string& name) {
-  std::vector<StoredAnswer> answers;
   for (int attempt = 0; attempt < 2 && Open(); ++attempt) {
-    answers.clear();
-    history_.Reset();
-    history_.BindBlob(1, name);
-    int code;
-    while ((code = history_.Step()) == SQLITE_ROW) {
-      StoredAnswer a;
-      a.name = name;
-      a.askedAt = std::chrono::sys_seconds(std::chrono::seconds(history_.Int(0)));
-      if (!history_.IsNull(1)) a.count = history_.Bytes(1);
-      a.reason = history_.Bytes(2);
-      a.tries = static_cast<int>(history_.Int(3));
-      a.source = {history_.Bytes(4), history_.Bytes(5), history_.Bytes(6)};
-      answers.push_back(std::move(a));
+    try {
+      std::vector<StoredAnswer> answers;
+      InUse history(db_->statements->history);
+      history.BindName(1, name);
+      while (history->executeStep()) {
+        StoredAnswer a;
+        a.name = name;
+        a.askedAt =
+            std::chrono::sys_seconds(std::chrono::seconds(history->getColumn(0).getInt64()));
+        if (!history->isColumnNull(1)) a.count = Bytes(history->getColumn(1));
+        a.reason = Bytes(history->getColumn(2));
+        a.tries = static_cast<int>(history->getColumn(3).getInt64());
+        a.source = {Bytes(history->getColumn(4)), Bytes(history->getColumn(5)),
+                    Bytes(history->getColumn(6))};
+        answers.push_back(std::move(a));
+      }
+      return answers;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "read")) break;
     }
-    history_.Reset();
-    if (code == SQLITE_DONE) return answers;
-    if (!Failed(code, "read")) break;
   }
   return {};
 }
@@ -343,7 +408,7 @@ bool CountStore::Failed(int code, const std::string& doing) {
     if (state_ != State::kOff) state_ = State::kNotOpened;  // made afresh on next use
     return state_ != State::kOff;
   }
-  if ((code & 0xff) == SQLITE_BUSY) {
+  if (HeldByAnother(code)) {
     // Never "database is locked": say who held it.
     TurnOff("another program held " + path_ + " for longer than " +
             std::to_string(kBusyWait.count() / 1000) + " s");
@@ -382,11 +447,6 @@ void CountStore::TurnOff(const std::string& why) {
 }
 
 void CountStore::Close() {
-  findSource_ = {};
-  addSource_ = {};
-  latest_ = {};
-  keep_ = {};
-  history_ = {};
   sources_.clear();
   db_.reset();
 }

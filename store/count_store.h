@@ -1,12 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "store/sqlite_handles.h"
 
 // Where an answer came from, as the store tells sources apart: the kind
 // ("page" or "json"), the address template with its "{key}" placeholder
@@ -83,7 +83,7 @@ class CountStore {
 
    private:
     CountStore& store_;
-    sqlite3* began_ = nullptr;  // the connection the read began on
+    std::uint64_t began_ = 0;  // the connection the read began on; 0: none
   };
 
   // Opens the store if that was not tried yet; false when it cannot be used.
@@ -91,6 +91,8 @@ class CountStore {
   const std::string& path() const { return path_; }
 
  private:
+  // The open file: the SQLite connection and the statements prepared on it.
+  struct Connection;
   enum class State { kNotOpened, kOpen, kOff };
   bool Open();
   bool OpenFile();
@@ -99,13 +101,13 @@ class CountStore {
   // write.
   enum class Header { kUsable, kNotADatabase, kNewer };
   Header ReadHeader(int* version) const;
-  bool MakeSchema();
-  bool Prepare();
-  // The id of `source`, made when `create`; 0 when there is none.
+  void MakeSchema();
+  // The id of `source`, made when `create`; 0 when there is none. Throws
+  // what SQLite said, as the statements do.
   std::int64_t SourceId(const SourceIdentity& source, bool create);
-  // What to do after a statement failed with `code`: a damaged file is
-  // moved aside and a new store made (true: try again); anything else
-  // turns the store off.
+  // What to do after SQLite failed with the result `code` while `doing`
+  // ("read", "write", "open"): a damaged file is moved aside and a new store
+  // made (true: try again); anything else turns the store off.
   bool Failed(int code, const std::string& doing);
   void MoveAside();
   void TurnOff(const std::string& why);
@@ -116,8 +118,8 @@ class CountStore {
   const StoreOptions options_;
   State state_ = State::kNotOpened;
   bool movedAside_ = false;  // once a sitting: a file that breaks again is left
-  SqliteDb db_;
-  SqliteStatement findSource_, addSource_, latest_, keep_, history_;
+  std::unique_ptr<Connection> db_;
+  std::uint64_t opened_ = 0;  // connections made so far; the open one's number
   struct KnownSource {
     SourceIdentity source;
     std::int64_t id;

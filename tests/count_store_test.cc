@@ -6,6 +6,8 @@
 // reaches the file.
 #include "store/count_store.h"
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -232,12 +234,8 @@ TEST_F(CountStoreTest, AFileOfANewerSchemaIsNeverWritten) {
   }
   {
     // What a later version would leave: a higher user_version.
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(Path().c_str(), &raw), SQLITE_OK);
-    SqliteDb db(raw);
-    ASSERT_EQ(
-        SqliteExec(db.get(), "PRAGMA journal_mode = DELETE; PRAGMA user_version = 9"),
-        SQLITE_OK);
+    SQLite::Database db(Path(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA journal_mode = DELETE; PRAGMA user_version = 9");
   }
   const std::string before = Bytes(Path());
   const auto modified = fs::last_write_time(Path());
@@ -374,12 +372,10 @@ TEST_F(CountStoreTest, TwoWritersAtOnceLoseNothing) {
     CountStore store(Path(), [&said](const std::string& m) { said.push_back(m); });
     if (holdFirst) {
       // Another program's long write: the first answer waits for it.
-      sqlite3* raw = nullptr;
-      sqlite3_open(Path().c_str(), &raw);
-      SqliteDb holder(raw);
-      SqliteExec(holder.get(), "BEGIN IMMEDIATE");
+      SQLite::Database holder(Path(), SQLite::OPEN_READWRITE);
+      SQLite::Transaction holding(holder, SQLite::TransactionBehavior::IMMEDIATE);
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      SqliteExec(holder.get(), "COMMIT");
+      holding.commit();
     }
     int kept = 0;
     for (int i = 0; i < kEach; ++i)
@@ -486,12 +482,8 @@ TEST_F(KeptRunTest, AKillInTheMiddleOfARunLosesNoShownLine) {
     kept += after.LatestCount(name, identity_, At(1)).has_value();
   EXPECT_EQ(kept, static_cast<int>(shown.size()));
   {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(Path().c_str(), &raw), SQLITE_OK);
-    SqliteDb db(raw);
-    SqliteStatement check(db.get(), "PRAGMA integrity_check");
-    ASSERT_EQ(check.Step(), SQLITE_ROW);
-    EXPECT_EQ(check.Bytes(0), "ok");
+    SQLite::Database db(Path());
+    EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
   }
   EXPECT_TRUE(messages_.empty());
   std::printf("killed after %zu of 200 lines shown: %d of them kept, integrity ok\n",
