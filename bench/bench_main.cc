@@ -294,14 +294,16 @@ void FillStore(const std::string& path, const SourceIdentity& source, int names)
   store.Keep(first);  // makes the store and its source
   SQLite::Database db(path, SQLite::OPEN_READWRITE);
   SQLite::Transaction filling(db);
-  SQLite::Statement insert(db,
-                           "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
-                           "VALUES(?1, 1, ?2, ?3, '', 1)");
+  SQLite::Statement insert(
+      db,
+      "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
+      "VALUES(?1, 1, ?2, ?3, '', 1)");
   for (int i = 1; i < names; ++i) {
     const std::string name = "name" + std::to_string(i) + ".com";
     insert.reset();
     insert.bind(1, static_cast<const void*>(name.data()), static_cast<int>(name.size()));
-    insert.bind(2, static_cast<std::int64_t>(first.askedAt.time_since_epoch().count() - i % 3600));
+    insert.bind(2, static_cast<std::int64_t>(first.askedAt.time_since_epoch().count() -
+                                             i % 3600));
     insert.bind(3, std::to_string(i * 7 % 5000000));
     insert.exec();
   }
@@ -336,9 +338,10 @@ void KeptRunBaseline(benchmark::State& state) {
   ScopedWorkDir dir;
   FillStore(dir.path() + "/counts.sqlite", {"page", "http://127.0.0.1:9", ""}, kKeptNames);
   SQLite::Database db(dir.path() + "/counts.sqlite");
-  SQLite::Statement query(db,
-                          "SELECT count, asked_at FROM answers WHERE name = ?1 AND source = 1 "
-                          "ORDER BY asked_at DESC LIMIT 1");
+  SQLite::Statement query(
+      db,
+      "SELECT count, asked_at FROM answers WHERE name = ?1 AND source = 1 "
+      "ORDER BY asked_at DESC LIMIT 1");
   QListWidget list;
   list.setSortingEnabled(true);
   list.setUniformItemSizes(true);

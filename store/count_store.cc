@@ -118,10 +118,11 @@ struct Statements {
         addSource(db,
                   "INSERT OR IGNORE INTO sources(kind, address, count_pointer) "
                   "VALUES(?1, ?2, ?3)"),
-        latest(db,
-               "SELECT asked_at, count, tries FROM answers WHERE name = ?1 AND source = ?2 "
-               "AND asked_at >= ?3 AND count IS NOT NULL ORDER BY asked_at DESC, id DESC "
-               "LIMIT 1"),
+        latest(
+            db,
+            "SELECT asked_at, count, tries FROM answers WHERE name = ?1 AND source = ?2 "
+            "AND asked_at >= ?3 AND count IS NOT NULL ORDER BY asked_at DESC, id DESC "
+            "LIMIT 1"),
         keep(db,
              "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
              "VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
@@ -269,7 +270,8 @@ bool CountStore::OpenFile() {
     db.exec("PRAGMA synchronous = NORMAL");
     const std::int64_t found = db.execAndGet("PRAGMA user_version").getInt64();
     if (found > kSchemaVersion) {
-      TurnOff(path_ + " was made by a newer version of the program, and is left as it is");
+      TurnOff(path_ +
+              " was made by a newer version of the program, and is left as it is");
       return false;
     }
     if (found < kSchemaVersion) {
@@ -384,8 +386,8 @@ std::vector<StoredAnswer> CountStore::History(const std::string& name) {
       while (history->executeStep()) {
         StoredAnswer a;
         a.name = name;
-        a.askedAt =
-            std::chrono::sys_seconds(std::chrono::seconds(history->getColumn(0).getInt64()));
+        a.askedAt = std::chrono::sys_seconds(
+            std::chrono::seconds(history->getColumn(0).getInt64()));
         if (!history->isColumnNull(1)) a.count = Bytes(history->getColumn(1));
         a.reason = Bytes(history->getColumn(2));
         a.tries = static_cast<int>(history->getColumn(3).getInt64());
