@@ -1,8 +1,9 @@
 // The window with a store of kept counts on a scratch file and a keyed
 // source, the stand-in service: a list run twice asks nothing the second
 // time and says so, Ctrl+F5 and the list menu ask again regardless and
-// replace the lines in place, a large keyed run asks first, and the history
-// of a name shows its answers and a chart.
+// replace the lines in place, a large keyed run asks first, the history
+// of a name shows its answers and a chart, and a run of the window and one
+// of the shipped program's --batch write the same store at once.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,14 +11,20 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "setup/api_key_store.h"
 #include "setup/store_settings.h"
+#include "store/count_store.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/test_util.h"
 #include "tests/window_test_util.h"
@@ -230,6 +237,115 @@ TEST_F(StoreWindowTest, StoreOffKeepsNothingAndMakesNoFile) {
   EXPECT_EQ(service_.Requests().size(), 6u);
   ASSERT_EQ(answers.texts.size(), 1u);
   EXPECT_THAT(answers.texts[0], HasSubstr("enabled \"maybe\""));
+}
+
+// The window runs a list while `brevantor --batch`, another process, runs
+// another list against the same store, both asking the one stand-in
+// service: every answer of both is kept, and neither says "locked" or that
+// counts are not kept.
+TEST_F(StoreWindowTest, TheWindowAndABatchRunWriteTheStoreAtOnce) {
+#ifndef BREVANTOR_PROGRAM
+  GTEST_SKIP() << "built without the program";
+#else
+  constexpr int kWindowNames = 200, kBatchNames = 200;
+  Set("store/confirm-above", 0);
+  // Each answer takes a little while, so that the two runs last long enough
+  // to overlap from end to end.
+  service_.SetDelay(std::chrono::milliseconds(3));
+  std::string windowNames, batchNames;
+  for (int i = 1; i <= kWindowNames; ++i)
+    windowNames += "w" + std::to_string(i) + ".example\n";
+  for (int i = 1; i <= kBatchNames; ++i)
+    batchNames += "b" + std::to_string(i) + ".example\n";
+  const std::string home = dir_.path() + "/home", runtime = dir_.path() + "/runtime";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  std::ofstream(home + "/list.txt") << batchNames;
+
+  // The program as a user's script starts it: the same settings and store
+  // as the window, the key in the environment, no display, no proxy.
+  QProcess batch;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name :
+       {"DISPLAY", "WAYLAND_DISPLAY", "http_proxy", "HTTP_PROXY", "https_proxy",
+        "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+    environment.remove(name);
+  environment.insert("HOME", QString::fromStdString(home));
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(dir_.path() + "/config"));
+  environment.insert("XDG_DATA_HOME", QString::fromStdString(dir_.path() + "/data"));
+  environment.insert("XDG_CACHE_HOME", QString::fromStdString(dir_.path() + "/cache"));
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+  environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+  environment.insert("BREVANTOR_API_KEY", kKey);
+  batch.setProcessEnvironment(environment);
+  batch.setWorkingDirectory(QString::fromStdString(home));
+
+  MessageCatcher messages;
+  const auto start = std::chrono::steady_clock::now();
+  batch.start(BREVANTOR_PROGRAM, {"--batch", "list.txt"});
+  ASSERT_TRUE(batch.waitForStarted(10000)) << batch.errorString().toStdString();
+  // The window starts once the other run is under way: its store is open
+  // and its answers are coming.
+  const auto batchAsked = [this] {
+    for (const auto& request : service_.Requests())
+      if (request.name.starts_with("b")) return true;
+    return false;
+  };
+  for (int waited = 0; waited < 10000 && !batchAsked(); waited += 10) QTest::qWait(10);
+  ASSERT_TRUE(batchAsked()) << batch.readAllStandardError().toStdString();
+  Run(windowNames);
+  // It may have ended during the window's run already.
+  if (batch.state() != QProcess::NotRunning) ASSERT_TRUE(batch.waitForFinished(60000));
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::string batchSaid = batch.readAllStandardError().toStdString();
+  const QByteArray batchLines = batch.readAllStandardOutput();
+
+  EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(batch.exitCode(), 0) << batchSaid;
+  EXPECT_EQ(batchLines.count('\n'), kBatchNames);
+  EXPECT_EQ(batchSaid, "");
+  EXPECT_EQ(List2()->count(), kWindowNames);
+  EXPECT_TRUE(messages.texts().empty()) << testing::PrintToString(messages.texts());
+  std::vector<std::string> shown = {form_.windowTitle().toStdString()};
+  for (int i = 0; i < List2()->count(); ++i)
+    shown.push_back(List2()->item(i)->toolTip().toStdString());
+  for (std::string text : shown) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    EXPECT_THAT(text, testing::Not(HasSubstr("locked")));
+  }
+
+  // The two runs did overlap: the other program's questions came while the
+  // window's were being asked.
+  const std::vector<StandInJsonService::Request> requests = service_.Requests();
+  std::optional<std::chrono::steady_clock::time_point> windowFirst, windowLast;
+  for (const auto& request : requests)
+    if (request.name.starts_with("w")) {
+      if (!windowFirst) windowFirst = request.at;
+      windowLast = request.at;
+    }
+  ASSERT_TRUE(windowFirst);
+  int batchDuring = 0;
+  for (const auto& request : requests)
+    batchDuring += request.name.starts_with("b") && request.at > *windowFirst &&
+                   request.at < *windowLast;
+  EXPECT_GT(batchDuring, 0);
+
+  // Every answer of both runs is in the store, once.
+  CountStore store(StorePath(), [](const std::string& m) { ADD_FAILURE() << m; });
+  int found = 0;
+  for (const char* prefix : {"w", "b"})
+    for (int i = 1; i <= (*prefix == 'w' ? kWindowNames : kBatchNames); ++i)
+      found += store.History(prefix + std::to_string(i) + ".example").size() == 1;
+  EXPECT_EQ(found, kWindowNames + kBatchNames);
+  std::printf(
+      "the window and --batch: %d + %d answers written at once (%d of the batch's asked "
+      "during the window's run), %d found, %lld ms\n",
+      kWindowNames, kBatchNames, batchDuring, found,
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+#endif
 }
 
 TEST(StoreSettingsTest, ReadsTheGroupAndNamesABadSetting) {
