@@ -51,10 +51,8 @@ bool Damaged(int code) {
   return code > 0 && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
 }
 
-bool HeldByAnother(int code) {
-  const int primary = code & 0xff;
-  return code > 0 && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
-}
+// Another connection held the file for longer than the busy wait.
+bool HeldByAnother(int code) { return code > 0 && (code & 0xff) == SQLITE_BUSY; }
 
 // "20261210T140300Z": a UTC time that sorts and fits in a file name.
 std::string FileTime(std::chrono::system_clock::time_point when) {
