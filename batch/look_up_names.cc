@@ -1,6 +1,8 @@
 // The loop of a run: LookUpNames, declared in batch_run.h.
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -11,13 +13,21 @@ namespace {
 
 // The line of a name the run did not ask for, or whose question was cut
 // short.
-LookupResult NotLookedUp(std::string name, std::string why) {
+LookupResult NotLookedUp(std::string name, const std::string& why) {
   LookupResult left;
   left.name = std::move(name);
   left.countText = kFailedCount;
-  left.failure.kind = LookupFailure::Kind::kNotLookedUp;
-  left.failure.notLookedUp = std::move(why);
+  left.failure = NotLookedUpFailure(why);
   return left;
+}
+
+// For each place in `names`, whether the same name comes again further down.
+std::vector<bool> ComesAgain(const std::vector<std::string>& names) {
+  std::vector<bool> again(names.size(), false);
+  std::unordered_set<std::string_view> below;
+  below.reserve(names.size());
+  for (std::size_t i = names.size(); i-- > 0;) again[i] = !below.insert(names[i]).second;
+  return again;
 }
 
 // One run over a list of names: which have their line, which wait for an
@@ -68,7 +78,9 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
   NameRun run(view, names, add);
   LookupQueue queue(lookup);
   // A name pasted twice is asked once; each of its lines gets that answer,
-  // at once when it is known, or when it comes.
+  // at once when it is known, or when it comes. An answer is kept only while
+  // a line of its name further down has yet to get it.
+  const std::vector<bool> comesAgain = ComesAgain(names);
   std::unordered_map<std::string, LookupResult> answered;
   std::unordered_map<std::string, std::vector<int>> waiting;  // list places
   int blockedInARow = 0;
@@ -82,6 +94,7 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       if (const auto known = answered.find(name); known != answered.end()) {
         run.ShowProgress();
         run.HandOn(index, known->second);
+        if (!comesAgain[static_cast<std::size_t>(index)]) answered.erase(known);
       } else if (const auto asked = waiting.find(name); asked != waiting.end()) {
         asked->second.push_back(index);
       } else {
@@ -94,11 +107,14 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     run.ShowProgress();
     LookupResult result = queue.NextAnswer();
     if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
-    if (const auto places = waiting.extract(result.name); !places.empty())
+    bool wantedAgain = false;
+    if (const auto places = waiting.extract(result.name); !places.empty()) {
       for (std::size_t i = 0; i < places.mapped().size(); ++i) {
         if (i > 0) run.ShowProgress();
         run.HandOn(places.mapped()[i], result);
       }
+      wantedAgain = comesAgain[static_cast<std::size_t>(places.mapped().back())];
+    }
     // Failures count in the order their answers come.
     blockedInARow = BlocksLaterNames(result.failure) ? blockedInARow + 1 : 0;
     if (blockedInARow == kWallAfter && !run.AllListed()) {
@@ -109,7 +125,7 @@ void LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       view.ShowError(WallMessage(result.failure, kWallAfter, left));
       return;
     }
-    answered.emplace(result.name, std::move(result));
+    if (wantedAgain) answered.emplace(result.name, std::move(result));
   }
   // After a stop the names left keep a line, so that they can be asked for
   // again; after a whole run there are none.

@@ -27,6 +27,7 @@
 #include "lookup/json_source.h"
 #include "lookup/json_source_settings.h"
 #include "lookup/lookup_result.h"
+#include "lookup/page_source.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "tests/memory_view.h"
@@ -274,8 +275,7 @@ std::vector<LookupResult> ShuffledResults(int n) {
     result.name = "name" + std::to_string(i) + ".com";
     if (i % 50 == 0) {
       result.countText = kFailedCount;
-      result.failure.kind = LookupFailure::Kind::kAnswer;
-      result.failure.answer.reason = "the page holds no result count";
+      result.failure = AnswerFailure(DescribePageProblem(PageProblem::kNoCount), 1);
     } else {
       result.countText = std::to_string(count);
       result.count = count;

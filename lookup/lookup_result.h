@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +13,8 @@ inline constexpr char kFailedCount[] = "????";
 
 // What one lookup found out about one name, as data: the result line the
 // user sees is made from it (see batch/result_line.h), never the other way
-// round.
+// round. A run keeps one for each line, so it holds what the line, its
+// tooltip, F5 and the saved results read, and nothing of the download.
 struct LookupResult {
   std::string name;
   // The count as the source gave it, unpadded ("2340000", "0"), or
@@ -25,6 +27,9 @@ struct LookupResult {
   // Why there is no count; kind kNone when the lookup read one. Its tries
   // are kept whether the lookup failed or not.
   LookupFailure failure;
+  // When the source last answered, or the lookup gave up on it: the time the
+  // count was taken. The epoch for a name that was never asked.
+  std::chrono::system_clock::time_point askedAt{};
 
   bool counted() const { return count.has_value(); }
   // How often the source was asked for this name.

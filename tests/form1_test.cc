@@ -336,8 +336,7 @@ TEST_F(Form1Test, TheWindowGrowsAndLongLinesShowWhole) {
   LookupResult longName;
   longName.name = std::string(80, 'x') + ".example";
   longName.countText = kFailedCount;
-  longName.failure.kind = LookupFailure::Kind::kNotLookedUp;
-  longName.failure.notLookedUp = "stopped";
+  longName.failure = NotLookedUpFailure("stopped");
   LookupResult shortName = longName;
   shortName.name = "a.example";
   list->addItem(new ResultItem(longName));
