@@ -104,9 +104,15 @@ bool FileService::AtEnd(int number) const {
   return it->second.pos >= it->second.in.size();
 }
 
-std::string_view FileService::Content(int number) const {
+std::string FileService::TakeContent(int number) {
   auto it = files_.find(number);
-  return it == files_.end() || it->second.out ? std::string_view() : it->second.in;
+  if (it == files_.end() || it->second.out) return {};
+  OpenFile& file = it->second;
+  std::string content = std::move(file.in);
+  if (file.pos > 0) content.erase(0, file.pos);
+  file.in.clear();
+  file.pos = 0;
+  return content;
 }
 
 bool FileService::Close(int number, std::string* err) {

@@ -45,9 +45,9 @@ class FileService {
   bool Close(int number, std::string* err = nullptr);
   void CloseAll();
   int OpenCount() const { return static_cast<int>(files_.size()); }
-  // The whole content of the file open for input under `number` (empty for
-  // any other), valid until it is closed.
-  std::string_view Content(int number) const;
+  // Hands over the whole unread content of the file open for input under
+  // `number` (empty for any other); the file is then at its end.
+  std::string TakeContent(int number);
 
   static bool Exists(const std::string& path);
   // Deletes `path`; a file that is already gone is not an error.

@@ -21,13 +21,8 @@ void ReadFileItems(FileService& files, const std::string& path, std::string& res
   result.clear();
   const int number = files.FreeFile();
   if (number == 0 || !files.OpenForInput(number, path, nullptr)) return;
-  // The item loop runs over the file's content directly: a page has tens of
-  // thousands of items, and this is the same reading ReadItem does.
-  const std::string_view content = files.Content(number);
-  result.reserve(content.size());
-  std::size_t pos = 0;
-  do {
-    result += ReadNextItem(content, &pos);
-  } while (pos < content.size());
+  // A page is joined where it was read: one copy of it, not two.
+  result = files.TakeContent(number);
   files.Close(number);
+  JoinItems(result);
 }
