@@ -1,13 +1,20 @@
 #include "app/result_item.h"
 
 ResultItem::ResultItem(LookupResult result)
-    : result_(std::move(result)), line_(ResultLine(result_)) {
-  setText(QString::fromStdString(line_.line()));
-  const std::string why = Describe(result_.failure);
-  if (!why.empty()) {
-    // A screen reader reads the description, not the tooltip.
-    setToolTip(QString::fromStdString(why));
-    setData(Qt::AccessibleDescriptionRole, QString::fromStdString(why));
+    : result_(std::move(result)), line_(ResultLine(result_)) {}
+
+QVariant ResultItem::data(int role) const {
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return QString::fromStdString(line_.line());
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: {  // a screen reader reads this, not the tooltip
+      const std::string why = Describe(result_.failure);
+      return why.empty() ? QVariant() : QVariant(QString::fromStdString(why));
+    }
+    default:
+      return QListWidgetItem::data(role);
   }
 }
 

@@ -90,8 +90,9 @@ LookupFailure AnswerFailure(AnswerProblem problem, int tries) {
   f.answerBlocks = problem.blocksLaterNames;
   f.tries = tries;
   f.reason = std::move(problem.reason);
-  f.wallWhat = std::move(problem.wallWhat);
-  f.advice = std::move(problem.advice);
+  if (!problem.wallWhat.empty() || !problem.advice.empty())
+    f.wall = std::make_shared<const WallWords>(
+        WallWords{std::move(problem.wallWhat), std::move(problem.advice)});
   return f;
 }
 
@@ -143,12 +144,13 @@ std::string WallMessage(const LookupFailure& f, int inARow, int notLookedUp) {
   else if (f.kind == LookupFailure::Kind::kDownload)
     what = "The search engine could not be reached for the last " + names + ": " +
            f.reason + ".";
-  else if (f.kind == LookupFailure::Kind::kAnswer && !f.wallWhat.empty())
-    what = f.wallWhat;
+  else if (f.kind == LookupFailure::Kind::kAnswer && f.wall && !f.wall->what.empty())
+    what = f.wall->what;
   else
     what = "The search engine gave no results for the last " + names + ": " + f.reason +
            ".";
-  if (f.kind == LookupFailure::Kind::kAnswer && !f.advice.empty()) what += " " + f.advice;
+  if (f.kind == LookupFailure::Kind::kAnswer && f.wall && !f.wall->advice.empty())
+    what += " " + f.wall->advice;
   return what + "\n\n" + Plural(notLookedUp, "name was", "names were") +
          " not looked up; they are listed with ????. F5 asks again for the names "
          "without a count.";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "web/download_outcome.h"
@@ -17,6 +18,14 @@ struct AnswerProblem {
   // How the message of a run stopped by this problem opens, when it should
   // say more than "no results for the last names"; and what the user can do.
   std::string wallWhat;
+  std::string advice;
+};
+
+// What the message of a run stopped by an answer says beyond its reason:
+// how it opens, and what the user can do (AnswerProblem's wallWhat and
+// advice).
+struct WallWords {
+  std::string what;
   std::string advice;
 };
 
@@ -44,10 +53,9 @@ struct LookupFailure {
   // Why there is no count, in plain words, as the line's tooltip and the
   // saved results give it; empty when the lookup read a count.
   std::string reason;
-  // kAnswer: how the message of a run stopped by it opens, and what the user
-  // can do (see AnswerProblem); mostly empty.
-  std::string wallWhat;
-  std::string advice;
+  // kAnswer: the source's own words for a run stopped by this answer (see
+  // AnswerProblem); none for most answers, and shared by the record's copies.
+  std::shared_ptr<const WallWords> wall;
 
   explicit operator bool() const { return kind != Kind::kNone; }
 };
