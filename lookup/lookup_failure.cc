@@ -147,8 +147,8 @@ std::string WallMessage(const LookupFailure& f, int inARow, int notLookedUp) {
   else if (f.kind == LookupFailure::Kind::kAnswer && f.wall && !f.wall->what.empty())
     what = f.wall->what;
   else
-    what = "The search engine gave no results for the last " + names + ": " + f.reason +
-           ".";
+    what =
+        "The search engine gave no results for the last " + names + ": " + f.reason + ".";
   if (f.kind == LookupFailure::Kind::kAnswer && f.wall && !f.wall->advice.empty())
     what += " " + f.wall->advice;
   return what + "\n\n" + Plural(notLookedUp, "name was", "names were") +

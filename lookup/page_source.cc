@@ -40,7 +40,8 @@ bool ExtractResultCount(const std::string& page, std::string* count) {
 PageProblem WhyNoCount(const std::string& page, const std::string& finalUrl) {
   using Kind = PageProblem;
   // Engines send these instead of results to clients they will not serve.
-  if (FindMarker(page, "unusual traffic") != std::string::npos) return Kind::kUnusualTraffic;
+  if (FindMarker(page, "unusual traffic") != std::string::npos)
+    return Kind::kUnusualTraffic;
   const std::size_t host = finalUrl.find("://");
   const std::string_view rest = host == std::string::npos
                                     ? std::string_view()

@@ -122,6 +122,15 @@ TEST_F(GetResultCountTest, ReadsTheCountOfTheQuotedName) {
   EXPECT_EQ(dir_.FileNames(), std::vector<std::string>{"google.html"});
 }
 
+TEST_F(GetResultCountTest, AResultSaysWhenTheSourceAnswered) {
+  const auto before = std::chrono::system_clock::now();
+  const LookupResult result = lookup_.Look("n", "example.com");
+  const auto after = std::chrono::system_clock::now();
+  ASSERT_TRUE(result.counted()) << Describe(result.failure);
+  EXPECT_GE(result.askedAt, before);
+  EXPECT_LE(result.askedAt, after);
+}
+
 TEST_F(GetResultCountTest, NoMatchIsZero) {
   engine_.Answer("nothing.example", {Kind::kNoMatch});
   EXPECT_EQ(Lookup("n", "nothing.example"), "0");

@@ -49,7 +49,8 @@ bool FileService::OpenForOutput(int number, const std::string& path, std::string
   return true;
 }
 
-bool FileService::OpenForInput(int number, const std::string& path, std::string* err) {
+bool FileService::OpenForInput(int number, const std::string& path, std::string* err,
+                               std::string storage) {
   if (!Claim(number, err)) return false;
   std::unique_ptr<std::FILE, CloseFile> f(std::fopen(path.c_str(), "rb"));
   if (!f) {
@@ -57,7 +58,8 @@ bool FileService::OpenForInput(int number, const std::string& path, std::string*
     return false;
   }
   // One read of the size the file has, then more for whatever grew meanwhile.
-  std::string content;
+  // What the storage held is overwritten, not cleared first.
+  std::string content = std::move(storage);
   struct stat st;
   if (::fstat(::fileno(f.get()), &st) == 0 && st.st_size > 0)
     content.resize(static_cast<std::size_t>(st.st_size));

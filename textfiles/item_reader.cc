@@ -7,65 +7,157 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// A page is joined with the widest vectors the processor has: the join is
+// compiled a second time for AVX2, and the processor picks at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BREVANTOR_AVX2_JOIN 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
 bool IsSeparator(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
-// One bit for each comma, CR or LF among the 64 bytes at `p`.
-std::uint64_t SeparatorBits(const char* p) {
-  std::uint64_t bits = 0;
+// Index of the first comma, CR or LF at or after `p`, or the text's size:
+// how a single item finds its end.
+std::size_t FindSeparator(std::string_view text, std::size_t p) {
+  const char* bytes = text.data();
+  const std::size_t size = text.size();
 #if defined(__SSE2__)
+  // Sixteen bytes at a time: separators are a few per line of a page.
   const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'),
                 cr = _mm_set1_epi8('\r');
-  for (int i = 0; i < 4; ++i) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+  while (p + 16 <= size) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + p));
     const __m128i hits = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(chunk, comma), _mm_cmpeq_epi8(chunk, lf)),
         _mm_cmpeq_epi8(chunk, cr));
-    bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << (16 * i);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return p + static_cast<std::size_t>(std::countr_zero(mask));
+    p += 16;
   }
-#else
-  for (int i = 0; i < 64; ++i)
-    if (IsSeparator(p[i])) bits |= std::uint64_t{1} << i;
 #endif
-  return bits;
+  while (p < size && !IsSeparator(bytes[p])) ++p;
+  return p;
 }
 
-// Finds the separators of one text in blocks of 64 bytes, each block looked
-// at once however many items it holds: separators are a few per line of a
-// page, and a page is read through here.
-class SeparatorScan {
- public:
-  explicit SeparatorScan(std::string_view text) : text_(text) {}
+// Finds each item's end with FindSeparator.
+struct SeparatorSearch {
+  std::string_view text;
+  std::size_t From(std::size_t p) const { return FindSeparator(text, p); }
+};
 
-  // Index of the first separator at or after `p`, or the text's size.
-  std::size_t From(std::size_t p) {
-    while (p < text_.size()) {
-      const std::size_t block = p & ~std::size_t{63};
-      if (block != block_) Load(block);
-      const std::uint64_t ahead = bits_ >> (p - block);
-      if (ahead != 0) return p + static_cast<std::size_t>(std::countr_zero(ahead));
-      p = block + 64;
+// What the join does 64 bytes at a time, with the widest vectors at hand.
+struct PlainVectors {
+  // One bit for each comma, CR or LF among the 64 bytes at `p`.
+  static std::uint64_t Separators(const char* p) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r');
+    for (int i = 0; i < 4; ++i) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, comma), _mm_cmpeq_epi8(chunk, lf)),
+          _mm_cmpeq_epi8(chunk, cr));
+      bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << (16 * i);
     }
-    return text_.size();
+#else
+    for (int i = 0; i < 64; ++i)
+      if (IsSeparator(p[i])) bits |= std::uint64_t{1} << i;
+#endif
+    return bits;
+  }
+  // Copies the 64 bytes at `from` to `to`, which lies 64 bytes or more below.
+  static void Copy64(char* to, const char* from) {
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i)));
+#else
+    std::memcpy(to, from, 64);
+#endif
+  }
+};
+
+#if BREVANTOR_AVX2_JOIN
+struct Avx2Vectors {
+  [[gnu::target("avx2,bmi")]] static std::uint64_t Separators(const char* p) {
+    const __m256i comma = _mm256_set1_epi8(','), lf = _mm256_set1_epi8('\n'),
+                  cr = _mm256_set1_epi8('\r');
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 2; ++i) {
+      const __m256i chunk =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+      const __m256i hits = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(chunk, comma), _mm256_cmpeq_epi8(chunk, lf)),
+          _mm256_cmpeq_epi8(chunk, cr));
+      bits |= std::uint64_t{static_cast<unsigned>(_mm256_movemask_epi8(hits))}
+              << (32 * i);
+    }
+    return bits;
+  }
+  [[gnu::target("avx2,bmi")]] static void Copy64(char* to, const char* from) {
+    for (int i = 0; i < 2; ++i)
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(to + 32 * i),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32 * i)));
+  }
+};
+
+#endif
+
+// The separators of a whole text, listed a stretch at a time ahead of the
+// items that end at them. A page has a separator every few dozen bytes:
+// listing them in one sweep, 64 bytes at a time, spares each item a search
+// of its own whose end the processor cannot foresee.
+template <typename Vectors>
+class SeparatorList {
+ public:
+  explicit SeparatorList(std::string_view text) : text_(text) {}
+
+  // Index of the first separator at or after `p`, or the text's size. Each
+  // call's `p` lies past the separator the call before gave.
+  std::size_t From(std::size_t p) {
+    for (;;) {
+      while (next_ < listed_) {
+        const std::size_t at = at_[next_++];
+        if (at >= p) return at;
+      }
+      if (swept_ == text_.size()) return text_.size();
+      ListStretch();
+    }
   }
 
  private:
-  void Load(std::size_t block) {
-    block_ = block;
-    if (block + 64 <= text_.size()) {
-      bits_ = SeparatorBits(text_.data() + block);
-      return;
+  static constexpr std::size_t kStretch = 1024;
+
+  void ListStretch() {
+    listed_ = next_ = 0;
+    const std::size_t end = std::min(text_.size(), swept_ + kStretch);
+    std::size_t block = swept_;
+    for (; block + 64 <= end; block += 64) {
+      std::uint64_t bits = Vectors::Separators(text_.data() + block);
+      // The first four go in without asking how many there are; a slot past
+      // the last one listed is overwritten later.
+      for (int i = 0; i < 4; ++i) {
+        at_[listed_] = block + static_cast<std::size_t>(std::countr_zero(bits));
+        listed_ += bits != 0;
+        bits &= bits - 1;
+      }
+      for (; bits != 0; bits &= bits - 1)
+        at_[listed_++] = block + static_cast<std::size_t>(std::countr_zero(bits));
     }
-    bits_ = 0;
-    for (std::size_t i = block; i < text_.size(); ++i)
-      if (IsSeparator(text_[i])) bits_ |= std::uint64_t{1} << (i - block);
+    for (; block < end; ++block)
+      if (IsSeparator(text_[block])) at_[listed_++] = block;
+    swept_ = end;
   }
 
   std::string_view text_;
-  std::size_t block_ = static_cast<std::size_t>(-1);  // whose bits_ are held
-  std::uint64_t bits_ = 0;
+  std::size_t swept_ = 0;  // the text before this is listed
+  std::size_t at_[kStretch + 1];
+  std::size_t listed_ = 0;
+  std::size_t next_ = 0;  // the first of at_ not handed out
 };
 
 // Consumes the separator at *pos, if any: a comma, LF, CR or CR LF.
@@ -76,9 +168,10 @@ void SkipSeparator(std::string_view text, std::size_t* pos) {
   if (c == '\r' && *pos < text.size() && text[*pos] == '\n') ++*pos;
 }
 
-// ReadNextItem, with the separators of `text` found through `separators`.
+// ReadNextItem, with the ends of the items of `text` found by `separators`.
+template <typename Separators>
 std::string_view ReadItem(std::string_view text, std::size_t* pos,
-                          SeparatorScan& separators) {
+                          Separators& separators) {
   std::size_t p = *pos;
   while (p < text.size() && text[p] == ' ') ++p;
 
@@ -105,43 +198,57 @@ std::string_view ReadItem(std::string_view text, std::size_t* pos,
 }
 
 // Copies `length` bytes of a text of `size` bytes from `from` down to `to`
-// (to <= from). The items of a page move a few dozen bytes at a time, and
-// soon far: then they go in whole chunks of 16, the last one spilling over
-// bytes of the item itself, which are already read.
+// (to <= from). Once the items of a page have moved 64 bytes or more, they
+// go in blocks of 64, the last one spilling over bytes of the item itself,
+// which are read by then.
+template <typename Vectors>
 void MoveDown(char* text, std::size_t size, std::size_t to, std::size_t from,
               std::size_t length) {
-  constexpr std::size_t kChunk = 16;
-  if (to == from) return;
-  if (from - to < kChunk || from + length + kChunk > size) {
+  if (from - to >= 64 && from + length + 64 <= size) {
+    for (std::size_t i = 0; i < length; i += 64)
+      Vectors::Copy64(text + to + i, text + from + i);
+  } else if (to != from) {
     std::memmove(text + to, text + from, length);
-    return;
-  }
-  for (std::size_t i = 0; i < length; i += kChunk) {
-    char chunk[kChunk];
-    std::memcpy(chunk, text + from + i, kChunk);
-    std::memcpy(text + to + i, chunk, kChunk);
   }
 }
 
-}  // namespace
-
-std::string_view ReadNextItem(std::string_view text, std::size_t* pos) {
-  SeparatorScan separators(text);
-  return ReadItem(text, pos, separators);
-}
-
-void JoinItems(std::string& text) {
+template <typename Vectors>
+void Join(std::string& text) {
   const std::string_view all(text);
-  SeparatorScan separators(all);
+  SeparatorList<Vectors> separators(all);
   std::size_t pos = 0;
   std::size_t joined = 0;  // the length of the items joined so far
   do {
     const std::string_view item = ReadItem(all, &pos, separators);
     // An item never starts before the end of the ones joined before it, and
     // nothing before `pos` is read again.
-    MoveDown(text.data(), all.size(), joined,
-             static_cast<std::size_t>(item.data() - all.data()), item.size());
+    MoveDown<Vectors>(text.data(), all.size(), joined,
+                      static_cast<std::size_t>(item.data() - all.data()), item.size());
     joined += item.size();
   } while (pos < all.size());
   text.resize(joined);
+}
+
+[[gnu::flatten]] void JoinPlain(std::string& text) { Join<PlainVectors>(text); }
+
+#if BREVANTOR_AVX2_JOIN
+[[gnu::target("avx2,bmi"), gnu::flatten]] void JoinAvx2(std::string& text) {
+  Join<Avx2Vectors>(text);
+}
+#endif
+
+}  // namespace
+
+std::string_view ReadNextItem(std::string_view text, std::size_t* pos) {
+  SeparatorSearch separators{text};
+  return ReadItem(text, pos, separators);
+}
+
+void JoinItems(std::string& text) {
+#if BREVANTOR_AVX2_JOIN
+  static const bool kAvx2 =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  if (kAvx2) return JoinAvx2(text);
+#endif
+  JoinPlain(text);
 }

@@ -18,10 +18,13 @@ bool SaveTextFile(FileService& files, const std::string& path, const std::string
 }
 
 void ReadFileItems(FileService& files, const std::string& path, std::string& result) {
-  result.clear();
   const int number = files.FreeFile();
-  if (number == 0 || !files.OpenForInput(number, path, nullptr)) return;
-  // A page is joined where it was read: one copy of it, not two.
+  // The file is read into the last page's memory and joined where it lies:
+  // a page takes no second copy, and no fresh memory to clear.
+  if (number == 0 || !files.OpenForInput(number, path, nullptr, std::move(result))) {
+    result.clear();
+    return;
+  }
   result = files.TakeContent(number);
   files.Close(number);
   JoinItems(result);
