@@ -160,55 +160,55 @@ class SeparatorList {
   std::size_t next_ = 0;  // the first of at_ not handed out
 };
 
-// Consumes the separator at *pos, if any: a comma, LF, CR or CR LF.
-void SkipSeparator(std::string_view text, std::size_t* pos) {
-  if (*pos >= text.size()) return;
-  const char c = text[*pos];
-  ++*pos;
-  if (c == '\r' && *pos < text.size() && text[*pos] == '\n') ++*pos;
+// Where the item after the separator at `at` starts: past a comma, LF, CR
+// or CR LF; the text's size when `at` is its end.
+std::size_t AfterSeparator(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return text.size();
+  const std::size_t next = at + 1;
+  return next + (text[at] == '\r' && next < text.size() && text[next] == '\n');
 }
 
-// ReadNextItem, with the ends of the items of `text` found by `separators`.
-template <typename Separators>
-std::string_view ReadItem(std::string_view text, std::size_t* pos,
-                          Separators& separators) {
-  std::size_t p = *pos;
-  while (p < text.size() && text[p] == ' ') ++p;
+// One item of a text: its bytes are [start, end) (quotes and blanks
+// excluded), and the next item starts at `next`.
+struct ItemPlace {
+  std::size_t start;
+  std::size_t end;
+  std::size_t next;
+};
 
-  if (p < text.size() && text[p] == '"') {
+// The item that starts at `p`, read by the rules of ReadNextItem, with the
+// ends of the items found by `separators`.
+template <typename Separators>
+ItemPlace ReadItemAt(std::string_view text, std::size_t p, Separators& separators) {
+  const std::size_t size = text.size();
+  while (p < size && text[p] == ' ') ++p;
+
+  if (p < size && text[p] == '"') {
     const std::size_t start = p + 1;
-    std::size_t close = text.find('"', start);
-    if (close == std::string_view::npos) {
-      *pos = text.size();
-      return text.substr(start);
-    }
-    p = separators.From(close + 1);
-    SkipSeparator(text, &p);
-    *pos = p;
-    return text.substr(start, close - start);
+    const std::size_t close = text.find('"', start);
+    if (close == std::string_view::npos) return {start, size, size};
+    return {start, close, AfterSeparator(text, separators.From(close + 1))};
   }
 
-  const std::size_t start = p;
-  p = separators.From(p);
-  std::size_t end = p;
-  while (end > start && text[end - 1] == ' ') --end;
-  SkipSeparator(text, &p);
-  *pos = p;
-  return text.substr(start, end - start);
+  const std::size_t separator = separators.From(p);
+  std::size_t end = separator;
+  while (end > p && text[end - 1] == ' ') --end;
+  return {p, end, AfterSeparator(text, separator)};
 }
 
-// Copies `length` bytes of a text of `size` bytes from `from` down to `to`
-// (to <= from). Once the items of a page have moved 64 bytes or more, they
-// go in blocks of 64, the last one spilling over bytes of the item itself,
-// which are read by then.
+// Copies [from, end) of a text of `size` bytes down to `to` (to <= from).
+// Once the items of a page have moved 64 bytes or more, they go in blocks of
+// 64, the last one spilling over bytes of the item itself, which are read by
+// then.
 template <typename Vectors>
 void MoveDown(char* text, std::size_t size, std::size_t to, std::size_t from,
-              std::size_t length) {
-  if (from - to >= 64 && from + length + 64 <= size) {
-    for (std::size_t i = 0; i < length; i += 64)
+              std::size_t end) {
+  if (from - to >= 64 && end + 64 <= size) {
+    Vectors::Copy64(text + to, text + from);
+    for (std::size_t i = 64; i < end - from; i += 64)
       Vectors::Copy64(text + to + i, text + from + i);
   } else if (to != from) {
-    std::memmove(text + to, text + from, length);
+    std::memmove(text + to, text + from, end - from);
   }
 }
 
@@ -219,12 +219,12 @@ void Join(std::string& text) {
   std::size_t pos = 0;
   std::size_t joined = 0;  // the length of the items joined so far
   do {
-    const std::string_view item = ReadItem(all, &pos, separators);
+    const ItemPlace item = ReadItemAt(all, pos, separators);
     // An item never starts before the end of the ones joined before it, and
-    // nothing before `pos` is read again.
-    MoveDown<Vectors>(text.data(), all.size(), joined,
-                      static_cast<std::size_t>(item.data() - all.data()), item.size());
-    joined += item.size();
+    // nothing before the next item is read again.
+    MoveDown<Vectors>(text.data(), all.size(), joined, item.start, item.end);
+    joined += item.end - item.start;
+    pos = item.next;
   } while (pos < all.size());
   text.resize(joined);
 }
@@ -241,7 +241,9 @@ void Join(std::string& text) {
 
 std::string_view ReadNextItem(std::string_view text, std::size_t* pos) {
   SeparatorSearch separators{text};
-  return ReadItem(text, pos, separators);
+  const ItemPlace item = ReadItemAt(text, *pos, separators);
+  *pos = item.next;
+  return text.substr(item.start, item.end - item.start);
 }
 
 void JoinItems(std::string& text) {
