@@ -525,8 +525,8 @@ int main(int argc, char** argv) {
   const double extraMb = (runKb - idleKb) / 1024.0;
   rows.push_back({"peak memory of a 10,000-name run over the idle window",
                   Fmt("%.1f MB", runKb / 1024.0), Fmt("%.1f MB", idleKb / 1024.0),
-                  Fmt("+%.1f MB", extraMb), "<= 20 MB",
-                  idleKb > 0 && runKb > 0 && extraMb <= 20});
+                  Fmt("+%.1f MB", extraMb), "<= 10 MB",
+                  idleKb > 0 && runKb > 0 && extraMb <= 10});
   const double startRatio = startOurs / startBase;
   rows.push_back({"start-up to the window shown (vs minimal Qt program)",
                   Fmt("%.1f ms", startOurs / 3 * 1e3),

@@ -138,9 +138,9 @@ class SeparatorList {
     std::size_t block = swept_;
     for (; block + 64 <= end; block += 64) {
       std::uint64_t bits = Vectors::Separators(text_.data() + block);
-      // The first four go in without asking how many there are; a slot past
+      // The first two go in without asking how many there are; a slot past
       // the last one listed is overwritten later.
-      for (int i = 0; i < 4; ++i) {
+      for (int i = 0; i < 2; ++i) {
         at_[listed_] = block + static_cast<std::size_t>(std::countr_zero(bits));
         listed_ += bits != 0;
         bits &= bits - 1;
@@ -183,7 +183,7 @@ ItemPlace ReadItemAt(std::string_view text, std::size_t p, Separators& separator
   const std::size_t size = text.size();
   while (p < size && text[p] == ' ') ++p;
 
-  if (p < size && text[p] == '"') {
+  if (p < size && text[p] == '"') [[unlikely]] {
     const std::size_t start = p + 1;
     const std::size_t close = text.find('"', start);
     if (close == std::string_view::npos) return {start, size, size};
