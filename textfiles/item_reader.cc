@@ -160,40 +160,41 @@ class SeparatorList {
   std::size_t next_ = 0;  // the first of at_ not handed out
 };
 
-// Where the item after the separator at `at` starts: past a comma, LF, CR
-// or CR LF; the text's size when `at` is its end.
-std::size_t AfterSeparator(std::string_view text, std::size_t at) {
-  if (at >= text.size()) return text.size();
-  const std::size_t next = at + 1;
-  return next + (text[at] == '\r' && next < text.size() && text[next] == '\n');
+// Consumes the separator at *pos, if any: a comma, LF, CR or CR LF.
+void SkipSeparator(std::string_view text, std::size_t* pos) {
+  if (*pos >= text.size()) return;
+  const char c = text[*pos];
+  ++*pos;
+  if (c == '\r' && *pos < text.size() && text[*pos] == '\n') ++*pos;
 }
 
-// One item of a text: its bytes are [start, end) (quotes and blanks
-// excluded), and the next item starts at `next`.
-struct ItemPlace {
-  std::size_t start;
-  std::size_t end;
-  std::size_t next;
-};
-
-// The item that starts at `p`, read by the rules of ReadNextItem, with the
-// ends of the items found by `separators`.
+// ReadNextItem, with the ends of the items of `text` found by `separators`.
 template <typename Separators>
-ItemPlace ReadItemAt(std::string_view text, std::size_t p, Separators& separators) {
-  const std::size_t size = text.size();
-  while (p < size && text[p] == ' ') ++p;
+std::string_view ReadItem(std::string_view text, std::size_t* pos,
+                          Separators& separators) {
+  std::size_t p = *pos;
+  while (p < text.size() && text[p] == ' ') ++p;
 
-  if (p < size && text[p] == '"') [[unlikely]] {
+  if (p < text.size() && text[p] == '"') {
     const std::size_t start = p + 1;
-    const std::size_t close = text.find('"', start);
-    if (close == std::string_view::npos) return {start, size, size};
-    return {start, close, AfterSeparator(text, separators.From(close + 1))};
+    std::size_t close = text.find('"', start);
+    if (close == std::string_view::npos) {
+      *pos = text.size();
+      return text.substr(start);
+    }
+    p = separators.From(close + 1);
+    SkipSeparator(text, &p);
+    *pos = p;
+    return text.substr(start, close - start);
   }
 
-  const std::size_t separator = separators.From(p);
-  std::size_t end = separator;
-  while (end > p && text[end - 1] == ' ') --end;
-  return {p, end, AfterSeparator(text, separator)};
+  const std::size_t start = p;
+  p = separators.From(p);
+  std::size_t end = p;
+  while (end > start && text[end - 1] == ' ') --end;
+  SkipSeparator(text, &p);
+  *pos = p;
+  return text.substr(start, end - start);
 }
 
 // Copies [from, end) of a text of `size` bytes down to `to` (to <= from).
@@ -219,12 +220,12 @@ void Join(std::string& text) {
   std::size_t pos = 0;
   std::size_t joined = 0;  // the length of the items joined so far
   do {
-    const ItemPlace item = ReadItemAt(all, pos, separators);
+    const std::string_view item = ReadItem(all, &pos, separators);
+    const auto start = static_cast<std::size_t>(item.data() - all.data());
     // An item never starts before the end of the ones joined before it, and
-    // nothing before the next item is read again.
-    MoveDown<Vectors>(text.data(), all.size(), joined, item.start, item.end);
-    joined += item.end - item.start;
-    pos = item.next;
+    // nothing before `pos` is read again.
+    MoveDown<Vectors>(text.data(), all.size(), joined, start, start + item.size());
+    joined += item.size();
   } while (pos < all.size());
   text.resize(joined);
 }
@@ -241,9 +242,7 @@ void Join(std::string& text) {
 
 std::string_view ReadNextItem(std::string_view text, std::size_t* pos) {
   SeparatorSearch separators{text};
-  const ItemPlace item = ReadItemAt(text, *pos, separators);
-  *pos = item.next;
-  return text.substr(item.start, item.end - item.start);
+  return ReadItem(text, pos, separators);
 }
 
 void JoinItems(std::string& text) {
