@@ -1,5 +1,6 @@
 #include "textfiles/item_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
