@@ -27,6 +27,7 @@
 #include "lookup/json_source.h"
 #include "lookup/json_source_settings.h"
 #include "lookup/lookup_result.h"
+#include "lookup/page_source.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "tests/memory_view.h"
@@ -487,8 +488,7 @@ std::vector<LookupResult> ShuffledResults(int n) {
     result.name = "name" + std::to_string(i) + ".com";
     if (i % 50 == 0) {
       result.countText = kFailedCount;
-      result.failure.kind = LookupFailure::Kind::kAnswer;
-      result.failure.answer.reason = "the page holds no result count";
+      result.failure = AnswerFailure(DescribePageProblem(PageProblem::kNoCount), 1);
     } else {
       result.countText = std::to_string(count);
       result.count = count;
@@ -777,8 +777,8 @@ int main(int argc, char** argv) {
   const double extraMb = (runKb - idleKb) / 1024.0;
   rows.push_back({"peak memory of a 10,000-name run over the idle window",
                   Fmt("%.1f MB", runKb / 1024.0), Fmt("%.1f MB", idleKb / 1024.0),
-                  Fmt("+%.1f MB", extraMb), "<= 20 MB",
-                  idleKb > 0 && runKb > 0 && extraMb <= 20});
+                  Fmt("+%.1f MB", extraMb), "<= 10 MB",
+                  idleKb > 0 && runKb > 0 && extraMb <= 10});
   const double startRatio = startOurs / startBase;
   rows.push_back({"start-up to the window shown (vs minimal Qt program)",
                   Fmt("%.1f ms", startOurs / 3 * 1e3),
