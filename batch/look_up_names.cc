@@ -1,7 +1,9 @@
 // The loop of a run: LookUpNames, declared in batch_run.h.
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -13,13 +15,21 @@ namespace {
 
 // The line of a name the run did not ask for, or whose question was cut
 // short.
-LookupResult NotLookedUp(std::string name, std::string why) {
+LookupResult NotLookedUp(std::string name, const std::string& why) {
   LookupResult left;
   left.name = std::move(name);
   left.countText = kFailedCount;
-  left.failure.kind = LookupFailure::Kind::kNotLookedUp;
-  left.failure.notLookedUp = std::move(why);
+  left.failure = NotLookedUpFailure(why);
   return left;
+}
+
+// For each place in `keys`, whether the same name comes again further down.
+std::vector<bool> ComesAgain(const std::vector<std::string>& keys) {
+  std::vector<bool> again(keys.size(), false);
+  std::unordered_set<std::string_view> below;
+  below.reserve(keys.size());
+  for (std::size_t i = keys.size(); i-- > 0;) again[i] = !below.insert(keys[i]).second;
+  return again;
 }
 
 // One run over a list of names: which have their line, which wait for an
@@ -84,7 +94,13 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
   LookupQueue queue(lookup);
   // A name pasted twice, or a domain spelt two ways, is asked once; each of
   // its lines gets that answer, at once when it is known, or when it comes.
+  // An answer is kept only while a line of its name further down has yet to
+  // get it.
   const NameKeys keys;
+  std::vector<std::string> nameKeys;
+  nameKeys.reserve(names.size());
+  for (const std::string& name : names) nameKeys.push_back(keys.KeyOf(name));
+  const std::vector<bool> comesAgain = ComesAgain(nameKeys);
   std::unordered_map<std::string, LookupResult> answered;     // by key
   std::unordered_map<std::string, std::vector<int>> waiting;  // list places by key
   const auto knownAnswer = [&](const std::string& name) -> const LookupResult* {
@@ -99,10 +115,11 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     if (next < run.total() && queue.HasRoom()) {
       const int index = next++;
       const std::string& name = names[static_cast<std::size_t>(index)];
-      std::string key = keys.KeyOf(name);
+      std::string key = nameKeys[static_cast<std::size_t>(index)];
       if (const auto known = answered.find(key); known != answered.end()) {
         run.ShowProgress();
         run.HandOn(index, known->second);
+        if (!comesAgain[static_cast<std::size_t>(index)]) answered.erase(known);
       } else if (const auto asked = waiting.find(key); asked != waiting.end()) {
         asked->second.push_back(index);
       } else if (std::optional<LookupResult> hit =
@@ -110,7 +127,8 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
         ++tally.kept;
         run.ShowProgress();
         run.HandOn(index, *hit);
-        answered.emplace(std::move(key), std::move(*hit));
+        if (comesAgain[static_cast<std::size_t>(index)])
+          answered.emplace(std::move(key), std::move(*hit));
       } else {
         waiting[std::move(key)].push_back(index);
         queue.Ask(name);
@@ -127,11 +145,14 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     // Kept before its line shows: a line on the screen is an answer kept.
     if (kept) kept->Keep(result);
     std::string key = keys.KeyOf(result.name);
-    if (const auto places = waiting.extract(key); !places.empty())
+    bool wantedAgain = false;
+    if (const auto places = waiting.extract(key); !places.empty()) {
       for (std::size_t i = 0; i < places.mapped().size(); ++i) {
         if (i > 0) run.ShowProgress();
         run.HandOn(places.mapped()[i], result);
       }
+      wantedAgain = comesAgain[static_cast<std::size_t>(places.mapped().back())];
+    }
     // Failures count in the order their answers come.
     blockedInARow = BlocksLaterNames(result.failure) ? blockedInARow + 1 : 0;
     if (blockedInARow == kWallAfter && !run.AllListed()) {
@@ -144,7 +165,7 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       view.ShowWall(Wall{wall, kWallAfter, left});
       return tally;
     }
-    answered.emplace(std::move(key), std::move(result));
+    if (wantedAgain) answered.emplace(std::move(key), std::move(result));
   }
   // After a stop the names left keep a line, so that they can be asked for
   // again, and a name answered under another appearance shows that answer:

@@ -5,8 +5,11 @@
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QApplication>
 #include <QListWidget>
@@ -30,6 +33,7 @@
 #include "lookup/json_source.h"
 #include "lookup/json_source_settings.h"
 #include "lookup/lookup_result.h"
+#include "lookup/page_source.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "tests/memory_view.h"
@@ -495,8 +499,7 @@ std::vector<LookupResult> ShuffledResults(int n) {
     result.name = "name" + std::to_string(i) + ".com";
     if (i % 50 == 0) {
       result.countText = kFailedCount;
-      result.failure.kind = LookupFailure::Kind::kAnswer;
-      result.failure.answer.reason = "the page holds no result count";
+      result.failure = AnswerFailure(DescribePageProblem(PageProblem::kNoCount), 1);
     } else {
       result.countText = std::to_string(count);
       result.count = count;
@@ -616,17 +619,45 @@ std::string Fmt(const char* format, double v) {
   return buf;
 }
 
-int MemoryMode(const std::string& mode) {
+// Starts the stand-in engine in a process of its own, so that its threads
+// and buffers are not counted as the window's memory. The engine ends with
+// this process. Returns its address, or "" when it could not start.
+std::string EngineInAChild() {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    close(fds[0]);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    StandInEngine engine;
+    const int port = engine.port();
+    if (write(fds[1], &port, sizeof port) != sizeof port) _exit(1);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  int port = 0;
+  const bool got = read(fds[0], &port, sizeof port) == sizeof port;
+  close(fds[0]);
+  return got ? "http://127.0.0.1:" + std::to_string(port) : std::string();
+}
+
+// The peak memory of the idle window, or of a run of `names` names (a
+// second argument picks another number, to tell what a run costs at all
+// from what each line costs). The engine answers from `address`.
+int MemoryMode(const std::string& mode, int names, const std::string& address) {
+  if (address.empty()) return 1;
   ScopedWorkDir dir;
-  StandInEngine engine;
   SystemWebOperations web;
-  Form1 form(SourceSetup{engine.Address()}, web);
+  Form1 form(SourceSetup{address}, web);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  if (mode == "--memory-run") {
+  if (mode == "--memory-run" || mode == "--memory-paste") {
     form.findChild<QPlainTextEdit*>("Text1")->setPlainText(
-        QString::fromStdString(Names(10000)));
-    form.Command1_Click();
+        QString::fromStdString(Names(names)));
+    if (mode == "--memory-run") form.Command1_Click();
   }
   std::printf("%ld\n", PeakRssKb());
   return 0;
@@ -635,11 +666,13 @@ int MemoryMode(const std::string& mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Forked while this process has no threads yet.
+  const bool memory = argc > 1 && std::string(argv[1]).rfind("--memory", 0) == 0;
+  const std::string memoryEngine = memory ? EngineInAChild() : std::string();
   const HttpClientSetup http;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  if (argc > 1 && std::string(argv[1]).rfind("--memory", 0) == 0)
-    return MemoryMode(argv[1]);
+  if (memory) return MemoryMode(argv[1], argc > 2 ? std::atoi(argv[2]) : 10000, memoryEngine);
 
   // Each measure: a fixed number of iterations, repeated; the median counts.
   const auto measure = [](const char* name, auto fn, int iterations, int repetitions) {
@@ -785,8 +818,8 @@ int main(int argc, char** argv) {
   const double extraMb = (runKb - idleKb) / 1024.0;
   rows.push_back({"peak memory of a 10,000-name run over the idle window",
                   Fmt("%.1f MB", runKb / 1024.0), Fmt("%.1f MB", idleKb / 1024.0),
-                  Fmt("+%.1f MB", extraMb), "<= 20 MB",
-                  idleKb > 0 && runKb > 0 && extraMb <= 20});
+                  Fmt("+%.1f MB", extraMb), "<= 10 MB",
+                  idleKb > 0 && runKb > 0 && extraMb <= 10});
   const double startRatio = startOurs / startBase;
   rows.push_back({"start-up to the window shown (vs minimal Qt program)",
                   Fmt("%.1f ms", startOurs / 3 * 1e3),

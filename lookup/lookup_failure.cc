@@ -67,28 +67,58 @@ std::string Describe(const DownloadOutcome& d) {
   return d.detail;
 }
 
-std::string Describe(const LookupFailure& f) {
-  using Kind = LookupFailure::Kind;
-  switch (f.kind) {
-    case Kind::kNone:
-      return {};
-    case Kind::kDownload:
-      return Describe(f.download);
-    case Kind::kRateLimited:
-      if (!f.answer.reason.empty())
-        return f.tries > 1
-                   ? f.answer.reason + " at each of " + std::to_string(f.tries) + " tries"
-                   : f.answer.reason;
-      return f.tries > 1
-                 ? Describe(f.download) + " to all " + std::to_string(f.tries) + " tries"
-                 : Describe(f.download);
-    case Kind::kAnswer:
-      return f.answer.reason;
-    case Kind::kNotLookedUp:
-      return "not looked up: " + f.notLookedUp;
-  }
-  return {};
+namespace {
+
+std::shared_ptr<const AnswerWall> WallOf(AnswerProblem& problem) {
+  if (problem.wallWhat.empty() && problem.remedy == WallRemedy::kAskLater) return nullptr;
+  return std::make_shared<const AnswerWall>(
+      AnswerWall{std::move(problem.wallWhat), problem.remedy});
 }
+
+}  // namespace
+
+LookupFailure DownloadFailure(const DownloadOutcome& download, int tries) {
+  LookupFailure f;
+  f.kind = LookupFailure::Kind::kDownload;
+  f.download = download.kind;
+  f.status = static_cast<int>(download.status);
+  f.tries = tries;
+  f.reason = Describe(download);
+  return f;
+}
+
+LookupFailure RateLimitFailure(const DownloadOutcome& download, int tries,
+                               AnswerProblem problem) {
+  LookupFailure f = DownloadFailure(download, tries);
+  f.kind = LookupFailure::Kind::kRateLimited;
+  if (!problem.reason.empty()) {
+    f.reason = std::move(problem.reason);
+    if (tries > 1) f.reason += " at each of " + std::to_string(tries) + " tries";
+  } else if (tries > 1) {
+    f.reason += " to all " + std::to_string(tries) + " tries";
+  }
+  f.wall = WallOf(problem);
+  return f;
+}
+
+LookupFailure AnswerFailure(AnswerProblem problem, int tries) {
+  LookupFailure f;
+  f.kind = LookupFailure::Kind::kAnswer;
+  f.answerBlocks = problem.blocksLaterNames;
+  f.tries = tries;
+  f.reason = std::move(problem.reason);
+  f.wall = WallOf(problem);
+  return f;
+}
+
+LookupFailure NotLookedUpFailure(const std::string& why) {
+  LookupFailure f;
+  f.kind = LookupFailure::Kind::kNotLookedUp;
+  f.reason = "not looked up: " + why;
+  return f;
+}
+
+std::string Describe(const LookupFailure& f) { return f.reason; }
 
 bool BlocksLaterNames(const LookupFailure& f) {
   using Kind = LookupFailure::Kind;
@@ -97,29 +127,27 @@ bool BlocksLaterNames(const LookupFailure& f) {
     case Kind::kRateLimited:
       return true;
     case Kind::kAnswer:
-      return f.answer.blocksLaterNames;
+      return f.answerBlocks;
     case Kind::kDownload:
       // An engine that takes the connection and then says nothing is as
       // unreachable as one that refuses it.
-      return f.download.kind == Download::kUnknownHost ||
-             f.download.kind == Download::kRefused ||
-             f.download.kind == Download::kConnectTimeout ||
-             f.download.kind == Download::kNoAnswer ||
-             f.download.kind == Download::kStalled ||
-             f.download.kind == Download::kCertificate ||
-             f.download.kind == Download::kProxy ||
+      return f.download == Download::kUnknownHost || f.download == Download::kRefused ||
+             f.download == Download::kConnectTimeout ||
+             f.download == Download::kNoAnswer || f.download == Download::kStalled ||
+             f.download == Download::kCertificate || f.download == Download::kProxy ||
              // The same request is made for every name: a header that cannot
              // be sent, or a service that sends every request elsewhere,
              // fails the next name the same way.
-             f.download.kind == Download::kBadHeader ||
-             f.download.kind == Download::kRedirectRefused;
+             f.download == Download::kBadHeader ||
+             f.download == Download::kRedirectRefused;
     default:
       return false;
   }
 }
 
 WallRemedy RemedyFor(const LookupFailure& f) {
-  return f.kind == LookupFailure::Kind::kAnswer ? f.answer.remedy : WallRemedy::kAskLater;
+  return f.kind == LookupFailure::Kind::kAnswer && f.wall ? f.wall->remedy
+                                                          : WallRemedy::kAskLater;
 }
 
 std::string WallMessage(const Wall& wall, const WallWords& words) {
@@ -127,25 +155,23 @@ std::string WallMessage(const Wall& wall, const WallWords& words) {
   const LookupFailure& f = wall.failure;
   const std::string names = Plural(wall.inARow, "name", "names");
   std::string what;
-  if (f.kind == LookupFailure::Kind::kDownload &&
-      f.download.kind == Download::kUnknownHost)
+  if (f.kind == LookupFailure::Kind::kDownload && f.download == Download::kUnknownHost)
     what =
         "This computer seems to be offline: the search engine's host name could not "
         "be looked up.";
-  else if (f.kind == LookupFailure::Kind::kRateLimited && !f.answer.wallWhat.empty())
-    what = f.answer.wallWhat;
+  else if (f.kind == LookupFailure::Kind::kRateLimited && f.wall && !f.wall->what.empty())
+    what = f.wall->what;
   else if (f.kind == LookupFailure::Kind::kRateLimited)
-    what = "The search engine kept refusing to answer (HTTP " +
-           std::to_string(f.download.status) + "), even after waiting, for the last " +
-           names + ".";
+    what = "The search engine kept refusing to answer (HTTP " + std::to_string(f.status) +
+           "), even after waiting, for the last " + names + ".";
   else if (f.kind == LookupFailure::Kind::kDownload)
     what = "The search engine could not be reached for the last " + names + ": " +
-           Describe(f.download) + ".";
-  else if (f.kind == LookupFailure::Kind::kAnswer && !f.answer.wallWhat.empty())
-    what = f.answer.wallWhat;
+           f.reason + ".";
+  else if (f.kind == LookupFailure::Kind::kAnswer && f.wall && !f.wall->what.empty())
+    what = f.wall->what;
   else
     what = "The search engine gave no results for the last " + names + ": " +
-           Describe(f) + ".";
+           f.reason + ".";
   switch (RemedyFor(f)) {
     case WallRemedy::kAskLater:
       break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "web/download_outcome.h"
@@ -29,25 +31,58 @@ struct AnswerProblem {
   WallRemedy remedy = WallRemedy::kAskLater;
 };
 
-// Why a lookup gave no count, as data; Describe() turns it into the words the
-// user reads.
+// What the message of a run stopped by an answer says beyond its reason:
+// how it opens, and what the user can do (AnswerProblem's wallWhat and
+// remedy).
+struct AnswerWall {
+  std::string what;
+  WallRemedy remedy = WallRemedy::kAskLater;
+};
+
+// Why a lookup gave no count, as a line keeps it: the kind of failure and
+// the little the rules around a run need to know of it, and the reason in
+// plain words, made once when the lookup ends (see the *Failure functions
+// below). It keeps none of the download outcome's strings: a run of many
+// names keeps one of these for each of its lines.
 struct LookupFailure {
-  enum class Kind {
+  enum class Kind : std::uint8_t {
     kNone,         // the lookup read a count
     kDownload,     // the question could not be asked or answered; see `download`
-    kRateLimited,  // the source kept answering 429 or 503; see `download`,
-                   // and `answer` for the source's own words, if any
-    kAnswer,       // an answer, but one that holds no count; see `answer`
-    kNotLookedUp,  // never asked: the run stopped first; see `notLookedUp`
+    kRateLimited,  // the source kept answering 429 or 503; see `status`, and
+                   // `wall` for the source's own words, if any
+    kAnswer,       // an answer, but one that holds no count
+    kNotLookedUp,  // never asked: the run stopped first
   };
   Kind kind = Kind::kNone;
-  DownloadOutcome download;  // the last download's outcome
-  int tries = 0;             // how often the source was asked
-  AnswerProblem answer;
-  std::string notLookedUp;  // why the name was not asked: "stopped", ...
+  // kAnswer: the source says the next name would meet the same answer.
+  bool answerBlocks = false;
+  // kDownload, kRateLimited: how the last download ended, and the HTTP
+  // status it got (0 when none arrived).
+  DownloadOutcome::Kind download = DownloadOutcome::Kind::kOk;
+  int status = 0;
+  int tries = 0;  // how often the source was asked
+  // Why there is no count, in plain words, as the line's tooltip and the
+  // saved results give it; empty when the lookup read a count.
+  std::string reason;
+  // kAnswer, kRateLimited: the source's own words for a run stopped by this
+  // answer (see AnswerProblem); none for most answers, and shared by the
+  // record's copies.
+  std::shared_ptr<const AnswerWall> wall;
 
   explicit operator bool() const { return kind != Kind::kNone; }
 };
+
+// The failures a lookup ends in, each with its reason in words.
+// The last download of `tries` ended in `download`, which is not kOk.
+LookupFailure DownloadFailure(const DownloadOutcome& download, int tries);
+// The source still asked for a pause (429, 503) after `tries` tries;
+// `problem` holds its own words for it, if it gave any.
+LookupFailure RateLimitFailure(const DownloadOutcome& download, int tries,
+                               AnswerProblem problem);
+// The source answered, but with `problem` in place of a count.
+LookupFailure AnswerFailure(AnswerProblem problem, int tries);
+// The name was never asked, for the reason `why`: "stopped", ...
+LookupFailure NotLookedUpFailure(const std::string& why);
 
 // The reason in plain words: "the engine answered HTTP 503", "no answer
 // within 10 s", ...

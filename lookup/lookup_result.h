@@ -13,7 +13,8 @@ inline constexpr char kFailedCount[] = "????";
 
 // What one lookup found out about one name, as data: the result line the
 // user sees is made from it (see batch/result_line.h), never the other way
-// round.
+// round. A run keeps one for each line, so it holds what the line, its
+// tooltip, F5 and the saved results read, and nothing of the download.
 struct LookupResult {
   std::string name;
   // The count as the source gave it, unpadded ("2340000", "0"), or

@@ -1,9 +1,9 @@
 #include "lookup/page_source.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
+#include "lookup/find_marker.h"
 #include "lookup/search_address.h"
 #include "textfiles/text_files.h"
 
@@ -16,22 +16,14 @@ std::string_view After(std::string_view text, std::string_view marker) {
   return p == std::string_view::npos ? text : text.substr(p + marker.size());
 }
 
-// Position of `needle` in `text`, or npos. Pages run to hundreds of
-// kilobytes and the markers are near the top or absent: the C library's
-// memmem is several times quicker than std::string::find over such a page.
-std::size_t Find(std::string_view text, std::string_view needle) {
-  const void* at = ::memmem(text.data(), text.size(), needle.data(), needle.size());
-  return at ? static_cast<const char*>(at) - text.data() : std::string_view::npos;
-}
-
 }  // namespace
 
 bool ExtractResultCount(const std::string& page, std::string* count) {
-  if (Find(page, "did not match any documents") != std::string::npos) {
+  if (FindMarker(page, "did not match any documents") != std::string::npos) {
     *count = "0";
     return true;
   }
-  const std::size_t results = Find(page, "Results");
+  const std::size_t results = FindMarker(page, "Results");
   if (results == std::string::npos) return false;
   std::string_view text = std::string_view(page).substr(results);
   for (int i = 0; i < 3; ++i) text = After(text, ">");
@@ -48,17 +40,18 @@ bool ExtractResultCount(const std::string& page, std::string* count) {
 PageProblem WhyNoCount(const std::string& page, const std::string& finalUrl) {
   using Kind = PageProblem;
   // Engines send these instead of results to clients they will not serve.
-  if (Find(page, "unusual traffic") != std::string::npos) return Kind::kUnusualTraffic;
+  if (FindMarker(page, "unusual traffic") != std::string::npos)
+    return Kind::kUnusualTraffic;
   const std::size_t host = finalUrl.find("://");
   const std::string_view rest = host == std::string::npos
                                     ? std::string_view()
                                     : std::string_view(finalUrl).substr(host + 3);
   if (rest.rfind("consent.", 0) == 0 || rest.find("/consent") != std::string_view::npos ||
-      Find(page, "Before you continue") != std::string::npos)
+      FindMarker(page, "Before you continue") != std::string::npos)
     return Kind::kConsent;
   for (const char* ask : {"enable JavaScript", "turn on JavaScript",
                           "JavaScript is disabled", "requires JavaScript", "enablejs"})
-    if (Find(page, ask) != std::string::npos) return Kind::kJavaScript;
+    if (FindMarker(page, ask) != std::string::npos) return Kind::kJavaScript;
   return Kind::kNoCount;
 }
 

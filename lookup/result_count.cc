@@ -99,46 +99,31 @@ LookupResult ResultCountLookup::Conclude(std::string name, int tries,
                                          DownloadOutcome download) const {
   LookupResult result;
   result.name = std::move(name);
-  LookupFailure& failure = result.failure;
-  failure.tries = tries;
-  failure.download = std::move(download);
   // Still a pause asked for: the tries are used up, or the source says
   // waiting would not help.
-  if (AsksForAPause(failure.download)) {
-    CountSource::PauseReading pause = source_.ReadPause(failure.download);
-    failure.kind =
-        pause.final ? LookupFailure::Kind::kAnswer : LookupFailure::Kind::kRateLimited;
-    failure.answer = std::move(pause.problem);
-  }
-  const bool answered = failure.download.ok() ||
-                        failure.download.kind == DownloadOutcome::Kind::kHttpStatus;
-  if (!failure && answered) {
-    SourceReading reading = source_.Read(failure.download);
+  if (AsksForAPause(download)) {
+    CountSource::PauseReading pause = source_.ReadPause(download);
+    result.failure = pause.final ? AnswerFailure(std::move(pause.problem), tries)
+                                 : RateLimitFailure(download, tries, std::move(pause.problem));
+  } else if (download.ok() || download.kind == DownloadOutcome::Kind::kHttpStatus) {
+    SourceReading reading = source_.Read(download);
     switch (reading.kind) {
       case SourceReading::Kind::kCount:
         result.countText = std::move(reading.countText);
         result.count = CountOf(result.countText);
-        break;
+        result.failure.tries = tries;
+        return result;
       case SourceReading::Kind::kProblem:
-        failure.kind = LookupFailure::Kind::kAnswer;
-        failure.answer = std::move(reading.problem);
+        result.failure = AnswerFailure(std::move(reading.problem), tries);
         break;
       case SourceReading::Kind::kDownloadFailed:
-        failure.kind = LookupFailure::Kind::kDownload;
+        result.failure = DownloadFailure(download, tries);
         break;
     }
-  } else if (!failure) {
-    failure.kind = LookupFailure::Kind::kDownload;
-  }
-  // An answer held in memory is read by now; the record keeps only its
-  // outcome.
-  failure.download.body.clear();
-  failure.download.body.shrink_to_fit();
-  if (failure) {
-    result.countText = kFailedCount;
   } else {
-    failure.download = {};
+    result.failure = DownloadFailure(download, tries);
   }
+  result.countText = kFailedCount;
   return result;
 }
 

@@ -72,8 +72,7 @@ TEST(ResultsCsv, AskedAtIsUtcAndEmptyForANameNeverAsked) {
   LookupResult stopped;
   stopped.name = "b.example";
   stopped.countText = kFailedCount;
-  stopped.failure.kind = LookupFailure::Kind::kNotLookedUp;
-  stopped.failure.notLookedUp = "stopped";
+  stopped.failure = NotLookedUpFailure("stopped");
   EXPECT_EQ(ResultsCsv({counted, stopped}),
             "name,count,reason,asked_at\r\n"
             "a.example,7,,2026-12-10T14:03:00Z\r\n"

@@ -342,8 +342,7 @@ TEST_F(Form1Test, TheWindowGrowsAndLongLinesShowWhole) {
   LookupResult longName;
   longName.name = std::string(80, 'x') + ".example";
   longName.countText = kFailedCount;
-  longName.failure.kind = LookupFailure::Kind::kNotLookedUp;
-  longName.failure.notLookedUp = "stopped";
+  longName.failure = NotLookedUpFailure("stopped");
   LookupResult shortName = longName;
   shortName.name = "a.example";
   list->addItem(new ResultItem(longName));
@@ -404,8 +403,7 @@ TEST_F(Form1Test, TheListReadsLikeATableWhileEveryLineStaysAsDescribed) {
     result.name = name;
     result.countText = count;
     if (count == kFailedCount) {
-      result.failure.kind = LookupFailure::Kind::kNotLookedUp;
-      result.failure.notLookedUp = "stopped";
+      result.failure = NotLookedUpFailure("stopped");
     } else {
       result.count = std::stoull(count);
     }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 // Reads items the way every caller does: read, then test for the end.
@@ -22,10 +24,28 @@ struct Case {
   friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
+// The items of `text` read one by one, joined with nothing between them.
+std::string Joined(std::string_view text) {
+  std::string joined;
+  for (const std::string& item : Items(text)) joined += item;
+  return joined;
+}
+
+std::string JoinedInPlace(std::string text) {
+  JoinItems(text);
+  return text;
+}
+
 class ItemReaderTest : public testing::TestWithParam<Case> {};
 
 TEST_P(ItemReaderTest, ReadsItems) {
   EXPECT_EQ(Items(GetParam().text), GetParam().items);
+}
+
+TEST_P(ItemReaderTest, JoinsTheSameItems) {
+  std::string joined;
+  for (const std::string& item : GetParam().items) joined += item;
+  EXPECT_EQ(JoinedInPlace(GetParam().text), joined);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,6 +72,32 @@ INSTANTIATE_TEST_SUITE_P(
              std::string("a\0b\x01,c", 6),
              {std::string("a\0b\x01", 4), "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A page is joined in one sweep that looks at 64 bytes at a time, lists the
+// separators of 1024 bytes ahead of the items and moves the items down in
+// blocks of 64: it must give what reading the items one by one gives,
+// wherever separators, blanks and quotes fall against those bounds.
+TEST(ItemReader, JoinGivesWhatReadingOneByOneGives) {
+  struct Mix {
+    const char* name;
+    std::string bytes;  // drawn from at random, each as likely
+    std::size_t longest;
+  };
+  const Mix mixes[] = {
+      {"Page", std::string(60, 'x') + " ,\r\n\"", 3000},  // separators now and then
+      {"Dense", "x ,\r\n\"", 3000},                       // separators everywhere
+      {"Quoted", std::string(20, 'x') + "\"\"\"\"\" ,\n", 3000},  // across blocks
+      {"Blanks", std::string(8, 'x') + std::string(8, ' ') + ",\r\n", 3000},
+      {"LongItems", std::string(200, 'x') + " ,\n", 20000},  // longer than a block
+  };
+  std::mt19937 random(20);
+  for (const Mix& mix : mixes)
+    for (int round = 0; round < 100; ++round) {
+      std::string text(random() % mix.longest, '\0');
+      for (char& c : text) c = mix.bytes[random() % mix.bytes.size()];
+      ASSERT_EQ(JoinedInPlace(text), Joined(text)) << mix.name << " round " << round;
+    }
+}
 
 TEST(ItemReader, EveryReadMovesForwardToTheEnd) {
   const std::string text = "a,\"b\r\n  ,\r\r\n\"\" ,";

@@ -368,7 +368,7 @@ TEST_F(JsonOverTlsTest, CountsWhenTheAuthorityIsTrusted) {
 TEST_F(JsonOverTlsTest, AnUntrustedCertificateStopsLaterNamesToo) {
   const LookupResult result = LookWith(ShortLimits());
   EXPECT_EQ(result.countText, kFailedCount);
-  EXPECT_EQ(result.failure.download.kind, DownloadOutcome::Kind::kCertificate);
+  EXPECT_EQ(result.failure.download, DownloadOutcome::Kind::kCertificate);
   EXPECT_THAT(Describe(result.failure),
               HasSubstr("the server's certificate could not be verified"));
   ExpectNoKey(Describe(result.failure));

@@ -101,14 +101,15 @@ class ParallelRunTest : public testing::Test {
 class InFlightTest : public ParallelRunTest, public testing::WithParamInterface<int> {};
 
 // Twenty names, one pasted again while it is likely still in flight and one
-// long after its answer: each name is asked once, no answer goes to another
-// name, and the progress counts every line once.
+// twice long after its answer: each name is asked once, no answer goes to
+// another name, and the progress counts every line once.
 TEST_P(InFlightTest, AsManyAsTheSettingAndEveryNameItsOwnCount) {
   const int parallel = GetParam();
   std::vector<std::string> distinct = Names(20);
   for (int i = 0; i < 20; ++i) service_.Answer(distinct[i], JsonAnswer::Count(1000 + i));
   std::vector<std::string> names = distinct;
   names.insert(names.begin() + 5, "n5.example");
+  names.insert(names.begin() + 14, "n1.example");
   names.push_back("n1.example");
   service_.SetDelay(milliseconds(100));
   Run(names, parallel);
@@ -277,10 +278,13 @@ TEST_P(StopTest, EndsEveryQuestionAtOnceAndKeepsTheLinesFound) {
   ASSERT_EQ(view_.results.size(), 12u);
   int counted = 0;
   for (const LookupResult& result : view_.results) {
-    if (result.counted())
+    if (result.counted()) {
       ++counted;
-    else
+      EXPECT_TRUE(result.askedAt.has_value()) << result.name;
+    } else {
       EXPECT_EQ(Describe(result.failure), "not looked up: stopped") << result.name;
+      EXPECT_FALSE(result.askedAt.has_value()) << result.name;
+    }
   }
   EXPECT_EQ(counted, c.counted);
 }

@@ -64,6 +64,24 @@ TEST_F(TextFilesTest, ReadFileItemsOfMissingOrEmptyFileIsEmpty) {
   EXPECT_EQ(files_.OpenCount(), 0);
 }
 
+// The next page is read into the string of the last one: nothing of the
+// last one may stay behind, whether the next is longer, shorter or missing.
+TEST_F(TextFilesTest, ReadFileItemsIntoTheLastPageKeepsNothingOfIt) {
+  const std::string lines(5000, 'x');
+  WriteWholeFile("long.html", "a, b\r\n" + lines + ",y\r\n");
+  WriteWholeFile("short.html", "c,d\r\n");
+  std::string page;
+  ReadFileItems(files_, "short.html", page);
+  EXPECT_EQ(page, "cd");
+  ReadFileItems(files_, "long.html", page);
+  EXPECT_EQ(page, "ab" + lines + "y");
+  ReadFileItems(files_, "short.html", page);
+  EXPECT_EQ(page, "cd");
+  ReadFileItems(files_, "missing.html", page);
+  EXPECT_EQ(page, "");
+  EXPECT_EQ(files_.OpenCount(), 0);
+}
+
 TEST_F(TextFilesTest, SaveThatCannotCreateItsFileSaysWhy) {
   std::string err;
   EXPECT_FALSE(SaveTextFile(files_, "no-such-folder/domains.dat", "x", &err));

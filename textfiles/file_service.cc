@@ -49,7 +49,8 @@ bool FileService::OpenForOutput(int number, const std::string& path, std::string
   return true;
 }
 
-bool FileService::OpenForInput(int number, const std::string& path, std::string* err) {
+bool FileService::OpenForInput(int number, const std::string& path, std::string* err,
+                               std::string storage) {
   if (!Claim(number, err)) return false;
   std::unique_ptr<std::FILE, CloseFile> f(std::fopen(path.c_str(), "rb"));
   if (!f) {
@@ -57,7 +58,8 @@ bool FileService::OpenForInput(int number, const std::string& path, std::string*
     return false;
   }
   // One read of the size the file has, then more for whatever grew meanwhile.
-  std::string content;
+  // What the storage held is overwritten, not cleared first.
+  std::string content = std::move(storage);
   struct stat st;
   if (::fstat(::fileno(f.get()), &st) == 0 && st.st_size > 0)
     content.resize(static_cast<std::size_t>(st.st_size));
@@ -104,9 +106,15 @@ bool FileService::AtEnd(int number) const {
   return it->second.pos >= it->second.in.size();
 }
 
-std::string_view FileService::Content(int number) const {
+std::string FileService::TakeContent(int number) {
   auto it = files_.find(number);
-  return it == files_.end() || it->second.out ? std::string_view() : it->second.in;
+  if (it == files_.end() || it->second.out) return {};
+  OpenFile& file = it->second;
+  std::string content = std::move(file.in);
+  if (file.pos > 0) content.erase(0, file.pos);
+  file.in.clear();
+  file.pos = 0;
+  return content;
 }
 
 bool FileService::Close(int number, std::string* err) {

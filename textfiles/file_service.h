@@ -25,8 +25,12 @@ class FileService {
   bool OpenForOutput(int number, const std::string& path, std::string* err);
 
   // Opens `path` under `number` for reading items. A missing or unreadable file
-  // is an error; an empty one is not.
-  bool OpenForInput(int number, const std::string& path, std::string* err);
+  // is an error; an empty one is not. The whole file is read at once, into
+  // `storage` when one is given: a reader of many pages hands back the
+  // string of the last one (see TakeContent), and its memory is reused
+  // rather than a fresh one allocated and cleared.
+  bool OpenForInput(int number, const std::string& path, std::string* err,
+                    std::string storage = {});
 
   // Writes `text` and a line end (CR LF) to a file open for output.
   bool WriteLine(int number, const std::string& text, std::string* err);
@@ -45,9 +49,9 @@ class FileService {
   bool Close(int number, std::string* err = nullptr);
   void CloseAll();
   int OpenCount() const { return static_cast<int>(files_.size()); }
-  // The whole content of the file open for input under `number` (empty for
-  // any other), valid until it is closed.
-  std::string_view Content(int number) const;
+  // Hands over the whole unread content of the file open for input under
+  // `number` (empty for any other); the file is then at its end.
+  std::string TakeContent(int number);
 
   static bool Exists(const std::string& path);
   // Deletes `path`; a file that is already gone is not an error.

@@ -1,13 +1,26 @@
 #include "textfiles/item_reader.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// A page is joined with the widest vectors the processor has: the join is
+// compiled a second time for AVX2, and the processor picks at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BREVANTOR_AVX2_JOIN 1
+#include <immintrin.h>
 #endif
 
 namespace {
 
-// Index of the first comma, CR or LF at or after `p`, or the text's size.
-// Pages are read through here byte by byte, so this is the reader's hot loop.
+bool IsSeparator(char c) { return c == ',' || c == '\n' || c == '\r'; }
+
+// Index of the first comma, CR or LF at or after `p`, or the text's size:
+// how a single item finds its end.
 std::size_t FindSeparator(std::string_view text, std::size_t p) {
   const char* bytes = text.data();
   const std::size_t size = text.size();
@@ -21,17 +34,132 @@ std::size_t FindSeparator(std::string_view text, std::size_t p) {
         _mm_or_si128(_mm_cmpeq_epi8(chunk, comma), _mm_cmpeq_epi8(chunk, lf)),
         _mm_cmpeq_epi8(chunk, cr));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (mask != 0) return p + static_cast<std::size_t>(__builtin_ctz(mask));
+    if (mask != 0) return p + static_cast<std::size_t>(std::countr_zero(mask));
     p += 16;
   }
 #endif
-  while (p < size) {
-    const char c = bytes[p];
-    if (c == ',' || c == '\n' || c == '\r') break;
-    ++p;
-  }
+  while (p < size && !IsSeparator(bytes[p])) ++p;
   return p;
 }
+
+// Finds each item's end with FindSeparator.
+struct SeparatorSearch {
+  std::string_view text;
+  std::size_t From(std::size_t p) const { return FindSeparator(text, p); }
+};
+
+// What the join does 64 bytes at a time, with the widest vectors at hand.
+struct PlainVectors {
+  // One bit for each comma, CR or LF among the 64 bytes at `p`.
+  static std::uint64_t Separators(const char* p) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'),
+                  cr = _mm_set1_epi8('\r');
+    for (int i = 0; i < 4; ++i) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      const __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, comma), _mm_cmpeq_epi8(chunk, lf)),
+          _mm_cmpeq_epi8(chunk, cr));
+      bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i)
+      if (IsSeparator(p[i])) bits |= std::uint64_t{1} << i;
+#endif
+    return bits;
+  }
+  // Copies the 64 bytes at `from` to `to`, which lies 64 bytes or more below.
+  static void Copy64(char* to, const char* from) {
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i)));
+#else
+    std::memcpy(to, from, 64);
+#endif
+  }
+};
+
+#if BREVANTOR_AVX2_JOIN
+struct Avx2Vectors {
+  [[gnu::target("avx2,bmi")]] static std::uint64_t Separators(const char* p) {
+    const __m256i comma = _mm256_set1_epi8(','), lf = _mm256_set1_epi8('\n'),
+                  cr = _mm256_set1_epi8('\r');
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 2; ++i) {
+      const __m256i chunk =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * i));
+      const __m256i hits = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi8(chunk, comma), _mm256_cmpeq_epi8(chunk, lf)),
+          _mm256_cmpeq_epi8(chunk, cr));
+      bits |= std::uint64_t{static_cast<unsigned>(_mm256_movemask_epi8(hits))}
+              << (32 * i);
+    }
+    return bits;
+  }
+  [[gnu::target("avx2,bmi")]] static void Copy64(char* to, const char* from) {
+    for (int i = 0; i < 2; ++i)
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(to + 32 * i),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32 * i)));
+  }
+};
+
+#endif
+
+// The separators of a whole text, listed a stretch at a time ahead of the
+// items that end at them. A page has a separator every few dozen bytes:
+// listing them in one sweep, 64 bytes at a time, spares each item a search
+// of its own whose end the processor cannot foresee.
+template <typename Vectors>
+class SeparatorList {
+ public:
+  explicit SeparatorList(std::string_view text) : text_(text) {}
+
+  // Index of the first separator at or after `p`, or the text's size. Each
+  // call's `p` lies past the separator the call before gave.
+  std::size_t From(std::size_t p) {
+    for (;;) {
+      while (next_ < listed_) {
+        const std::size_t at = at_[next_++];
+        if (at >= p) return at;
+      }
+      if (swept_ == text_.size()) return text_.size();
+      ListStretch();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kStretch = 1024;
+
+  void ListStretch() {
+    listed_ = next_ = 0;
+    const std::size_t end = std::min(text_.size(), swept_ + kStretch);
+    std::size_t block = swept_;
+    for (; block + 64 <= end; block += 64) {
+      std::uint64_t bits = Vectors::Separators(text_.data() + block);
+      // The first two go in without asking how many there are; a slot past
+      // the last one listed is overwritten later.
+      for (int i = 0; i < 2; ++i) {
+        at_[listed_] = block + static_cast<std::size_t>(std::countr_zero(bits));
+        listed_ += bits != 0;
+        bits &= bits - 1;
+      }
+      for (; bits != 0; bits &= bits - 1)
+        at_[listed_++] = block + static_cast<std::size_t>(std::countr_zero(bits));
+    }
+    for (; block < end; ++block)
+      if (IsSeparator(text_[block])) at_[listed_++] = block;
+    swept_ = end;
+  }
+
+  std::string_view text_;
+  std::size_t swept_ = 0;  // the text before this is listed
+  std::size_t at_[kStretch + 1];
+  std::size_t listed_ = 0;
+  std::size_t next_ = 0;  // the first of at_ not handed out
+};
 
 // Consumes the separator at *pos, if any: a comma, LF, CR or CR LF.
 void SkipSeparator(std::string_view text, std::size_t* pos) {
@@ -41,9 +169,10 @@ void SkipSeparator(std::string_view text, std::size_t* pos) {
   if (c == '\r' && *pos < text.size() && text[*pos] == '\n') ++*pos;
 }
 
-}  // namespace
-
-std::string_view ReadNextItem(std::string_view text, std::size_t* pos) {
+// ReadNextItem, with the ends of the items of `text` found by `separators`.
+template <typename Separators>
+std::string_view ReadItem(std::string_view text, std::size_t* pos,
+                          Separators& separators) {
   std::size_t p = *pos;
   while (p < text.size() && text[p] == ' ') ++p;
 
@@ -54,17 +183,74 @@ std::string_view ReadNextItem(std::string_view text, std::size_t* pos) {
       *pos = text.size();
       return text.substr(start);
     }
-    p = FindSeparator(text, close + 1);
+    p = separators.From(close + 1);
     SkipSeparator(text, &p);
     *pos = p;
     return text.substr(start, close - start);
   }
 
   const std::size_t start = p;
-  p = FindSeparator(text, p);
+  p = separators.From(p);
   std::size_t end = p;
   while (end > start && text[end - 1] == ' ') --end;
   SkipSeparator(text, &p);
   *pos = p;
   return text.substr(start, end - start);
+}
+
+// Copies [from, end) of a text of `size` bytes down to `to` (to <= from).
+// Once the items of a page have moved 64 bytes or more, they go in blocks of
+// 64, the last one spilling over bytes of the item itself, which are read by
+// then.
+template <typename Vectors>
+void MoveDown(char* text, std::size_t size, std::size_t to, std::size_t from,
+              std::size_t end) {
+  if (from - to >= 64 && end + 64 <= size) {
+    Vectors::Copy64(text + to, text + from);
+    for (std::size_t i = 64; i < end - from; i += 64)
+      Vectors::Copy64(text + to + i, text + from + i);
+  } else if (to != from) {
+    std::memmove(text + to, text + from, end - from);
+  }
+}
+
+template <typename Vectors>
+void Join(std::string& text) {
+  const std::string_view all(text);
+  SeparatorList<Vectors> separators(all);
+  std::size_t pos = 0;
+  std::size_t joined = 0;  // the length of the items joined so far
+  do {
+    const std::string_view item = ReadItem(all, &pos, separators);
+    const auto start = static_cast<std::size_t>(item.data() - all.data());
+    // An item never starts before the end of the ones joined before it, and
+    // nothing before `pos` is read again.
+    MoveDown<Vectors>(text.data(), all.size(), joined, start, start + item.size());
+    joined += item.size();
+  } while (pos < all.size());
+  text.resize(joined);
+}
+
+[[gnu::flatten]] void JoinPlain(std::string& text) { Join<PlainVectors>(text); }
+
+#if BREVANTOR_AVX2_JOIN
+[[gnu::target("avx2,bmi"), gnu::flatten]] void JoinAvx2(std::string& text) {
+  Join<Avx2Vectors>(text);
+}
+#endif
+
+}  // namespace
+
+std::string_view ReadNextItem(std::string_view text, std::size_t* pos) {
+  SeparatorSearch separators{text};
+  return ReadItem(text, pos, separators);
+}
+
+void JoinItems(std::string& text) {
+#if BREVANTOR_AVX2_JOIN
+  static const bool kAvx2 =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  if (kAvx2) return JoinAvx2(text);
+#endif
+  JoinPlain(text);
 }

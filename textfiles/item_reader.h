@@ -21,3 +21,8 @@
 // item is a part of `text` (quotes and blanks excluded). At the end of the
 // text it is the empty item.
 std::string_view ReadNextItem(std::string_view text, std::size_t* pos);
+
+// Replaces `text` with its items, read one after another from its start as
+// ReadNextItem reads them, joined with no separator: what appending every
+// item read would give, without a second copy of the text.
+void JoinItems(std::string& text);

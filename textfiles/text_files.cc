@@ -18,16 +18,14 @@ bool SaveTextFile(FileService& files, const std::string& path, const std::string
 }
 
 void ReadFileItems(FileService& files, const std::string& path, std::string& result) {
-  result.clear();
   const int number = files.FreeFile();
-  if (number == 0 || !files.OpenForInput(number, path, nullptr)) return;
-  // The item loop runs over the file's content directly: a page has tens of
-  // thousands of items, and this is the same reading ReadItem does.
-  const std::string_view content = files.Content(number);
-  result.reserve(content.size());
-  std::size_t pos = 0;
-  do {
-    result += ReadNextItem(content, &pos);
-  } while (pos < content.size());
+  // The file is read into the last page's memory and joined where it lies:
+  // a page takes no second copy, and no fresh memory to clear.
+  if (number == 0 || !files.OpenForInput(number, path, nullptr, std::move(result))) {
+    result.clear();
+    return;
+  }
+  result = files.TakeContent(number);
   files.Close(number);
+  JoinItems(result);
 }
