@@ -261,6 +261,17 @@ TEST_F(StoreWindowTest, TheQuestionSaysTheSearchesLeftAndTheAccountIsAskedOnceAR
     EXPECT_EQ(service_.AccountRequests(), ++accountRequests);
     EXPECT_EQ(List2()->count(), c.names);
   }
+
+  // Asking the listed names again is a run of its own, with the same question.
+  service_.SetAccount(StandInJsonService::AccountBody(951, 0));
+  answers.texts.clear();
+  QApplication::setActiveWindow(&form_);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5, Qt::ControlModifier);
+  EXPECT_THAT(answers.texts,
+              ElementsAre("This run asks 127.0.0.1 7 questions (0 names have kept "
+                          "counts); your account has 951 searches left. Go on?"));
+  EXPECT_EQ(service_.Requests().size(), searches + 7);
+  EXPECT_EQ(service_.AccountRequests(), accountRequests + 1);
 }
 
 TEST_F(StoreWindowTest, StoreOffKeepsNothingAndMakesNoFile) {
