@@ -1,6 +1,9 @@
 #include "batch/batch_run.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 
 #include "batch/clean_item.h"
 #include "batch/result_line.h"
@@ -59,6 +62,31 @@ bool ReadNames(BatchView& view, FileService& files, std::string* err) {
   return true;
 }
 
+// Asks the source's account for the searches left before the view sees
+// `plan`, and writes them into it. Only when the view will show the plan and
+// the run asks anything: a run of kept counts alone spends nothing, and must
+// not wait on the network. The answer, whatever it is, goes on to the run's
+// pace, so that the account is asked once a run.
+std::optional<AccountFacts> LearnSearchesLeft(BatchView& view,
+                                              const ResultCountLookup& lookup,
+                                              RunPlan& plan) {
+  if (plan.questions == 0 || !view.ShowsPlan(plan)) return std::nullopt;
+  std::optional<AccountFacts> account = lookup.AskAccount();
+  if (account && account->searchesLeft)
+    plan.searchesLeft = static_cast<long long>(std::min<std::uint64_t>(
+        *account->searchesLeft, std::numeric_limits<long long>::max()));
+  return account;
+}
+
+// Shows the view the plan, with what the account says; false when the view
+// declines it. A stop while the account was asked leaves nothing to confirm:
+// the run goes on to end as stopped.
+bool GoAheadWithAccount(BatchView& view, const ResultCountLookup& lookup, RunPlan& plan,
+                        std::optional<AccountFacts>* account) {
+  *account = LearnSearchesLeft(view, lookup, plan);
+  return view.StopRequested() || view.GoAhead(plan);
+}
+
 }  // namespace
 
 bool LoadNames(BatchView& view, FileService& files, std::string* err) {
@@ -86,8 +114,9 @@ RunTally LookUpAgain(BatchView& view, const ResultCountLookup& lookup,
                      KeptCounts* kept) {
   ScratchCleanup cleanup(view);
   PlannedRun planned(kept, names);
-  if (!view.GoAhead(planned.plan())) return {};
-  return LookUpNames(view, lookup, names, add, &planned);
+  std::optional<AccountFacts> account;
+  if (!GoAheadWithAccount(view, lookup, planned.plan(), &account)) return {};
+  return LookUpNames(view, lookup, names, add, &planned, std::move(account));
 }
 
 RunTally RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files,
@@ -108,12 +137,14 @@ RunTally RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService&
   // The plan before the list is emptied: a run the user declines leaves the
   // last results as they were.
   PlannedRun planned(kept, names);
-  if (!view.GoAhead(planned.plan())) {
+  std::optional<AccountFacts> account;
+  if (!GoAheadWithAccount(view, lookup, planned.plan(), &account)) {
     view.ShowInputFace();
     return {};
   }
   view.ClearResults();
-  return LookUpNames(view, lookup, names,
-                     [&view](const LookupResult& result) { view.AddResult(result); },
-                     &planned);
+  return LookUpNames(
+      view, lookup, names,
+      [&view](const LookupResult& result) { view.AddResult(result); }, &planned,
+      std::move(account));
 }

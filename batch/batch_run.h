@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/run_plan.h"
+#include "lookup/account_facts.h"
 
 class FileService;
 class ResultCountLookup;
@@ -45,6 +47,13 @@ class BatchView {
     (void)plan;
     return true;
   }
+  // True when GoAhead will show `plan` to the user (a question, a line), so
+  // that the account's searches left are worth asking for beforehand. A
+  // view that shows nothing keeps this one.
+  virtual bool ShowsPlan(const RunPlan& plan) {
+    (void)plan;
+    return false;
+  }
 };
 
 // Saves the pasted text to kDomainsFile, reads it back item by item and
@@ -77,7 +86,12 @@ inline constexpr int kWallAfter = 3;
 // With `kept`, a name whose count is kept gets that count and is not asked,
 // and every answer is handed to `kept`. Before the first question the view
 // is shown the run's plan (see BatchView::GoAhead); when it declines, the
-// run returns to the input face and asks nothing. Returns what it asked and
+// run returns to the input face and asks nothing. When the view shows the
+// plan (BatchView::ShowsPlan) and it asks anything, the source's account,
+// where it has one, is asked first for the searches left, and the run paces
+// by that answer rather than asking again; an account that gives no figure
+// leaves the plan without it. A stop while the account is asked ends the
+// run as a stop does, with nothing to confirm. Returns what it asked and
 // what was kept.
 RunTally RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService& files,
                   KeptCounts* kept = nullptr);
@@ -91,14 +105,19 @@ RunTally RunBatch(BatchView& view, const ResultCountLookup& lookup, FileService&
 // come; the wall and a stop cut the questions in flight short, and their
 // names get lines that say they were not looked up. A name `kept` has a
 // count for is not asked; every answer is given to `kept` before its line.
+// `account` is the source's account's answer when the run asked it already;
+// without it the account is asked before the first question (see
+// LookupQueue).
 RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
                      const std::vector<std::string>& names,
                      const std::function<void(const LookupResult&)>& add,
-                     KeptCounts* kept = nullptr);
+                     KeptCounts* kept = nullptr,
+                     std::optional<AccountFacts> account = std::nullopt);
 
 // LookUpNames for names already listed (those without a count, asked
 // again): the scratch files are deleted at its end, as after a run. The
-// view sees the plan first, as in RunBatch, and may decline it.
+// view sees the plan first, with the account's searches left, as in
+// RunBatch, and may decline it.
 RunTally LookUpAgain(BatchView& view, const ResultCountLookup& lookup,
                      const std::vector<std::string>& names,
                      const std::function<void(const LookupResult&)>& add,

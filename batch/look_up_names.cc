@@ -88,10 +88,10 @@ class NameRun {
 RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
                      const std::vector<std::string>& names,
                      const std::function<void(const LookupResult&)>& add,
-                     KeptCounts* kept) {
+                     KeptCounts* kept, std::optional<AccountFacts> account) {
   RunTally tally;
   NameRun run(view, names, add);
-  LookupQueue queue(lookup);
+  LookupQueue queue(lookup, std::move(account));
   // A name pasted twice, or a domain spelt two ways, is asked once; each of
   // its lines gets that answer, at once when it is known, or when it comes.
   // An answer is kept only while a line of its name further down has yet to

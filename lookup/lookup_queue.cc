@@ -4,10 +4,13 @@
 
 #include "web/web_operations.h"
 
-LookupQueue::LookupQueue(const ResultCountLookup& lookup)
+LookupQueue::LookupQueue(const ResultCountLookup& lookup,
+                         std::optional<AccountFacts> account)
     : lookup_(lookup),
       most_(static_cast<std::size_t>(lookup.MostInFlight())),
-      gap_(QuestionGap(lookup.QuestionsAMinute(), std::nullopt)) {}
+      gap_(QuestionGap(lookup.QuestionsAMinute(), std::nullopt)) {
+  if (account) TakeAccount(std::move(account));
+}
 
 void LookupQueue::Drop() {
   for (const Question& question : inFlight_) lookup_.web().Cancel(question.ticket);
@@ -24,8 +27,12 @@ void LookupQueue::Ask(std::string name) { fresh_.push_back({std::move(name)}); }
 
 void LookupQueue::AskAccountOnce() {
   if (accountAsked_) return;
+  TakeAccount(lookup_.AskAccount());
+}
+
+void LookupQueue::TakeAccount(std::optional<AccountFacts> account) {
   accountAsked_ = true;
-  account_ = lookup_.AskAccount();
+  account_ = std::move(account);
   if (account_) gap_ = QuestionGap(lookup_.QuestionsAMinute(), account_->searchesAnHour);
 }
 

@@ -21,15 +21,19 @@
 // A source's plan is held here too, for every question of the run: the
 // questions go out no closer together than its pace allows, and than its
 // account's hourly cap allows once the account has been asked (first thing,
-// once a run). A pause the source asks for comes on top.
+// once a run, unless the run asked it already). A pause the source asks for
+// comes on top.
 //
 // One at a time and with no pace, a name is looked up by
 // ResultCountLookup::Look itself: a source that must be asked so sees
 // exactly the calls it always saw, over the single-transfer path.
 class LookupQueue {
  public:
-  // `lookup` must outlive the queue.
-  explicit LookupQueue(const ResultCountLookup& lookup);
+  // `lookup` must outlive the queue. `account` is what the source's account
+  // said when the run asked it already, before the queue: the queue then
+  // paces by it and asks no more, as the account is asked once a run.
+  explicit LookupQueue(const ResultCountLookup& lookup,
+                       std::optional<AccountFacts> account = std::nullopt);
   // Drops whatever is still asked for (see Drop).
   ~LookupQueue() { Drop(); }
   LookupQueue(const LookupQueue&) = delete;
@@ -51,8 +55,9 @@ class LookupQueue {
   // are cut short, and their ends are never handed back.
   void Drop();
 
-  // What the source's account said, once the first NextAnswer has asked it;
-  // nothing before, or for a source without one.
+  // What the source's account said, once the first NextAnswer has asked it
+  // or from the start when it came with the queue; nothing before, or for a
+  // source without one.
   const std::optional<AccountFacts>& account() const { return account_; }
 
  private:
@@ -70,6 +75,8 @@ class LookupQueue {
   // Asks the source's account the first time only, and spaces the questions
   // out to its hourly cap.
   void AskAccountOnce();
+  // Holds what the account said, and spaces the questions out to its cap.
+  void TakeAccount(std::optional<AccountFacts> account);
   // Sends the questions waiting, first the ones a pause refused, as long as
   // no pause holds them back and the pace lets them go.
   void SendWaiting();

@@ -83,8 +83,12 @@ void ConsoleView::ShowError(const std::string& message) {
   std::fflush(messages_);
 }
 
+bool ConsoleView::ShowsPlan(const RunPlan& plan) {
+  return showProgress_ && !AboveLimit(plan);
+}
+
 bool ConsoleView::GoAhead(const RunPlan& plan) {
-  if (mostQuestions_ && plan.questions > *mostQuestions_) {
+  if (AboveLimit(plan)) {
     ShowError("this run would ask " + Thousands(plan.questions) +
               " questions, more than --max-questions " + Thousands(*mostQuestions_) +
               " allows, so nothing was asked.");

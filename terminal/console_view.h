@@ -43,6 +43,8 @@ class ConsoleView : public BatchView {
   // Says on a terminal how many names are asked and how many kept; refuses,
   // with one sentence, a run that asks more than LimitQuestions allows.
   bool GoAhead(const RunPlan& plan) override;
+  // On a terminal, for a run it lets go ahead.
+  bool ShowsPlan(const RunPlan& plan) override;
 
   // A run that would ask more than `most` questions is refused.
   void LimitQuestions(std::optional<long long> most) { mostQuestions_ = most; }
@@ -62,6 +64,9 @@ class ConsoleView : public BatchView {
 
  private:
   void WriteProgress(const std::string& text);
+  bool AboveLimit(const RunPlan& plan) const {
+    return mostQuestions_ && plan.questions > *mostQuestions_;
+  }
 
   const std::string inputText_;
   std::FILE* const messages_;

@@ -340,6 +340,54 @@ rm "$home/list.txt" "$home/t.txt" "$home/u.txt"
 unset data
 case_done "$before"
 
+start_case "the asking line says the account's searches left; the account is asked once a run"
+# Two services with an account: one that tells the searches left, one whose
+# account fails. Either way the run goes on, and asks the account once.
+lines_are() { [ "$(wc -l <"$1" 2>/dev/null)" = "$2" ]; }  # lines_are FILE N
+printf 'alpha.example\nbeta.example\ngamma.example\n' >"$home/three.txt"
+for account in 958 status:500; do
+  name="account-${account//:/-}"
+  "$build/tests/stand_in_json" "$work/$name.port" "$work/$name.log" --key sekrit \
+    --account "$account" --account-log "$work/$name.accounts" >"$work/$name.out" 2>&1 &
+  pids+=($!)
+  wait_for 10 test -s "$work/$name.port" || fail "the stand-in with account $account did not start"
+  account_config="$work/config-$name"
+  mkdir -p "$account_config/brevantor"
+  port="$(cat "$work/$name.port")"
+  cat >"$account_config/brevantor/brevantor.conf" <<CONF
+[source]
+kind=json
+address=http://127.0.0.1:$port/search?q={query}&api_key={key}
+count=/search_information/total_results
+account=http://127.0.0.1:$port/account.json?api_key={key}
+left=/total_searches_left
+CONF
+  use "$account_config" sekrit
+  (cd "$home" && exec "${program[@]}" script -qec "'$build/app/brevantor' --batch three.txt >'$work/out'" \
+    "$work/terminal") >/dev/null 2>&1 || true
+  [ "$(wc -l <"$work/out")" = 3 ] && grep -qF 'COMMAND_EXIT_CODE="0"' "$work/terminal" \
+    || fail "account $account: out: $(cat "$work/out"), terminal: $(cat "$work/terminal")"
+  if [ "$account" = 958 ]; then
+    grep -qF "asking 3 names (0 kept); your account has 958 searches left" "$work/terminal" \
+      || fail "no searches left: $(cat "$work/terminal")"
+  else
+    grep -qF "asking 3 names (0 kept)" "$work/terminal" && ! grep -q "searches left" "$work/terminal" \
+      || fail "account $account: $(cat "$work/terminal")"
+  fi
+  wait_for 5 lines_are "$work/$name.accounts" 1 \
+    || fail "account $account asked $(wc -l <"$work/$name.accounts" 2>/dev/null) times in one run"
+  # Into a pipe no line is written, and the account is asked once all the
+  # same, for the run's pace.
+  run "$account_config" sekrit --batch three.txt
+  [ "$status" = 0 ] && [ "$(wc -l <<<"$out")" = 3 ] && [ -z "$err" ] \
+    || fail "account $account into a pipe: status $status, out: $out, err: $err"
+  wait_for 5 lines_are "$work/$name.accounts" 2 \
+    || fail "account $account asked $(wc -l <"$work/$name.accounts") times in two runs"
+  [ "$(wc -l <"$work/$name.log")" = 6 ] || fail "account $account: searched $(cat "$work/$name.log")"
+done
+rm "$home/three.txt"
+case_done "$before"
+
 start_case "a store that cannot be written: the run goes on and says so once"
 printf 'alpha.example\nbeta.example\ngamma.example\n' >"$home/list.txt"
 data="$work/read-only"

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "setup/api_key_store.h"
 #include "setup/store_settings.h"
@@ -95,9 +96,9 @@ class StoreWindowTest : public testing::Test {
     return asked;
   }
   QListWidget* List2() { return form_.findChild<QListWidget*>("List2"); }
-  static std::string Names(int count) {
+  static std::string Names(int count, const std::string& prefix = "n") {
     std::string names;
-    for (int i = 1; i <= count; ++i) names += "n" + std::to_string(i) + ".example\n";
+    for (int i = 1; i <= count; ++i) names += prefix + std::to_string(i) + ".example\n";
     return names;
   }
 
@@ -223,6 +224,61 @@ TEST_F(StoreWindowTest, ALargeKeyedRunAsksFirstAndThePageSourceNever) {
   Run(Names(12));
   for (const std::string& text : answers.texts)
     EXPECT_THAT(text, testing::Not(HasSubstr("Go on?")));
+}
+
+TEST_F(StoreWindowTest, TheQuestionSaysTheSearchesLeftAndTheAccountIsAskedOnceARun) {
+  Set("store/confirm-above", 5);
+  Set("source/account",
+      QString::fromStdString(service_.Address() + "/account.json?api_key={key}"));
+  Set("source/left", "/total_searches_left");
+  service_.SetAccount(StandInJsonService::AccountBody(958, 0));
+  QuestionAnswerer answers;
+  struct Case {
+    std::string prefix;
+    int names;
+    std::optional<JsonAnswer> account;  // none: the figure above
+    std::vector<std::string> questions;
+  };
+  const std::vector<Case> cases = {
+      {"a",
+       9,
+       std::nullopt,
+       {"This run asks 127.0.0.1 9 questions (0 names have kept counts); your account "
+        "has 958 searches left. Go on?"}},
+      // No question to show: the account is asked once all the same, for
+      // the run's pace.
+      {"b", 3, std::nullopt, {}},
+      // An account that fails leaves the question as it was, and the run
+      // goes on.
+      {"c",
+       7,
+       JsonAnswer::Status(500),
+       {"This run asks 127.0.0.1 7 questions (0 names have kept counts). Go on?"}},
+  };
+  std::size_t searches = 0;
+  int accountRequests = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    if (c.account) service_.SetAccountAnswer(*c.account);
+    answers.texts.clear();
+    Run(Names(c.names, c.prefix));
+    EXPECT_EQ(answers.texts, c.questions);
+    searches += static_cast<std::size_t>(c.names);
+    EXPECT_EQ(service_.Requests().size(), searches);
+    EXPECT_EQ(service_.AccountRequests(), ++accountRequests);
+    EXPECT_EQ(List2()->count(), c.names);
+  }
+
+  // Asking the listed names again is a run of its own, with the same question.
+  service_.SetAccount(StandInJsonService::AccountBody(951, 0));
+  answers.texts.clear();
+  QApplication::setActiveWindow(&form_);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5, Qt::ControlModifier);
+  EXPECT_THAT(answers.texts,
+              ElementsAre("This run asks 127.0.0.1 7 questions (0 names have kept "
+                          "counts); your account has 951 searches left. Go on?"));
+  EXPECT_EQ(service_.Requests().size(), searches + 7);
+  EXPECT_EQ(service_.AccountRequests(), accountRequests + 1);
 }
 
 TEST_F(StoreWindowTest, StoreOffKeepsNothingAndMakesNoFile) {

@@ -1,13 +1,18 @@
 // Runs the stand-in JSON service as a program, for tests that drive the real
 // binary from outside:
 //   stand_in_json PORT_FILE REQUEST_LOG [--host HOST] [--targets TARGET_LOG]
-//                 [--key KEY [--basic LOGIN]] [--delay MS] [NAME=ANSWERS...]
+//                 [--key KEY [--basic LOGIN]] [--delay MS]
+//                 [--account LEFT|status:CODE] [--account-log ACCOUNT_LOG]
+//                 [NAME=ANSWERS...]
 // It listens on 127.0.0.1 (or HOST, another loopback address) at a free
 // port, which it writes to PORT_FILE once it answers, and appends each
 // searched name to REQUEST_LOG as the request arrives, and with --targets
 // the request's path and query, keys and all, to TARGET_LOG. With --key a
 // request needs api_key=KEY in its query, or with --basic a basic sign-in
-// as LOGIN with the password KEY. ANSWERS is
+// as LOGIN with the password KEY. With --account its account
+// (/account.json) answers that LEFT searches are left and sets no hourly
+// cap, or answers with CODE; with --account-log each account request
+// appends a line "account" to ACCOUNT_LOG. ANSWERS is
 // one answer, or several separated by "," given in turn (the last one stays):
 //   1234             a count
 //   error:MESSAGE    {"error": MESSAGE} with status 200
@@ -65,7 +70,8 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: %s PORT_FILE REQUEST_LOG [--host HOST] [--targets TARGET_LOG] "
-                 "[--key KEY [--basic LOGIN]] [--delay MS] [NAME=ANSWERS...]\n",
+                 "[--key KEY [--basic LOGIN]] [--delay MS] [--account LEFT|status:CODE] "
+                 "[--account-log ACCOUNT_LOG] [NAME=ANSWERS...]\n",
                  argv[0]);
     return 2;
   }
@@ -76,17 +82,32 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   std::string host = "127.0.0.1";
-  std::string targetLog;
+  std::string targetLog, accountLog;
   for (int i = 3; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--host") host = argv[i + 1];
     if (std::string(argv[i]) == "--targets") targetLog = argv[i + 1];
+    if (std::string(argv[i]) == "--account-log") accountLog = argv[i + 1];
   }
   StandInJsonService service(host);
   std::string key, login;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--host" || arg == "--targets") && i + 1 < argc) {
+    if ((arg == "--host" || arg == "--targets" || arg == "--account-log") &&
+        i + 1 < argc) {
       ++i;  // read above
+      continue;
+    }
+    if (arg == "--account" && i + 1 < argc) {
+      const std::string value = argv[++i];
+      JsonAnswer answer;
+      if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
+        service.SetAccount(StandInJsonService::AccountBody(std::atoll(value.c_str()), 0));
+      } else if (value.starts_with("status:") && ParseAnswer(value, &answer)) {
+        service.SetAccountAnswer(std::move(answer));
+      } else {
+        std::fprintf(stderr, "%s: cannot read --account '%s'\n", argv[0], value.c_str());
+        return 2;
+      }
       continue;
     }
     if ((arg == "--key" || arg == "--basic" || arg == "--delay") && i + 1 < argc) {
@@ -129,8 +150,16 @@ int main(int argc, char** argv) {
   std::rename((portFile + ".new").c_str(), portFile.c_str());
 
   std::size_t logged = 0;
+  int accountsLogged = 0;
   const timespec poll{0, 20'000'000};
   for (;;) {
+    if (!accountLog.empty()) {
+      const int accounts = service.AccountRequests();
+      if (accounts > accountsLogged) {
+        std::ofstream log(accountLog, std::ios::app);
+        for (; accountsLogged < accounts; ++accountsLogged) log << "account\n";
+      }
+    }
     const std::vector<StandInJsonService::Request> requests = service.Requests();
     if (requests.size() > logged) {
       std::ofstream log(argv[2], std::ios::app);

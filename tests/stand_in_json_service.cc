@@ -163,7 +163,7 @@ void StandInJsonService::Start(const std::string& scheme) {
         if (keyMissing)
           answer = JsonAnswer::Error("Invalid API key.", 401);
         else
-          answer = account_ ? JsonAnswer{200, *account_} : JsonAnswer::Status(404);
+          answer = account_.value_or(JsonAnswer::Status(404));
         res.status = answer.status;
         res.set_content(answer.body, "application/json");
         return;
@@ -244,8 +244,12 @@ void StandInJsonService::RequireKey(const std::string& key, KeyIn where,
 }
 
 void StandInJsonService::SetAccount(std::string body) {
+  SetAccountAnswer(JsonAnswer{200, std::move(body)});
+}
+
+void StandInJsonService::SetAccountAnswer(JsonAnswer answer) {
   std::lock_guard<std::mutex> lock(mutex_);
-  account_ = std::move(body);
+  account_ = std::move(answer);
 }
 
 int StandInJsonService::AccountRequests() const {

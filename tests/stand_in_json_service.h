@@ -79,6 +79,9 @@ class StandInJsonService {
   // then), after the same key check as a search. Those requests are kept
   // apart from the searches: see AccountRequests.
   void SetAccount(std::string body);
+  // Answers GET /account.json with the status and body of `answer` from now
+  // on (an error status, say).
+  void SetAccountAnswer(JsonAnswer answer);
   int AccountRequests() const;
   // {"total_searches_left":LEFT,"account_rate_limit_per_hour":PER_HOUR}
   static std::string AccountBody(long long left, long long perHour);
@@ -116,7 +119,7 @@ class StandInJsonService {
   KeyIn keyIn_ = KeyIn::kQuery;
   std::string keyField_;
   std::vector<Request> requests_;
-  std::optional<std::string> account_;
+  std::optional<JsonAnswer> account_;
   int accountRequests_ = 0;
   int inFlight_ = 0;
   int mostInFlight_ = 0;

@@ -416,6 +416,10 @@ bool Form1::GoAhead(const RunPlan& plan) {
   return !question || driver_->Ask(*question);
 }
 
+bool Form1::ShowsPlan(const RunPlan& plan) {
+  return kept_->ConfirmQuestion(plan).has_value();
+}
+
 void Form1::ShowTally(const RunTally& tally) {
   const std::string text = TallyText(tally);
   if (!text.empty()) setWindowTitle(QString::fromStdString(text) + " - " + kCaption);

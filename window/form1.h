@@ -94,6 +94,7 @@ class Form1 : public QWidget, public BatchView {
   void ShowError(const std::string& message) override;
   void ShowWall(const Wall& wall) override;
   bool GoAhead(const RunPlan& plan) override;
+  bool ShowsPlan(const RunPlan& plan) override;
 
  private:
   Form1(SourceSetup setup, WebOperations* web, LookupSettings settings, QWidget* parent);
