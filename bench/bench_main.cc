@@ -611,6 +611,7 @@ double StartupSeconds(const std::string& program, int runs) {
 struct Row {
   std::string name, ours, baseline, figure, target;
   bool met;
+  bool informative = false;  // a figure to read, with no target of its own
 };
 
 std::string Fmt(const char* format, double v) {
@@ -731,6 +732,7 @@ int main(int argc, char** argv) {
 
   const double idleKb = Child(argv[0], "--memory-idle");
   const double runKb = Child(argv[0], "--memory-run");
+  const double oneNameKb = Child(argv[0], "--memory-run 1");
   const std::string dir =
       std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1);
   double startOurs = 0, startBase = 0;
@@ -820,6 +822,12 @@ int main(int argc, char** argv) {
                   Fmt("%.1f MB", runKb / 1024.0), Fmt("%.1f MB", idleKb / 1024.0),
                   Fmt("+%.1f MB", extraMb), "<= 10 MB",
                   idleKb > 0 && runKb > 0 && extraMb <= 10});
+  // The same run over a run of one name: what the lines weigh, without what
+  // any first run loads (the HTTP library, which a start leaves unloaded).
+  const double linesMb = (runKb - oneNameKb) / 1024.0;
+  rows.push_back({"  of which the lines: over a one-name run",
+                  Fmt("%.1f MB", runKb / 1024.0), Fmt("%.1f MB", oneNameKb / 1024.0),
+                  Fmt("+%.1f MB", linesMb), "-", true, true});
   const double startRatio = startOurs / startBase;
   rows.push_back({"start-up to the window shown (vs minimal Qt program)",
                   Fmt("%.1f ms", startOurs / 3 * 1e3),
@@ -831,6 +839,6 @@ int main(int argc, char** argv) {
   for (const Row& r : rows)
     std::printf("| %s | %s | %s | %s | %s | %s |\n", r.name.c_str(), r.ours.c_str(),
                 r.baseline.c_str(), r.figure.c_str(), r.target.c_str(),
-                r.met ? "yes" : "NO");
+                r.informative ? "-" : r.met ? "yes" : "NO");
   return 0;
 }

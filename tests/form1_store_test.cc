@@ -170,7 +170,9 @@ TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
       rows.push_back(shown->table()->item(r, 1)->text().toStdString() + " " +
                      shown->table()->item(r, 2)->text().toStdString());
     EXPECT_NE(shown->chart(), nullptr);
-    if (shown->chart()) EXPECT_EQ(shown->chart()->points().size(), 2u);
+    if (shown->chart()) {
+      EXPECT_EQ(shown->chart()->points().size(), 2u);
+    }
     shown->grab().save(QString::fromStdString(dir_.path() + "/history.png"));
     shown->reject();
   });
@@ -352,7 +354,9 @@ TEST_F(StoreWindowTest, TheWindowAndABatchRunWriteTheStoreAtOnce) {
   ASSERT_TRUE(batchAsked()) << batch.readAllStandardError().toStdString();
   Run(windowNames);
   // It may have ended during the window's run already.
-  if (batch.state() != QProcess::NotRunning) ASSERT_TRUE(batch.waitForFinished(60000));
+  if (batch.state() != QProcess::NotRunning) {
+    ASSERT_TRUE(batch.waitForFinished(60000));
+  }
   const auto took = std::chrono::steady_clock::now() - start;
   const std::string batchSaid = batch.readAllStandardError().toStdString();
   const QByteArray batchLines = batch.readAllStandardOutput();

@@ -73,10 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
              {std::string("a\0b\x01", 4), "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A page is joined in one sweep that looks at 64 bytes at a time, lists the
-// separators of 1024 bytes ahead of the items and moves the items down in
-// blocks of 64: it must give what reading the items one by one gives,
-// wherever separators, blanks and quotes fall against those bounds.
+// A page is joined in one sweep that looks at 64 bytes at a time: it lists
+// the separators of 1024 bytes ahead of the items and moves the items down in
+// blocks of 64, or, where the processor can, drops the separators and leading
+// blanks of a plain block in one step and reads the rest item by item. It must
+// give what reading the items one by one gives, wherever separators, blanks
+// and quotes fall against those bounds.
 TEST(ItemReader, JoinGivesWhatReadingOneByOneGives) {
   struct Mix {
     const char* name;
@@ -89,6 +91,11 @@ TEST(ItemReader, JoinGivesWhatReadingOneByOneGives) {
       {"Quoted", std::string(20, 'x') + "\"\"\"\"\" ,\n", 3000},  // across blocks
       {"Blanks", std::string(8, 'x') + std::string(8, ' ') + ",\r\n", 3000},
       {"LongItems", std::string(200, 'x') + " ,\n", 20000},  // longer than a block
+      // Long plain stretches, where blocks of 64 are joined whole, broken
+      // now and then by a blank or a quote beside a separator.
+      {"PlainStretches", std::string(300, 'x') + std::string(12, ',') + "\r\n\n  \"",
+       20000},
+      {"LeadingBlanks", std::string(40, 'x') + ", , \"" + std::string(6, ' '), 20000},
   };
   std::mt19937 random(20);
   for (const Mix& mix : mixes)

@@ -239,6 +239,76 @@ void Join(std::string& text) {
 }
 #endif
 
+#if BREVANTOR_AVX2_JOIN
+// The join for processors with AVX-512's byte compress. Most of a page is
+// items that start and end plainly: a block of 64 bytes whose separators
+// have no blank before them and no quote after them (nor after the blanks
+// that lead the next item) is its bytes less its separators and leading
+// blanks, which one compress gives. A block that holds anything else, and
+// the text's last block, are read item by item from the start of the item
+// they are in, as ReadNextItem reads them.
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,bmi,popcnt")]] void JoinCompressing(
+    std::string& text) {
+  char* const bytes = text.data();
+  const std::size_t size = text.size();
+  const std::string_view all(text);
+  const __m512i comma = _mm512_set1_epi8(','), lf = _mm512_set1_epi8('\n'),
+                cr = _mm512_set1_epi8('\r'), blank = _mm512_set1_epi8(' '),
+                quote = _mm512_set1_epi8('"');
+  std::size_t pos = 0;  // the next item to read
+  std::size_t out = 0;  // the length of the items joined so far
+  for (;;) {
+    // Whole blocks from the item at `pos`, for as long as they are plain.
+    std::size_t p = pos, o = out;
+    std::size_t itemStart = pos, itemOut = out;  // the item begun last
+    std::uint64_t removedBefore = 1;  // the byte before p was dropped
+    while (p + 64 < size) {
+      const __m512i block = _mm512_loadu_si512(bytes + p);
+      const std::uint64_t sep = _mm512_cmpeq_epi8_mask(block, comma) |
+                                _mm512_cmpeq_epi8_mask(block, lf) |
+                                _mm512_cmpeq_epi8_mask(block, cr);
+      const std::uint64_t blanks = _mm512_cmpeq_epi8_mask(block, blank);
+      const std::uint64_t quotes = _mm512_cmpeq_epi8_mask(block, quote);
+      // Runs of blanks that start right after a dropped byte lead an item:
+      // adding each run's first bit carries through the run.
+      const std::uint64_t starts = blanks & ((sep << 1) | removedBefore);
+      const std::uint64_t leading = ((blanks + starts) ^ blanks) & blanks;
+      const std::uint64_t removed = sep | leading;
+      const std::uint64_t afterRemoved = (removed << 1) | removedBefore;
+      const std::uint64_t beforeSep =
+          (sep >> 1) | (std::uint64_t{IsSeparator(bytes[p + 64])} << 63);
+      if ((quotes & afterRemoved) | (blanks & ~leading & beforeSep)) break;
+      _mm512_storeu_si512(bytes + o, _mm512_maskz_compress_epi8(~removed, block));
+      const auto dropped = static_cast<std::size_t>(std::popcount(removed));
+      if (removed != 0) {
+        const auto last = static_cast<std::size_t>(63 - std::countl_zero(removed));
+        itemStart = p + last + 1;
+        itemOut = o + last + 1 - dropped;
+      }
+      o += 64 - dropped;
+      removedBefore = removed >> 63;
+      p += 64;
+    }
+    // The item begun last goes back where it was, to be read whole: its
+    // bytes lay unchanged from itemStart up to p, and now lie from itemOut.
+    std::memmove(bytes + itemStart, bytes + itemOut, o - itemOut);
+    pos = itemStart;
+    out = itemOut;
+    // Item by item past the block that stopped the blocks, or to the end.
+    const std::size_t until = std::min(size, p + 64);
+    SeparatorSearch separators{all};
+    do {
+      const std::string_view item = ReadItem(all, &pos, separators);
+      const auto start = static_cast<std::size_t>(item.data() - bytes);
+      if (out != start) std::memmove(bytes + out, bytes + start, item.size());
+      out += item.size();
+    } while (pos < until);
+    if (pos >= size) break;
+  }
+  text.resize(out);
+}
+#endif
+
 }  // namespace
 
 std::string_view ReadNextItem(std::string_view text, std::size_t* pos) {
@@ -248,6 +318,12 @@ std::string_view ReadNextItem(std::string_view text, std::size_t* pos) {
 
 void JoinItems(std::string& text) {
 #if BREVANTOR_AVX2_JOIN
+  static const bool kCompress = __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512bw") &&
+                                __builtin_cpu_supports("avx512vbmi2") &&
+                                __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("popcnt");
+  if (kCompress) return JoinCompressing(text);
   static const bool kAvx2 =
       __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
   if (kAvx2) return JoinAvx2(text);
