@@ -660,6 +660,11 @@ int MemoryMode(const std::string& mode, int names, const std::string& address) {
         QString::fromStdString(Names(names)));
     if (mode == "--memory-run") form.Command1_Click();
   }
+  // BENCH_SMAPS=FILE keeps the process's map, to see what the figure is made of.
+  if (const char* smaps = std::getenv("BENCH_SMAPS")) {
+    std::ifstream from("/proc/self/smaps");
+    std::ofstream(smaps) << from.rdbuf();
+  }
   std::printf("%ld\n", PeakRssKb());
   return 0;
 }
