@@ -80,12 +80,16 @@ bool IsWithinWord(char32_t c) {
   return (U_GET_GC_MASK(Icu(c)) & U_GC_M_MASK) != 0;
 }
 
+// Most of what is pasted is ASCII, whose answers are short enough to give
+// here; ICU is asked for the rest. No ASCII character is drawn as nothing.
 bool IsWhiteSpace(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
   if (c >= kInvalidCodePoint) return false;
   return u_isUWhiteSpace(Icu(c)) || (DrawnAsNothing(c) && !IsWithinWord(c));
 }
 
 bool IsInvisible(char32_t c) {
+  if (c < 0x80) return c <= ' ' || c == 0x7F;  // white space and controls
   if (c >= kInvalidCodePoint) return false;
   return u_isUWhiteSpace(Icu(c)) || u_charType(Icu(c)) == U_CONTROL_CHAR ||
          DrawnAsNothing(c);
@@ -109,6 +113,9 @@ std::string_view TrimInvisible(std::string_view text) {
 bool IsInvisibleText(std::string_view text) { return TrimInvisible(text).empty(); }
 
 std::string WithoutSoftHyphens(std::string_view text) {
+  // A soft hyphen is the pair C2 AD wherever it stands: C2 is never a
+  // sequence's continuation, so it is read as a code point of its own.
+  if (text.find("\xC2\xAD") == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
