@@ -106,6 +106,15 @@ TEST_F(TransfersTest, RefusedAndCancelledRequestsLeaveTheOthersAlone) {
   const TransferTicket refused = downloader_.Start(bad);
   const TransferTicket good = downloader_.Start(Search(service_, "good.example"));
   EXPECT_EQ(downloader_.InFlight(), 3u);
+  // Sent is not yet read: the cancel is for a request the server has in hand.
+  const auto sent = Clock::now();
+  const auto serverHasIt = [&] {
+    for (const auto& request : service_.Requests())
+      if (request.name == "stall.example") return true;
+    return false;
+  };
+  while (!serverHasIt() && Clock::now() - sent < std::chrono::seconds(5))
+    std::this_thread::sleep_for(milliseconds(1));
   downloader_.Cancel(stalled);
   EXPECT_EQ(downloader_.InFlight(), 2u);
 
