@@ -58,3 +58,5 @@ std::string NameKeys::KeyOf(std::string_view name) const {
   }
   return kExactKey + std::string(name);
 }
+
+std::string NameKeys::SpellingOf(std::string_view name) const { return KeyOf(name).substr(1); }

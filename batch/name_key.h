@@ -26,6 +26,12 @@ class NameKeys {
   // name never equals that of a domain-like one.
   std::string KeyOf(std::string_view name) const;
 
+  // The one spelling the domain of `name` is kept under from one sitting to
+  // the next: the ASCII form of a domain-like name ('xn--bcher-kva.de' for
+  // 'BÜCHER.DE'), and any other name as it is. Names of one key have one
+  // spelling.
+  std::string SpellingOf(std::string_view name) const;
+
  private:
   struct Close {
     void operator()(UIDNA* idna) const;

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "batch/name_key.h"
+
 std::string Thousands(long long number) {
   std::string digits = std::to_string(number < 0 ? -number : number);
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
@@ -39,11 +41,13 @@ std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel) {
 
 PlannedRun::PlannedRun(KeptCounts* kept, const std::vector<std::string>& names)
     : kept_(kept) {
-  // A name pasted twice is asked once.
+  // A name pasted twice, or a domain spelt two ways, is asked once, under
+  // its first spelling, as the run asks it.
+  const NameKeys keys;
   std::unordered_set<std::string> seen;
   std::vector<std::string> distinct;
   for (const std::string& name : names)
-    if (seen.insert(name).second) distinct.push_back(name);
+    if (seen.insert(keys.KeyOf(name)).second) distinct.push_back(name);
   if (kept_) found_ = kept_->KeptOf(distinct);
   plan_.kept = static_cast<int>(found_.size());
   plan_.questions = static_cast<int>(distinct.size()) - plan_.kept;

@@ -1,5 +1,7 @@
 #include "store/store_kept_counts.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -31,7 +33,9 @@ std::optional<LookupResult> StoreKeptCounts::Kept(const std::string& name) {
   // "Younger than keep-days": one second past the limit is too old.
   const auto notBefore = std::chrono::floor<std::chrono::seconds>(now_()) -
                          std::chrono::days(keepDays_) + std::chrono::seconds(1);
-  const std::optional<StoredAnswer> found = store_.LatestCount(name, source_, notBefore);
+  const std::string spelling = keys_.SpellingOf(name);
+  std::optional<StoredAnswer> found = store_.LatestCount(spelling, source_, notBefore);
+  if (!found && spelling != name) found = store_.LatestCount(name, source_, notBefore);
   if (!found) return std::nullopt;
   return FromStored(*found);
 }
@@ -45,7 +49,22 @@ std::unordered_map<std::string, LookupResult> StoreKeptCounts::KeptOf(
 
 void StoreKeptCounts::Keep(const LookupResult& answer) {
   if (answer.failure.kind == LookupFailure::Kind::kNotLookedUp) return;
-  store_.Keep(ToStored(answer, source_));
+  StoredAnswer stored = ToStored(answer, source_);
+  stored.name = keys_.SpellingOf(answer.name);
+  store_.Keep(stored);
+}
+
+std::vector<StoredAnswer> HistoryOf(CountStore& store, const std::string& name) {
+  const std::string spelling = NameKeys().SpellingOf(name);
+  std::vector<StoredAnswer> all = store.History(spelling);
+  if (spelling == name) return all;
+  std::vector<StoredAnswer> older = store.History(name);
+  all.insert(all.end(), std::make_move_iterator(older.begin()),
+             std::make_move_iterator(older.end()));
+  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+    return a.askedAt > b.askedAt;
+  });
+  return all;
 }
 
 StoredAnswer ToStored(const LookupResult& answer, const SourceIdentity& source) {

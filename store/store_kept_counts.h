@@ -4,12 +4,16 @@
 #include <functional>
 
 #include "batch/kept_counts.h"
+#include "batch/name_key.h"
 #include "store/count_store.h"
 
 // The store as one run sees it: counts for the run's source asked less than
 // `keepDays` days ago stand in for questions (none when `keepDays` is 0,
 // as for a run that asks again regardless), and every answer is kept, a
 // failure too for the history. A name the run never asked is not an answer.
+// A domain is kept under one spelling (NameKeys::SpellingOf), so that a
+// count asked for 'Bücher.de' stands in for 'bücher.de' the next day;
+// answers kept under another spelling before are still found.
 class StoreKeptCounts : public KeptCounts {
  public:
   using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -28,7 +32,12 @@ class StoreKeptCounts : public KeptCounts {
   const SourceIdentity source_;
   const int keepDays_;
   const Clock now_;
+  const NameKeys keys_;
 };
+
+// Every answer kept for `name` from any source, newest first: those kept
+// under its domain's one spelling and those kept under `name` itself.
+std::vector<StoredAnswer> HistoryOf(CountStore& store, const std::string& name);
 
 // The answer as the store keeps it, and a kept count as a run's line.
 StoredAnswer ToStored(const LookupResult& answer, const SourceIdentity& source);

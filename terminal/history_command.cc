@@ -9,6 +9,7 @@
 #include "setup/source_settings.h"
 #include "setup/store_settings.h"
 #include "store/count_store.h"
+#include "store/store_kept_counts.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int RunHistoryCommand(const CommandLine& line) {
   std::string out;
   for (const std::string& name : line.names) {
     const std::vector<StoredAnswer> answers =
-        counts ? counts->History(name) : std::vector<StoredAnswer>{};
+        counts ? HistoryOf(*counts, name) : std::vector<StoredAnswer>{};
     if (answers.empty()) {
       Say("no kept answers for " + name + ".");
       status = 1;

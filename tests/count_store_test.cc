@@ -159,6 +159,39 @@ TEST_F(CountStoreTest, OnlyAYoungCountFromTheSameSourceStandsIn) {
   EXPECT_EQ(history[1].source.Label(), "serpapi.com");
 }
 
+// A domain is one domain however it is spelt, from one sitting to the next:
+// its answer is kept under one spelling, and found by any other.
+TEST_F(CountStoreTest, ADomainKeptUnderOneSpellingIsFoundByAnyOther) {
+  CountStore& store = Store();
+  // Kept before domains had one spelling: found as it was written.
+  store.Keep(Answer("Old-Spelling.com", "7", At(5)));
+  auto now = [] { return std::chrono::system_clock::time_point(At(8)); };
+  StoreKeptCounts kept(store, kSerp, 7, now);
+  LookupResult answer;
+  answer.name = "B\xc3\xbc" "cher.de";
+  answer.countText = "73871";
+  answer.count = 73871;
+  answer.askedAt = At(6);
+  kept.Keep(answer);
+  for (const char* spelling : {"b\xc3\xbc" "cher.de", "B\xc3\x9c" "CHER.DE", "xn--bcher-kva.de",
+                               "XN--BCHER-KVA.DE"}) {
+    const auto found = kept.Kept(spelling);
+    ASSERT_TRUE(found) << spelling;
+    EXPECT_EQ(found->countText, "73871");
+    EXPECT_THAT(HistoryOf(store, spelling), SizeIs(1)) << spelling;
+  }
+  EXPECT_FALSE(kept.Kept("b\xc3\xbc" "cher.com"));
+  ASSERT_TRUE(kept.Kept("Old-Spelling.com"));
+  EXPECT_EQ(kept.Kept("Old-Spelling.com")->countText, "7");
+  EXPECT_THAT(HistoryOf(store, "Old-Spelling.com"), SizeIs(1));
+  // A name that is no domain is kept as it is.
+  LookupResult phrase = answer;
+  phrase.name = "Two Words";
+  kept.Keep(phrase);
+  EXPECT_TRUE(kept.Kept("Two Words"));
+  EXPECT_FALSE(kept.Kept("two words"));
+}
+
 TEST(SourceIdentityTest, LabelIsTheHost) {
   const std::pair<std::string, std::string> cases[] = {
       {"https://serpapi.com/search.json?q={query}", "serpapi.com"},

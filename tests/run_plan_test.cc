@@ -71,6 +71,10 @@ TEST(PlannedRun, CountsEachNameOnceAndAsksTheStoreOnce) {
   PlannedRun none(nullptr, {"a", "b", "a"});
   EXPECT_EQ(none.plan().questions, 2);
   EXPECT_EQ(none.plan().kept, 0);
+  // Spellings of one domain are one question, as the run asks them.
+  PlannedRun spellings(nullptr, {"alpha-shop.com", "ALPHA-SHOP.COM", "b\xc3\xbc" "cher.de",
+                                 "xn--bcher-kva.de", "Two Words", "two words"});
+  EXPECT_EQ(spellings.plan().questions, 4);
 }
 
 }  // namespace

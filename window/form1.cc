@@ -435,7 +435,7 @@ void Form1::ShowCountHistory() {
     return;
   }
   const std::string& name = item->result().name;
-  CountHistoryDialog dialog(name, store->History(name), this);
+  CountHistoryDialog dialog(name, HistoryOf(*store, name), this);
   dialog.exec();
 }
 
