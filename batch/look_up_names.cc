@@ -115,7 +115,8 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     if (next < run.total() && queue.HasRoom()) {
       const int index = next++;
       const std::string& name = names[static_cast<std::size_t>(index)];
-      std::string key = nameKeys[static_cast<std::size_t>(index)];
+      // Each place is taken once: its key leaves the list with it.
+      std::string key = std::move(nameKeys[static_cast<std::size_t>(index)]);
       if (const auto known = answered.find(key); known != answered.end()) {
         run.ShowProgress();
         run.HandOn(index, known->second);

@@ -223,18 +223,8 @@ StandInTaskService& TheTaskService() {
   return service;
 }
 
-// The live SERP endpoint's form: a JSON task in a POST, basic sign-in.
 JsonSourceSettings TaskSettings() {
-  JsonSourceSettings json;
-  json.address = TheTaskService().Address() + "/v3/serp/google/organic/live/regular";
-  json.method = HttpMethod::kPost;
-  json.body = R"([{"keyword":{query},"location_code":2840,"language_code":"en"}])";
-  json.servicePercentDecodes = true;
-  json.signIn = SignIn::kBasic;
-  json.login = kBenchLogin;
-  json.countPointer = "/tasks/0/result/0/se_results_count";
-  json.messagePointers = {"/tasks/0/status_message", "/status_message"};
-  return json;
+  return LiveTaskForm(TheTaskService().Address(), kBenchLogin);
 }
 
 void JsonPostBatch(benchmark::State& state, int delayMs) {

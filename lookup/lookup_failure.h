@@ -6,11 +6,6 @@
 
 #include "web/download_outcome.h"
 
-// What a count source found wrong with an answer that held no count, in the
-// source's own terms: each source knows its own answers (a page asking for
-// JavaScript, a JSON body naming a used-up quota), the rules around it only
-// need to know what to tell the user and whether the next name would fare
-// the same.
 // What the user can do about a run stopped by a wall. The window and the
 // command line each word it in their own terms (see WallWords).
 enum class WallRemedy {
@@ -21,6 +16,11 @@ enum class WallRemedy {
   kRenewQuota,   // the service's quota is used up
 };
 
+// What a count source found wrong with an answer that held no count, in the
+// source's own terms: each source knows its own answers (a page asking for
+// JavaScript, a JSON body naming a used-up quota), the rules around it only
+// need to know what to tell the user and whether the next name would fare
+// the same.
 struct AnswerProblem {
   int code = 0;        // the source's own kind of problem, for its tests
   std::string reason;  // in plain words, as the line's tooltip shows it

@@ -313,6 +313,10 @@ run "$json_config" "" --history alpha.example
 grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z  42  127\.0\.0\.1$' <<<"$out" \
   && fail "a line not as described: $out"
 [ "$(sort -r <<<"$out")" = "$out" ] || fail "not newest first: $out"
+# A domain's history is found by any spelling of it.
+spelt="$out"
+run "$json_config" "" --history ALPHA.Example
+[ "$status" = 0 ] && [ "$out" = "$spelt" ] || fail "by another spelling: status $status, $out"
 run "$json_config" "" --history alpha.example nothing.example
 [ "$status" = 1 ] && grep -q "no kept answers for nothing.example" <<<"$err" \
   && [ "$(head -1 <<<"$out")" = "alpha.example:" ] || fail "status $status, out: $out, err: $err"

@@ -106,6 +106,38 @@ clipboard_is() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 wait_for 5 clipboard_is '0000  nothing.example' \
   || fail "clipboard holds: $(xclip -o -selection clipboard 2>&1)"
 
+# Ctrl+F5, pressed on the keyboard, asks again for every line whatever it
+# holds, kept counts or not; the page source asks no question first.
+xdotool key ctrl+F5
+asked_again() {
+  [ "$(wc -l <"$work/requests")" = 9 ] \
+    && [ "$(tail -4 "$work/requests" | sort)" = "$(sort <<<"$expected")" ]
+}
+wait_for 30 asked_again || fail "Ctrl+F5 asked: $(cat "$work/requests")"
+wait_for 10 sh -c "[ \"\$(xdotool getwindowname $win)\" = 'Google Brevantor' ]" \
+  || fail "caption stayed $(xdotool getwindowname "$win") after Ctrl+F5"
+
+# The list's menu, opened with the right button on the first line (menu:
+# Copy line, Copy all lines, Look up the names without a count, Ask again
+# for the selected lines, Count history…, ...): the selected line is asked
+# again, then its history shows.
+menu_item() {
+  xdotool mousemove --window "$win" 60 30 click 3
+  sleep 0.5
+  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return
+}
+menu_item 4
+wait_for 10 sh -c '[ "$(wc -l <"$0")" = 10 ] && [ "$(tail -1 "$0")" = nothing.example ]' \
+  "$work/requests" || fail "the selected line was not asked again: $(cat "$work/requests")"
+wait_for 10 sh -c "[ \"\$(xdotool getwindowname $win)\" = 'Google Brevantor' ]" \
+  || fail "caption stayed $(xdotool getwindowname "$win") after asking the line again"
+menu_item 5
+wait_for 10 xdotool search --name '^Count history$' >/dev/null || fail "no history window"
+xdotool key Escape
+wait_for 5 sh -c "! xdotool search --name '^Count history\$' >/dev/null" \
+  || fail "the history stayed"
+
 # The "?" button toggles the outer height, title bar and borders included,
 # between 2985 and 4000 twips.
 outer_height() {

@@ -274,7 +274,9 @@ TEST(ReadJsonCount, ASearchThatFoundNothingCountsZero) {
     const JsonReading got = ReadJsonCount(c.body, kPointer, c.status, {"/error", "/message"}, c.signs);
     EXPECT_EQ(got.kind, c.kind) << c.label;
     EXPECT_EQ(got.count, 0u) << c.label;
-    if (got.kind == Kind::kCount) EXPECT_EQ(got.message, "") << c.label;
+    if (got.kind == Kind::kCount) {
+      EXPECT_EQ(got.message, "") << c.label;
+    }
   }
 }
 

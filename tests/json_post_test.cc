@@ -27,19 +27,8 @@ constexpr char kLogin[] = "me@example.org";
 constexpr char kKey[] = "Pa55-word_only-mine";
 constexpr char kPageEngine[] = "http://127.0.0.1:9";
 
-// The live endpoint's form: a JSON array of one task, basic sign-in, and
-// the name's '%' and '+' sent encoded, since the service decodes them.
 JsonSourceSettings TaskForm(const std::string& service) {
-  JsonSourceSettings json;
-  json.address = service + "/v3/serp/google/organic/live/regular";
-  json.method = HttpMethod::kPost;
-  json.body = R"([{"keyword":{query},"location_code":2840,"language_code":"en"}])";
-  json.servicePercentDecodes = true;
-  json.signIn = SignIn::kBasic;
-  json.login = kLogin;
-  json.countPointer = "/tasks/0/result/0/se_results_count";
-  json.messagePointers = {"/tasks/0/status_message", "/status_message"};
-  return json;
+  return LiveTaskForm(service, kLogin);
 }
 
 // The same as a form.

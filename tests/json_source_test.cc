@@ -66,6 +66,17 @@ LookupSettings QuickRetries() {
 
 void ExpectNoKey(const std::string& text) { EXPECT_THAT(text, Not(HasSubstr(kKey))); }
 
+// Pastes n1.example ... n`count`.example into `view`, each answered by
+// `service` with `answer`.
+void PasteNamesAnswered(MemoryView& view, StandInJsonService& service, int count,
+                        const JsonAnswer& answer) {
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "n" + std::to_string(i) + ".example";
+    view.input += name + "\n";
+    service.Answer(name, answer);
+  }
+}
+
 class JsonSourceTest : public testing::Test {
  protected:
   LookupResult Look(const std::string& name, const std::string& flag = "n") {
@@ -380,11 +391,8 @@ TEST_F(JsonSourceTest, ARefusedKeyStopsTheRunAfterThreeNamesWithOneMessage) {
   ScopedWorkDir dir;
   FileService files;
   MemoryView view;
-  for (int i = 1; i <= 5; ++i) {
-    const std::string name = "n" + std::to_string(i) + ".example";
-    view.input += name + "\n";
-    service_.Answer(name, JsonAnswer::Error("Invalid API key " + std::string(kKey), 401));
-  }
+  PasteNamesAnswered(view, service_, 5,
+                     JsonAnswer::Error("Invalid API key " + std::string(kKey), 401));
   RunBatch(view, json_.lookup, files);
   EXPECT_EQ(service_.Requests().size(), 3u);
   ASSERT_EQ(view.results.size(), 5u);
@@ -418,12 +426,8 @@ TEST_F(JsonSourceTest, AUsedUpQuotaStopsTheRunAtOnceQuotingTheService) {
     ScopedWorkDir dir;
     FileService files;
     MemoryView view;
-    for (int i = 1; i <= 6; ++i) {
-      const std::string name = "n" + std::to_string(i) + ".example";
-      view.input += name + "\n";
-      service.Answer(name,
-                     JsonAnswer::Error("Your account has run out of searches.", 429));
-    }
+    PasteNamesAnswered(view, service, 6,
+                       JsonAnswer::Error("Your account has run out of searches.", 429));
     const auto start = Clock::now();
     RunBatch(view, lookup, files);
     EXPECT_LT(Clock::now() - start, milliseconds(1500)) << "a pause was waited out";
@@ -432,7 +436,9 @@ TEST_F(JsonSourceTest, AUsedUpQuotaStopsTheRunAtOnceQuotingTheService) {
     std::set<std::string> asked;
     for (const auto& request : service.Requests()) asked.insert(request.name);
     EXPECT_EQ(asked.size(), service.Requests().size());
-    if (inFlight == 1) EXPECT_EQ(asked.size(), 3u);
+    if (inFlight == 1) {
+      EXPECT_EQ(asked.size(), 3u);
+    }
     ASSERT_EQ(view.errors.size(), 1u);
     EXPECT_THAT(view.errors[0],
                 testing::StartsWith("The count service says the quota is used up: "
@@ -446,11 +452,7 @@ TEST_F(JsonSourceTest, AServiceThatKeepsAskingToSlowDownStopsTheRunInItsOwnWords
   ScopedWorkDir dir;
   FileService files;
   MemoryView view;
-  for (int i = 1; i <= 4; ++i) {
-    const std::string name = "n" + std::to_string(i) + ".example";
-    view.input += name + "\n";
-    service_.Answer(name, JsonAnswer::Status(429));
-  }
+  PasteNamesAnswered(view, service_, 4, JsonAnswer::Status(429));
   RunBatch(view, json_.lookup, files);
   EXPECT_EQ(service_.Requests().size(), 9u);  // three names, three tries each
   ASSERT_EQ(view.reasons.size(), 4u);

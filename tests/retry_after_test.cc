@@ -35,7 +35,9 @@ TEST(ParseRetryAfter, ReadsSecondsAndHttpDates) {
   for (const RetryAfterCase& c : cases) {
     const auto got = ParseRetryAfter(c.value, now);
     ASSERT_EQ(got.has_value(), c.seconds.has_value()) << '\'' << c.value << '\'';
-    if (got) EXPECT_EQ(got->count(), *c.seconds) << '\'' << c.value << '\'';
+    if (got) {
+      EXPECT_EQ(got->count(), *c.seconds) << '\'' << c.value << '\'';
+    }
   }
 }
 

@@ -61,6 +61,15 @@ JsonSourceSettings PresetOnStandIn(CountSourceDialog::Preset preset,
   return json;
 }
 
+// A settings file at `path` whose count source is the JSON service `json`.
+void WriteJsonSource(const QString& path, JsonSourceSettings json) {
+  SourceChoice choice;
+  choice.kind = SourceChoice::Kind::kJson;
+  choice.json = std::move(json);
+  QSettings settings(path, QSettings::IniFormat);
+  WriteSourceChoice(settings, choice);
+}
+
 TEST(ServicePresets, EachIsUsableAndFoundAgainByItsForm) {
   for (std::size_t i = 0; i < ServicePresets().size(); ++i) {
     JsonSourceSettings json = ServicePresets()[i].json;
@@ -165,15 +174,10 @@ TEST(DataForSeoWindowTest, TheKeyGoesOnlyInTheAuthorizationHeader) {
   service.AnswerTaskError("b.example", 40501, std::string("Bad request for ") + kKey);
   const QString settingsFile =
       QString::fromStdString(dir.path() + "/config/brevantor.conf");
-  {
-    SourceChoice choice;
-    choice.kind = SourceChoice::Kind::kJson;
-    choice.json =
-        PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service.Address());
-    choice.json.login = kLogin;
-    QSettings settings(settingsFile, QSettings::IniFormat);
-    WriteSourceChoice(settings, choice);
-  }
+  JsonSourceSettings dataForSeo =
+      PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service.Address());
+  dataForSeo.login = kLogin;
+  WriteJsonSource(settingsFile, dataForSeo);
   ApiKeyStore keys(std::string{kKey});
   FakeBrowser browser{ShortLimits()};
   Form1 form(SourceSetup{kPageEngine, settingsFile, &keys}, browser);
@@ -204,12 +208,17 @@ TEST(DataForSeoWindowTest, TheKeyGoesOnlyInTheAuthorizationHeader) {
     EXPECT_TRUE(task.signedIn);
     EXPECT_THAT(task.target, Not(HasSubstr(kKey)));
     EXPECT_THAT(task.body, Not(HasSubstr(kKey)));
-    for (const auto& [field, value] : task.headers)
-      if (field != "Authorization") EXPECT_THAT(value, Not(HasSubstr(kKey))) << field;
+    for (const auto& [field, value] : task.headers) {
+      if (field != "Authorization") {
+        EXPECT_THAT(value, Not(HasSubstr(kKey))) << field;
+      }
+    }
   }
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
-    if (entry.is_regular_file())
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    if (entry.is_regular_file()) {
       EXPECT_THAT(ReadWholeFile(entry.path()), Not(HasSubstr(kKey))) << entry.path();
+    }
+  }
 }
 
 // ---- the dialog --------------------------------------------------------
@@ -355,13 +364,8 @@ TEST(DialogTryTest, ShowsTheAccountsFiguresAfterTheCount) {
   service.SetAccount(StandInJsonService::AccountBody(958, 1000));
   service.Answer("example.com", JsonAnswer::Count(617000000));
   const QString settingsFile = QString::fromStdString(dir.path() + "/brevantor.conf");
-  {
-    SourceChoice choice;
-    choice.kind = SourceChoice::Kind::kJson;
-    choice.json = PresetOnStandIn(CountSourceDialog::kSerpApiPreset, service.Address());
-    QSettings settings(settingsFile, QSettings::IniFormat);
-    WriteSourceChoice(settings, choice);
-  }
+  WriteJsonSource(settingsFile,
+                  PresetOnStandIn(CountSourceDialog::kSerpApiPreset, service.Address()));
   ApiKeyStore keys(std::string{kKey});
   FakeBrowser browser{ShortLimits()};
   Form1 form(SourceSetup{kPageEngine, settingsFile, &keys}, browser);

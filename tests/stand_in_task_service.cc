@@ -165,3 +165,16 @@ std::vector<StandInTaskService::Task> StandInTaskService::Tasks() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return tasks_;
 }
+
+JsonSourceSettings LiveTaskForm(const std::string& address, const std::string& login) {
+  JsonSourceSettings json;
+  json.address = address + "/v3/serp/google/organic/live/regular";
+  json.method = HttpMethod::kPost;
+  json.body = R"([{"keyword":{query},"location_code":2840,"language_code":"en"}])";
+  json.servicePercentDecodes = true;
+  json.signIn = SignIn::kBasic;
+  json.login = login;
+  json.countPointer = "/tasks/0/result/0/se_results_count";
+  json.messagePointers = {"/tasks/0/status_message", "/status_message"};
+  return json;
+}

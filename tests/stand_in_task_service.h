@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "lookup/json_source_settings.h"
+
 namespace httplib {
 class Server;
 }
@@ -66,3 +68,9 @@ class StandInTaskService {
   std::map<std::string, std::pair<int, std::string>> taskErrors_;
   std::vector<Task> tasks_;
 };
+
+// The live SERP endpoint's form, as a count source asks it, pointed at the
+// stand-in at `address`: a JSON array of one task in a POST, basic sign-in
+// as `login`, and the name's '%' and '+' sent encoded, since the service
+// decodes them.
+JsonSourceSettings LiveTaskForm(const std::string& address, const std::string& login);
