@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "batch/domain_word.h"
 
@@ -21,23 +22,67 @@ constexpr std::uint32_t kValidityOnly = UIDNA_ERROR_LABEL_TOO_LONG |
                                         UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
                                         UIDNA_ERROR_HYPHEN_3_4;
 
+// The key of a domain-like name whose labels hold only ASCII letters,
+// digits and inner hyphens, none of them punycode: UTS 46 maps such a name
+// to itself in lower case and finds nothing wrong with it but what
+// kValidityOnly lets pass. Any other name is left to UTS 46.
+std::optional<std::string> PlainAsciiKey(std::string_view name) {
+  std::string key(1, kDomainKey);
+  key.reserve(name.size() + 1);
+  std::size_t labelStart = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    const char c = i < name.size() ? name[i] : '.';
+    if (c == '.') {
+      const std::string_view label = name.substr(labelStart, i - labelStart);
+      if (label.empty() || label.front() == '-' || label.back() == '-') return std::nullopt;
+      if (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+          label[2] == '-' && label[3] == '-')
+        return std::nullopt;
+      labelStart = i + 1;
+      if (i == name.size()) break;
+      key += c;
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
+      key += c;
+    } else if (c >= 'A' && c <= 'Z') {
+      key += static_cast<char>(c | 0x20);
+    } else {
+      return std::nullopt;
+    }
+  }
+  // Whether it is domain-like (a dot, and a letter in the last label) is
+  // for IsDomainLikeWord to say, as for any name.
+  if (!IsDomainLikeWord(name)) return std::nullopt;
+  return key;
+}
+
 }  // namespace
 
 void NameKeys::Close::operator()(UIDNA* idna) const { uidna_close(idna); }
 
-NameKeys::NameKeys() {
-  UErrorCode status = U_ZERO_ERROR;
-  // Non-transitional: 'ß' and the joiners are letters of their own, as
-  // registries have them since IDNA 2008.
-  UIDNA* idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
-  if (U_SUCCESS(status)) idna_.reset(idna);
-}
+NameKeys::NameKeys() = default;
 
 NameKeys::~NameKeys() = default;
 
+const UIDNA* NameKeys::Uts46() const {
+  std::call_once(opened_, [this] {
+    UErrorCode status = U_ZERO_ERROR;
+    // Non-transitional: 'ß' and the joiners are letters of their own, as
+    // registries have them since IDNA 2008.
+    UIDNA* idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII, &status);
+    if (U_SUCCESS(status)) idna_.reset(idna);
+  });
+  return idna_.get();
+}
+
 std::string NameKeys::KeyOf(std::string_view name) const {
+  if (std::optional<std::string> plain = PlainAsciiKey(name)) return std::move(*plain);
+  return KeyByUts46(name);
+}
+
+std::string NameKeys::KeyByUts46(std::string_view name) const {
   constexpr std::size_t kLongest = std::numeric_limits<int32_t>::max() / 2;
-  if (idna_ && name.size() < kLongest && IsDomainLikeWord(name)) {
+  const UIDNA* idna = name.size() < kLongest && IsDomainLikeWord(name) ? Uts46() : nullptr;
+  if (idna) {
     // Mapping rarely makes a name much longer; when it does, ICU says how
     // long and the second try fits.
     std::string ascii(name.size() + 64, '\0');
@@ -45,7 +90,7 @@ std::string NameKeys::KeyOf(std::string_view name) const {
       UErrorCode status = U_ZERO_ERROR;
       UIDNAInfo info = UIDNA_INFO_INITIALIZER;
       const int32_t length = uidna_nameToASCII_UTF8(
-          idna_.get(), name.data(), static_cast<int32_t>(name.size()), ascii.data(),
+          idna, name.data(), static_cast<int32_t>(name.size()), ascii.data(),
           static_cast<int32_t>(ascii.size()), &info, &status);
       if (status == U_BUFFER_OVERFLOW_ERROR) {
         ascii.resize(static_cast<std::size_t>(length));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -32,9 +33,17 @@ class NameKeys {
   // spelling.
   std::string SpellingOf(std::string_view name) const;
 
+  // KeyOf without its shortcut for names of ASCII letters, digits and
+  // hyphens alone: always worked out by UTS 46. The two must agree.
+  std::string KeyByUts46(std::string_view name) const;
+
  private:
   struct Close {
     void operator()(UIDNA* idna) const;
   };
-  std::unique_ptr<UIDNA, Close> idna_;
+  // Opened by the first name that needs it: most lists are plain ASCII, and
+  // UTS 46 brings in tables of a megabyte or so.
+  const UIDNA* Uts46() const;
+  mutable std::once_flag opened_;
+  mutable std::unique_ptr<UIDNA, Close> idna_;
 };
