@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,10 @@ std::string ResultLine(const std::string& countText, const std::string& name);
 // The line of a lookup's result.
 std::string ResultLine(const LookupResult& result);
 
-// A result line with its sort keys taken out once, for a list that compares
-// its lines often. The order of the result list, fewest results first:
+// The sort keys of a result line, taken out once, for a list that compares
+// its lines often and keeps each line's count text and name anyway (it
+// holds no copy of them). The order of the result list, fewest results
+// first:
 // - by the count taken as a whole number (of any length), smallest first;
 //   counts that are not a number ("????") after every number, among
 //   themselves by their text;
@@ -27,6 +31,24 @@ std::string ResultLine(const LookupResult& result);
 //   'Éclair2' follows 'éclair1');
 // - then by the whole line in byte order, so that the order is total.
 // Needs no locale.
+class ResultLineOrder {
+ public:
+  ResultLineOrder(std::string_view countText, std::string_view name);
+  // Whether the line of `countA` and `nameA`, whose keys are `a`, comes
+  // before that of `countB` and `nameB`, whose keys are `b`.
+  static bool Before(const ResultLineOrder& a, std::string_view countA,
+                     std::string_view nameA, const ResultLineOrder& b,
+                     std::string_view countB, std::string_view nameB);
+
+ private:
+  // The name with its case folded; none when that is the name itself, as it
+  // is for most names.
+  std::shared_ptr<const std::string> foldedName_;
+  std::uint32_t leadingZeros_ = 0;  // of a numeric count
+  bool numeric_ = false;
+};
+
+// A result line with its sort keys (ResultLineOrder).
 class SortableResultLine {
  public:
   SortableResultLine(const std::string& countText, const std::string& name);
@@ -36,8 +58,6 @@ class SortableResultLine {
 
  private:
   std::string line_;
-  std::size_t countEnd_ = 0;     // the count's end in the line
-  std::size_t digitsStart_ = 0;  // a numeric count's digits without leading zeros
-  bool numeric_ = false;
-  std::string foldedName_;
+  std::size_t countEnd_ = 0;  // the count's end in the line
+  ResultLineOrder order_;
 };

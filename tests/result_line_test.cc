@@ -52,6 +52,36 @@ TEST(ResultOrder, FewestResultsFirstThenByNameWhateverTheCaseThenFailures) {
   for (const SortableResultLine& line : lines) got.push_back(line.line());
   for (const auto& [count, name] : expected) want.push_back(ResultLine(count, name));
   EXPECT_EQ(got, want);
+
+  // The window's list keys each line by its count text as the source gave
+  // it, unpadded, and sorts the same.
+  std::vector<std::pair<ResultLineOrder, std::size_t>> keyed;
+  for (std::size_t i = expected.size(); i-- > 0;)
+    keyed.emplace_back(ResultLineOrder(expected[i].first, expected[i].second), i);
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    return ResultLineOrder::Before(a.first, expected[a.second].first,
+                                   expected[a.second].second, b.first,
+                                   expected[b.second].first, expected[b.second].second);
+  });
+  std::vector<std::string> keyedLines;
+  for (const auto& [order, i] : keyed)
+    keyedLines.push_back(ResultLine(expected[i].first, expected[i].second));
+  EXPECT_EQ(keyedLines, want);
+}
+
+// ASCII names are folded without ICU. Each pair of ASCII characters must
+// come in the order they come in with a letter outside ASCII after them,
+// which ICU folds.
+TEST(ResultOrder, AsciiNamesFoldAsUnicodeFoldsThem) {
+  const std::string e = "\xc3\xa9";  // é
+  for (int a = 1; a < 0x80; ++a) {
+    for (int b = 1; b < 0x80; ++b) {
+      const std::string na(1, static_cast<char>(a)), nb(1, static_cast<char>(b));
+      ASSERT_EQ(SortableResultLine("7", na) < SortableResultLine("7", nb),
+                SortableResultLine("7", na + e) < SortableResultLine("7", nb + e))
+          << a << " " << b;
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
-#include <QStringListModel>
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
@@ -34,6 +33,7 @@
 #include "window/count_source_dialog.h"
 #include "window/paste_box.h"
 #include "window/result_columns.h"
+#include "window/name_list_model.h"
 #include "window/result_item.h"
 #include "window/source_words.h"
 #include "window/source_try.h"
@@ -145,7 +145,7 @@ void Form1::Build() {
   Command1->setText("Enter domain list and click here");
 
   List1 = Place<QListView>(this, "List1", twips::Rect(120, 3600, 4215, 255));
-  names_ = new QStringListModel(List1);
+  names_ = new NameListModel(List1);
   List1->setModel(names_);
   List1->hide();
 
@@ -275,7 +275,7 @@ void Form1::Command2_Click() {
     driver_->Stop();
     return;
   }
-  names_->setStringList({});
+  names_->Clear();
   List2->clear();
   Text1->setPlainText(QString());
   ShowInputFace();
@@ -293,7 +293,7 @@ void Form1::List2_DblClick() {
   if (driver_->busy()) return;
   const auto* selected = dynamic_cast<const ResultItem*>(List2->currentItem());
   const std::string name =
-      selected && selected->isSelected() ? selected->result().name : std::string();
+      selected && selected->isSelected() ? selected->name() : std::string();
   const std::optional<SourceMaker> source = SourceForRun();
   if (!source) return;
   if (!PrepareKept(false)) return;
@@ -322,7 +322,7 @@ void Form1::LookUpAgain() {
   std::vector<QListWidgetItem*> lines;
   for (int i = 0; i < List2->count(); ++i)
     if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i));
-        item && !item->result().counted())
+        item && !item->counted())
       lines.push_back(List2->item(i));
   if (lines.empty()) {
     ShowError("Every line has a count: there is nothing to ask again.");
@@ -352,8 +352,8 @@ void Form1::AskAgainFor(const std::vector<QListWidgetItem*>& lines, bool ignoreK
   std::unordered_map<std::string, std::vector<QListWidgetItem*>> old;
   for (QListWidgetItem* line : lines)
     if (const auto* item = dynamic_cast<const ResultItem*>(line)) {
-      names.push_back(item->result().name);
-      old[item->result().name].push_back(line);
+      names.push_back(item->name());
+      old[item->name()].push_back(line);
     }
   if (names.empty()) {
     ShowError("Every line has a count: there is nothing to ask again.");
@@ -434,7 +434,7 @@ void Form1::ShowCountHistory() {
     ShowError("Counts are not kept: there is no history.");
     return;
   }
-  const std::string& name = item->result().name;
+  const std::string& name = item->name();
   CountHistoryDialog dialog(name, HistoryOf(*store, name), this);
   dialog.exec();
 }
@@ -483,14 +483,14 @@ void Form1::CopySelectedLine() {
                              ? nullptr
                              : dynamic_cast<const ResultItem*>(selected.first()))
     QGuiApplication::clipboard()->setText(
-        QString::fromStdString(ResultLine(item->result())));
+        QString::fromStdString(ResultLine(item->countText(), item->name())));
 }
 
 void Form1::CopyAllLines() {
   std::string all;
   for (int i = 0; i < List2->count(); ++i)
     if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i)))
-      all += ResultLine(item->result()) + '\n';
+      all += ResultLine(item->countText(), item->name()) + '\n';
   QGuiApplication::clipboard()->setText(QString::fromStdString(all));
 }
 
@@ -627,16 +627,13 @@ void Form1::ShowInputFace() {
 }
 
 void Form1::AppendNames(const std::vector<std::string>& names) {
-  QStringList all = names_->stringList();
-  all.reserve(all.size() + static_cast<qsizetype>(names.size()));
-  for (const std::string& name : names) all.append(QString::fromStdString(name));
-  names_->setStringList(all);
+  names_->Append(names);
 }
 
 int Form1::NameCount() { return names_->rowCount(); }
 
 std::string Form1::NameAt(int index) {
-  return names_->stringList().at(index).toStdString();
+  return std::string(names_->NameAt(static_cast<std::size_t>(index)));
 }
 
 void Form1::ClearResults() { List2->clear(); }

@@ -20,7 +20,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
-class QStringListModel;
+class NameListModel;
 
 // The program's only window. Two faces share one space: the input face (the
 // paste box and the start button) and the result face (the sorted result list
@@ -127,7 +127,7 @@ class Form1 : public QWidget, public BatchView {
   // The hidden names list is never shown: a plain list of strings behind a
   // list view holds a long paste far more cheaply than list items.
   QListView* List1;
-  QStringListModel* names_;
+  NameListModel* names_;
   QListWidget* List2;
   ResultColumns* columns_;  // draws List2's lines
   QPlainTextEdit* Text1;

@@ -11,11 +11,11 @@
 namespace {
 
 QString CountOf(const ResultItem& item) {
-  return QString::fromStdString(PaddedCount(item.result().countText));
+  return QString::fromStdString(PaddedCount(item.countText()));
 }
 
 QString NameOf(const ResultItem& item) {
-  return QString::fromStdString(item.result().name);
+  return QString::fromStdString(item.name());
 }
 
 // The gap between a line's count and its name: the line's two blanks.

@@ -2,24 +2,79 @@
 
 #include <QDateTime>
 
-ResultItem::ResultItem(LookupResult result) : result_(std::move(result)), line_(result_) {}
+namespace {
+
+// A failure that says nothing but how often the source was asked, which a
+// counted lookup carries.
+bool SaysOnlyTries(const LookupFailure& failure) {
+  return failure.kind == LookupFailure::Kind::kNone && !failure.answerBlocks &&
+         failure.download == DownloadOutcome::Kind::kOk && failure.status == 0 &&
+         failure.reason.empty() && !failure.wall;
+}
+
+// The count text a line needs not keep: the count's own digits, or
+// kFailedCount for a line without one.
+std::string UsualCountText(const std::optional<std::uint64_t>& count) {
+  return count ? std::to_string(*count) : std::string(kFailedCount);
+}
+
+}  // namespace
+
+struct ResultItem::Rare {
+  std::optional<std::string> countText;
+  std::optional<LookupFailure> failure;
+};
+
+ResultItem::ResultItem(const LookupResult& result)
+    : name_(result.name),
+      count_(result.count.value_or(0)),
+      askedAt_(result.askedAt ? result.askedAt->time_since_epoch().count() : 0),
+      order_(result.countText, result.name),
+      tries_(result.failure.tries),
+      hasCount_(result.count.has_value()),
+      hasAskedAt_(result.askedAt.has_value()),
+      kept_(result.kept) {
+  Rare rare;
+  if (result.countText != UsualCountText(result.count)) rare.countText = result.countText;
+  if (!SaysOnlyTries(result.failure)) rare.failure = result.failure;
+  if (rare.countText || rare.failure) rare_ = std::make_unique<const Rare>(std::move(rare));
+}
+
+ResultItem::~ResultItem() = default;
+
+std::string ResultItem::countText() const {
+  if (rare_ && rare_->countText) return *rare_->countText;
+  return UsualCountText(hasCount_ ? std::optional<std::uint64_t>(count_) : std::nullopt);
+}
+
+LookupResult ResultItem::result() const {
+  LookupResult result;
+  result.name = name_;
+  result.countText = countText();
+  if (hasCount_) result.count = count_;
+  if (rare_ && rare_->failure) result.failure = *rare_->failure;
+  result.failure.tries = tries_;
+  if (hasAskedAt_) result.askedAt = std::chrono::sys_seconds(std::chrono::seconds(askedAt_));
+  result.kept = kept_;
+  return result;
+}
 
 QString ResultItem::Note() const {
   // A kept count looks like any other; only its note says it was not asked
   // for now, and how to ask again.
-  if (result_.kept && result_.askedAt)
+  if (kept_ && hasAskedAt_)
     return "counted " +
-           QDateTime::fromSecsSinceEpoch(result_.askedAt->time_since_epoch().count())
-               .toString("yyyy-MM-dd HH:mm") +
+           QDateTime::fromSecsSinceEpoch(askedAt_).toString("yyyy-MM-dd HH:mm") +
            ", kept (Ctrl+F5 asks again)";
-  return QString::fromStdString(Describe(result_.failure));
+  if (!rare_ || !rare_->failure) return QString();
+  return QString::fromStdString(Describe(*rare_->failure));
 }
 
 QVariant ResultItem::data(int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-      return QString::fromStdString(line_.line());
+      return QString::fromStdString(ResultLine(countText(), name_));
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole: {  // a screen reader reads this, not the tooltip
       QString note = Note();
@@ -33,5 +88,6 @@ QVariant ResultItem::data(int role) const {
 bool ResultItem::operator<(const QListWidgetItem& other) const {
   const auto* that = dynamic_cast<const ResultItem*>(&other);
   if (!that) return QListWidgetItem::operator<(other);
-  return line_ < that->line_;
+  return ResultLineOrder::Before(order_, countText(), name_, that->order_, that->countText(),
+                                 that->name_);
 }

@@ -2,26 +2,46 @@
 
 #include <QListWidgetItem>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "batch/result_line.h"
 #include "lookup/lookup_result.h"
 
-// A line of the result list. It holds the lookup's result, which every
+// A line of the result list. It keeps the lookup's result, which every
 // action on the line reads; the text shown is made from it. Kept in the
 // result lines' own order (fewest results first, see result_line.h), with
 // the reason for a failed count as its tooltip and accessible description.
-// The text and the reason are made when the list asks for them, not kept a
-// second time as Qt's strings: a run lists thousands of lines.
+// A run lists thousands of lines, so a line weighs what most lines need: the
+// text and the reason are made when the list asks for them, and what few
+// lines have (a failure, a count text that is not the count's own digits)
+// is kept apart.
 class ResultItem : public QListWidgetItem {
  public:
-  explicit ResultItem(LookupResult result);
-  const LookupResult& result() const { return result_; }
+  explicit ResultItem(const LookupResult& result);
+  ~ResultItem() override;
+  // The lookup's result, as it was handed in.
+  LookupResult result() const;
+  const std::string& name() const { return name_; }
+  // The count as the source gave it, unpadded.
+  std::string countText() const;
+  bool counted() const { return hasCount_; }
   QVariant data(int role) const override;
   bool operator<(const QListWidgetItem& other) const override;
 
  private:
+  struct Rare;
   // The tooltip: why there is no count, or when a kept count was taken.
   QString Note() const;
 
-  LookupResult result_;
-  SortableResultLine line_;
+  std::string name_;
+  std::uint64_t count_ = 0;
+  std::int64_t askedAt_ = 0;  // seconds since the epoch, in UTC
+  std::unique_ptr<const Rare> rare_;  // none for most lines
+  ResultLineOrder order_;
+  int tries_ = 0;
+  bool hasCount_ = false;
+  bool hasAskedAt_ = false;
+  bool kept_ = false;
 };
