@@ -1,6 +1,7 @@
 #include "web/download.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +50,15 @@ TEST_F(DownloadTest, WritesThePageAndReusesTheConnection) {
   ASSERT_EQ(ports.size(), 2u);
   EXPECT_EQ(ports[0], ports[1]);
   EXPECT_EQ(dir_.FileNames(), std::vector<std::string>{"page.html"});
+}
+
+// GnuTLS, which libcurl brings along, looks for this hook in the program
+// before its own and, finding it, skips setting itself up.
+TEST(CurlOnDemandTest, TheProgramExportsTheHookThatSparesGnuTlsItsSettingUp) {
+  using Hook = int (*)();
+  const auto hook = reinterpret_cast<Hook>(dlsym(RTLD_DEFAULT, "_gnutls_global_init_skip"));
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(hook(), 1);
 }
 
 TEST_F(DownloadTest, FollowsARedirect) {

@@ -23,6 +23,11 @@ grep -q 'libqt6keychain' <<<"$plugin_links" || fail "the keyring plugin does not
 program_links="$(ldd "$program")"
 if grep -E 'keychain|libsecret' <<<"$program_links"; then fail "the program links the keyring"; fi
 
+# GnuTLS, which libcurl brings along for LDAP and RTMP alone, skips setting
+# itself up when the program exports its hook for that.
+nm -D --defined-only "$program" | grep -q ' _gnutls_global_init_skip$' ||
+  fail "the program does not export the hook that spares GnuTLS's setting up"
+
 home="$(mktemp -d)"
 cleanup() {
   if [ -n "${pid:-}" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi

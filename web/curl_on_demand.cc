@@ -18,6 +18,18 @@
 #include <mutex>
 #include <string>
 
+// libcurl brings GnuTLS along only for its LDAP and RTMP support, which this
+// program never uses (its TLS is OpenSSL's), and which set GnuTLS up
+// themselves before they use it. Unless told otherwise, GnuTLS sets itself up
+// the moment it is loaded, which costs the first question close to a
+// megabyte for nothing. GnuTLS asks this hook, looked up in the program
+// before its own, whether to skip that; the link option beside this library
+// exports it. Setting GNUTLS_NO_IMPLICIT_INIT would do the same, but it would
+// be passed on to the browser and whatever else the program starts.
+extern "C" int _gnutls_global_init_skip() {  // NOLINT(bugprone-reserved-identifier)
+  return 1;
+}
+
 namespace {
 
 constexpr char kSoname[] = "libcurl.so.4";
