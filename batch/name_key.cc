@@ -22,35 +22,27 @@ constexpr std::uint32_t kValidityOnly = UIDNA_ERROR_LABEL_TOO_LONG |
                                         UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
                                         UIDNA_ERROR_HYPHEN_3_4;
 
-// The key of a domain-like name whose labels hold only ASCII letters,
-// digits and inner hyphens, none of them punycode: UTS 46 maps such a name
-// to itself in lower case and finds nothing wrong with it but what
-// kValidityOnly lets pass. Any other name is left to UTS 46.
+// The key of a domain-like name of ASCII letters, digits, hyphens and dots
+// alone, with no punycode label: UTS 46 maps such a name to itself in lower
+// case and finds nothing wrong with it but what kValidityOnly lets pass.
+// Any other name is left to UTS 46.
 std::optional<std::string> PlainAsciiKey(std::string_view name) {
   std::string key(1, kDomainKey);
   key.reserve(name.size() + 1);
-  std::size_t labelStart = 0;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    const char c = i < name.size() ? name[i] : '.';
-    if (c == '.') {
-      const std::string_view label = name.substr(labelStart, i - labelStart);
-      if (label.empty() || label.front() == '-' || label.back() == '-') return std::nullopt;
-      if (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
-          label[2] == '-' && label[3] == '-')
-        return std::nullopt;
-      labelStart = i + 1;
-      if (i == name.size()) break;
-      key += c;
-    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
-      key += c;
-    } else if (c >= 'A' && c <= 'Z') {
-      key += static_cast<char>(c | 0x20);
-    } else {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if ((i == 0 || name[i - 1] == '.') && name.size() - i >= 4 && (c | 0x20) == 'x' &&
+        (name[i + 1] | 0x20) == 'n' && name[i + 2] == '-' && name[i + 3] == '-')
       return std::nullopt;
-    }
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')
+      key += c;
+    else if (c >= 'A' && c <= 'Z')
+      key += static_cast<char>(c | 0x20);
+    else
+      return std::nullopt;
   }
-  // Whether it is domain-like (a dot, and a letter in the last label) is
-  // for IsDomainLikeWord to say, as for any name.
+  // Empty labels, hyphens at a label's ends and a last label without a
+  // letter make a name that is not domain-like, compared as it is.
   if (!IsDomainLikeWord(name)) return std::nullopt;
   return key;
 }

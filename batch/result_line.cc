@@ -32,15 +32,18 @@ std::string Folded(std::string_view text) {
 
 }  // namespace
 
-std::string PaddedCount(const std::string& countText) {
+std::string PaddedCount(std::string_view countText) {
   std::string padded;
   if (countText.size() < 4) padded.assign(4 - countText.size(), '0');
   padded += countText;
   return padded;
 }
 
-std::string ResultLine(const std::string& countText, const std::string& name) {
-  return PaddedCount(countText) + "  " + name;
+std::string ResultLine(std::string_view countText, std::string_view name) {
+  std::string line = PaddedCount(countText);
+  line += "  ";
+  line += name;
+  return line;
 }
 
 std::string ResultLine(const LookupResult& result) {
@@ -68,16 +71,13 @@ bool ResultLineOrder::Before(const ResultLineOrder& a, std::string_view countA,
     const std::string_view db = countB.substr(b.leadingZeros_);
     if (da.size() != db.size()) return da.size() < db.size();
     if (const int c = da.compare(db); c != 0) return c < 0;
-  } else if (const int c = PaddedCount(std::string(countA))
-                               .compare(PaddedCount(std::string(countB)));
-             c != 0) {
+  } else if (const int c = PaddedCount(countA).compare(PaddedCount(countB)); c != 0) {
     return c < 0;
   }
   const std::string_view fa = a.foldedName_ ? *a.foldedName_ : nameA;
   const std::string_view fb = b.foldedName_ ? *b.foldedName_ : nameB;
   if (const int c = fa.compare(fb); c != 0) return c < 0;
-  return ResultLine(std::string(countA), std::string(nameA)) <
-         ResultLine(std::string(countB), std::string(nameB));
+  return ResultLine(countA, nameA) < ResultLine(countB, nameB);
 }
 
 SortableResultLine::SortableResultLine(const std::string& countText,

@@ -14,8 +14,8 @@ struct LookupResult;
 
 // The count as a line shows it: padded on the left with "0" to four
 // characters ('0007', '2340000', '????').
-std::string PaddedCount(const std::string& countText);
-std::string ResultLine(const std::string& countText, const std::string& name);
+std::string PaddedCount(std::string_view countText);
+std::string ResultLine(std::string_view countText, std::string_view name);
 // The line of a lookup's result.
 std::string ResultLine(const LookupResult& result);
 

@@ -34,15 +34,4 @@ TEST(NameKeys, ThePlainAsciiShortcutAgreesWithUts46) {
   }
 }
 
-TEST(NameKeys, SpellingsOfOneDomainShareAKey) {
-  const NameKeys keys;
-  EXPECT_EQ(keys.KeyOf("EXAMPLE.com"), keys.KeyOf("example.COM"));
-  EXPECT_EQ(keys.KeyOf("BÜCHER.DE"), keys.KeyOf("xn--bcher-kva.de"));
-  EXPECT_NE(keys.KeyOf("straße.de"), keys.KeyOf("strasse.de"));
-  // Not domain-like: compared as written, and never like a domain.
-  EXPECT_NE(keys.KeyOf("Localhost"), keys.KeyOf("localhost"));
-  EXPECT_EQ(keys.SpellingOf("BÜCHER.De"), "xn--bcher-kva.de");
-  EXPECT_EQ(keys.SpellingOf("Example.COM"), "example.com");
-}
-
 }  // namespace

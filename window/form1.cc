@@ -31,9 +31,9 @@
 
 #include "window/count_history_dialog.h"
 #include "window/count_source_dialog.h"
+#include "window/name_list_model.h"
 #include "window/paste_box.h"
 #include "window/result_columns.h"
-#include "window/name_list_model.h"
 #include "window/result_item.h"
 #include "window/source_words.h"
 #include "window/source_try.h"
@@ -483,14 +483,14 @@ void Form1::CopySelectedLine() {
                              ? nullptr
                              : dynamic_cast<const ResultItem*>(selected.first()))
     QGuiApplication::clipboard()->setText(
-        QString::fromStdString(ResultLine(item->countText(), item->name())));
+        QString::fromStdString(item->line()));
 }
 
 void Form1::CopyAllLines() {
   std::string all;
   for (int i = 0; i < List2->count(); ++i)
     if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i)))
-      all += ResultLine(item->countText(), item->name()) + '\n';
+      all += item->line() + '\n';
   QGuiApplication::clipboard()->setText(QString::fromStdString(all));
 }
 

@@ -20,6 +20,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
+
 class NameListModel;
 
 // The program's only window. Two faces share one space: the input face (the
@@ -124,8 +125,8 @@ class Form1 : public QWidget, public BatchView {
   QPushButton* Command2;
   QPushButton* Command3;
   QPushButton* Command4;
-  // The hidden names list is never shown: a plain list of strings behind a
-  // list view holds a long paste far more cheaply than list items.
+  // The hidden names list is never shown: its names as one block of text
+  // behind a list view hold a long paste far more cheaply than list items.
   QListView* List1;
   NameListModel* names_;
   QListWidget* List2;

@@ -74,7 +74,7 @@ QVariant ResultItem::data(int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-      return QString::fromStdString(ResultLine(countText(), name_));
+      return QString::fromStdString(line());
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole: {  // a screen reader reads this, not the tooltip
       QString note = Note();

@@ -27,6 +27,8 @@ class ResultItem : public QListWidgetItem {
   // The count as the source gave it, unpadded.
   std::string countText() const;
   bool counted() const { return hasCount_; }
+  // The line as the list shows it and copies it ('0007  example.com').
+  std::string line() const { return ResultLine(countText(), name_); }
   QVariant data(int role) const override;
   bool operator<(const QListWidgetItem& other) const override;
 
