@@ -5,11 +5,8 @@
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <QApplication>
 #include <QListWidget>
@@ -20,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -30,6 +26,7 @@
 #include "store/store_kept_counts.h"
 #include "batch/batch_run.h"
 #include "batch/result_line.h"
+#include "bench/bench_names.h"
 #include "lookup/json_source.h"
 #include "lookup/json_source_settings.h"
 #include "lookup/lookup_result.h"
@@ -58,12 +55,6 @@ std::string Listing(int lines) {
   for (int i = 1; i <= lines; ++i)
     text += std::to_string(i) + ". 01/14/03 - name" + std::to_string(i) + ".com (PR " +
             std::to_string(i % 7) + ")\n";
-  return text;
-}
-
-std::string Names(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += "name" + std::to_string(i) + ".com\n";
   return text;
 }
 
@@ -556,9 +547,8 @@ class Collect : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
 };
 
-// Runs this program again in `mode` and returns what it printed as a number.
-double Child(const char* self, const char* mode) {
-  std::string command = std::string("'") + self + "' " + mode;
+// The number a command prints, or -1 when it prints none.
+double NumberFrom(const std::string& command) {
   FILE* p = popen(command.c_str(), "r");
   double value = -1;
   if (p) {
@@ -566,14 +556,6 @@ double Child(const char* self, const char* mode) {
     pclose(p);
   }
   return value;
-}
-
-long PeakRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
 }
 
 // Seconds from just before exec of `program` until it reports its window
@@ -610,65 +592,12 @@ std::string Fmt(const char* format, double v) {
   return buf;
 }
 
-// Starts the stand-in engine in a process of its own, so that its threads
-// and buffers are not counted as the window's memory. The engine ends with
-// this process. Returns its address, or "" when it could not start.
-std::string EngineInAChild() {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  if (child < 0) return {};
-  if (child == 0) {
-    close(fds[0]);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(0);
-    StandInEngine engine;
-    const int port = engine.port();
-    if (write(fds[1], &port, sizeof port) != sizeof port) _exit(1);
-    for (;;) pause();
-  }
-  close(fds[1]);
-  int port = 0;
-  const bool got = read(fds[0], &port, sizeof port) == sizeof port;
-  close(fds[0]);
-  return got ? "http://127.0.0.1:" + std::to_string(port) : std::string();
-}
-
-// The peak memory of the idle window, or of a run of `names` names (a
-// second argument picks another number, to tell what a run costs at all
-// from what each line costs). The engine answers from `address`.
-int MemoryMode(const std::string& mode, int names, const std::string& address) {
-  if (address.empty()) return 1;
-  ScopedWorkDir dir;
-  SystemWebOperations web;
-  Form1 form(SourceSetup{address}, web);
-  form.show();
-  if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  if (mode == "--memory-run" || mode == "--memory-paste") {
-    form.findChild<QPlainTextEdit*>("Text1")->setPlainText(
-        QString::fromStdString(Names(names)));
-    if (mode == "--memory-run") form.Command1_Click();
-  }
-  // BENCH_SMAPS=FILE keeps the process's map, to see what the figure is made of.
-  if (const char* smaps = std::getenv("BENCH_SMAPS")) {
-    std::ifstream from("/proc/self/smaps");
-    std::ofstream(smaps) << from.rdbuf();
-  }
-  std::printf("%ld\n", PeakRssKb());
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Forked while this process has no threads yet.
-  const bool memory = argc > 1 && std::string(argv[1]).rfind("--memory", 0) == 0;
-  const std::string memoryEngine = memory ? EngineInAChild() : std::string();
   const HttpClientSetup http;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  if (memory) return MemoryMode(argv[1], argc > 2 ? std::atoi(argv[2]) : 10000, memoryEngine);
 
   // Each measure: a fixed number of iterations, repeated; the median counts.
   const auto measure = [](const char* name, auto fn, int iterations, int repetitions) {
@@ -725,11 +654,18 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collect);
   std::map<std::string, double>& s = collect.seconds;
 
-  const double idleKb = Child(argv[0], "--memory-idle");
-  const double runKb = Child(argv[0], "--memory-run");
-  const double oneNameKb = Child(argv[0], "--memory-run 1");
   const std::string dir =
       std::string(argv[0]).substr(0, std::string(argv[0]).rfind('/') + 1);
+  // The window's memory is measured in a probe that links what the program
+  // links, against an engine here.
+  StandInEngine memoryEngine;
+  const auto peakKb = [&](const std::string& mode, int names) {
+    return NumberFrom("'" + dir + "memory_probe' " + mode + " " + std::to_string(names) +
+                      " '" + memoryEngine.Address() + "'");
+  };
+  const double idleKb = peakKb("idle", 0);
+  const double runKb = peakKb("run", 10000);
+  const double oneNameKb = peakKb("run", 1);
   double startOurs = 0, startBase = 0;
   for (int round = 0; round < 3; ++round) {  // alternate, against drift
     startOurs += StartupSeconds(dir + "startup_form1", 5);
