@@ -5,10 +5,21 @@
 #include "batch/name_key.h"
 
 std::string Thousands(long long number) {
-  std::string digits = std::to_string(number < 0 ? -number : number);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return number < 0 ? "-" + digits : digits;
+  // The magnitude in unsigned arithmetic, which also holds the lowest number.
+  const unsigned long long magnitude =
+      number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                 : static_cast<unsigned long long>(number);
+  const std::string digits = std::to_string(magnitude);
+  // Written forwards rather than by inserting commas, which GCC 12 misreads
+  // as overlapping copies and warns about in optimised builds.
+  std::string text;
+  text.reserve(digits.size() + digits.size() / 3 + 1);
+  if (number < 0) text += '-';
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
 }
 
 std::string TallyText(const RunTally& tally) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 TEST(RunPlanText, SaysQuestionsKeptAndSearchesLeft) {
@@ -28,8 +33,15 @@ TEST(RunPlanText, SaysQuestionsKeptAndSearchesLeft) {
     EXPECT_EQ(AskingLine(c.plan), c.asking);
     EXPECT_EQ(ConfirmText(c.plan, "serpapi.com"), c.confirm);
   }
-  EXPECT_EQ(Thousands(999), "999");
-  EXPECT_EQ(Thousands(-1234567), "-1,234,567");
+  for (const auto& [number, text] : std::vector<std::pair<long long, std::string>>{
+           {0, "0"},
+           {999, "999"},
+           {1000, "1,000"},
+           {100000, "100,000"},
+           {-1234567, "-1,234,567"},
+           {std::numeric_limits<long long>::min(), "-9,223,372,036,854,775,808"},
+       })
+    EXPECT_EQ(Thousands(number), text) << number;
   EXPECT_EQ(TallyText({18, 12}), "18 asked, 12 kept");
   EXPECT_EQ(TallyText({18, 0}), "");
 }
@@ -42,8 +54,8 @@ class MapKept : public KeptCounts {
     if (name.starts_with("kept")) {
       LookupResult r;
       r.name = name;
-      r.countText = "5";
       r.count = 5;
+      r.countText = std::to_string(*r.count);
       r.kept = true;
       return r;
     }
