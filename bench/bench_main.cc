@@ -759,6 +759,12 @@ int main(int argc, char** argv) {
   rows.push_back({"  of which the lines: over a one-name run",
                   Fmt("%.1f MB", runKb / 1024.0), Fmt("%.1f MB", oneNameKb / 1024.0),
                   Fmt("+%.1f MB", linesMb), "-", true, true});
+  // A one-name run over the idle window: what any first question costs, most
+  // of it libcurl and the libraries behind it, loaded and set up.
+  const double firstMb = (oneNameKb - idleKb) / 1024.0;
+  rows.push_back({"  of which a first question: one-name run over the idle window",
+                  Fmt("%.1f MB", oneNameKb / 1024.0), Fmt("%.1f MB", idleKb / 1024.0),
+                  Fmt("+%.1f MB", firstMb), "-", true, true});
   const double startRatio = startOurs / startBase;
   rows.push_back({"start-up to the window shown (vs minimal Qt program)",
                   Fmt("%.1f ms", startOurs / 3 * 1e3),
