@@ -364,6 +364,10 @@ std::string& BigStorePath() {
 
 void LookUpsInABigStore(benchmark::State& state) {
   const SourceIdentity source{"page", "http://127.0.0.1:9", ""};
+  // Filled by the first repetition, before its timing starts: a run of the
+  // other benchmarks alone, or a profile of one, does not wait for it.
+  static const bool filled = (FillStore(BigStorePath(), source, 1000000), true);
+  (void)filled;
   CountStore store(BigStorePath(), {});
   StoreKeptCounts kept(store, source, 7);
   std::vector<std::string> names;
@@ -628,10 +632,9 @@ int main(int argc, char** argv) {
       "json_parallel8", [](benchmark::State& s) { JsonBatch(s, 100, 8); }, 1, 3);
   measure("kept_run", KeptRunThroughWindow, 1, reps);
   measure("kept_baseline", KeptRunBaseline, 1, reps);
-  // A store of a million answers, made once.
+  // The folder of a store of a million answers, made when first needed.
   ScopedWorkDir bigStore;
   BigStorePath() = bigStore.path() + "/counts.sqlite";
-  FillStore(BigStorePath(), {"page", "http://127.0.0.1:9", ""}, 1000000);
   measure("store_lookups", LookUpsInABigStore, 5, reps);
   measure(
       "json_post_delay", [](benchmark::State& s) { JsonPostBatch(s, 20); }, 1, 3);
