@@ -64,6 +64,7 @@ std::vector<std::string> CleanNames(const std::vector<std::string_view>& items) 
     return FirstDomainLikeWord(item).has_value();
   });
   std::vector<std::string> names;
+  names.reserve(items.size());  // a long paste then moves no name twice
   for (const std::string_view item : items) {
     if (item.empty()) continue;
     std::string name = CleanItem(item);
