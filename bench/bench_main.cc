@@ -413,6 +413,9 @@ void PasteToNames(benchmark::State& state) {
   PastedView view(form, Listing(100000));
   std::string err;
   FileService files;
+  // Once untimed, as the baseline: both are timed on a heap that has held
+  // their lists before, which the first round's fresh pages would swamp.
+  LoadNames(view, files, &err);
   for (auto _ : state) {
     state.PauseTiming();
     form.Command2_Click();
@@ -424,7 +427,7 @@ void PasteToNames(benchmark::State& state) {
 
 void PasteToNamesBaseline(benchmark::State& state) {
   const std::string text = Listing(100000);
-  for (auto _ : state) {
+  const auto clean = [&text] {
     std::vector<std::string> names;
     std::istringstream in(text);
     std::string line;
@@ -438,7 +441,9 @@ void PasteToNamesBaseline(benchmark::State& state) {
       names.push_back(line);
     }
     benchmark::DoNotOptimize(names.data());
-  }
+  };
+  clean();  // once untimed, as the window's
+  for (auto _ : state) clean();
 }
 
 // ---- reading a page ---------------------------------------------------------
