@@ -7,8 +7,6 @@ namespace {
 constexpr char32_t kZeroWidthNonJoiner = 0x200C;
 constexpr char32_t kZeroWidthJoiner = 0x200D;
 
-bool IsAsciiLetter(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-
 // ICU takes code points as UChar32; an invalid one is never passed on.
 UChar32 Icu(char32_t c) { return static_cast<UChar32>(c); }
 
@@ -18,10 +16,17 @@ bool DrawnAsNothing(char32_t c) {
 
 }  // namespace
 
-CodePoint DecodeAt(std::string_view text, std::size_t pos) {
+bool IsWithinWord(char32_t c) {
+  if (c == kSoftHyphen || c == kZeroWidthNonJoiner || c == kZeroWidthJoiner) return true;
+  if (c < 0x80 || c >= kInvalidCodePoint) return false;
+  return (U_GET_GC_MASK(Icu(c)) & U_GC_M_MASK) != 0;
+}
+
+namespace code_points_detail {
+
+CodePoint DecodeMultiByteAt(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
-  if (lead < 0x80) return {lead, 1};
   std::size_t size;
   char32_t value;
   char32_t least;
@@ -45,8 +50,7 @@ CodePoint DecodeAt(std::string_view text, std::size_t pos) {
   return {value, size};
 }
 
-bool IsLetter(char32_t c) {
-  if (c < 0x80) return IsAsciiLetter(c);
+bool IsLetterBeyondAscii(char32_t c) {
   if (c >= kInvalidCodePoint) return false;
   switch (u_charType(Icu(c))) {
     case U_UPPERCASE_LETTER:
@@ -69,31 +73,22 @@ bool IsLetter(char32_t c) {
   }
 }
 
-bool IsDigit(char32_t c) {
-  if (c < 0x80) return c >= '0' && c <= '9';
+bool IsDigitBeyondAscii(char32_t c) {
   return c < kInvalidCodePoint && u_charType(Icu(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
-bool IsWithinWord(char32_t c) {
-  if (c == kSoftHyphen || c == kZeroWidthNonJoiner || c == kZeroWidthJoiner) return true;
-  if (c < 0x80 || c >= kInvalidCodePoint) return false;
-  return (U_GET_GC_MASK(Icu(c)) & U_GC_M_MASK) != 0;
-}
-
-// Most of what is pasted is ASCII, whose answers are short enough to give
-// here; ICU is asked for the rest. No ASCII character is drawn as nothing.
-bool IsWhiteSpace(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+bool IsWhiteSpaceBeyondAscii(char32_t c) {
   if (c >= kInvalidCodePoint) return false;
   return u_isUWhiteSpace(Icu(c)) || (DrawnAsNothing(c) && !IsWithinWord(c));
 }
 
-bool IsInvisible(char32_t c) {
-  if (c < 0x80) return c <= ' ' || c == 0x7F;  // white space and controls
+bool IsInvisibleBeyondAscii(char32_t c) {
   if (c >= kInvalidCodePoint) return false;
   return u_isUWhiteSpace(Icu(c)) || u_charType(Icu(c)) == U_CONTROL_CHAR ||
          DrawnAsNothing(c);
 }
+
+}  // namespace code_points_detail
 
 std::string_view TrimInvisible(std::string_view text) {
   std::size_t first = text.size();

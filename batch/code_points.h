@@ -20,10 +20,25 @@ inline constexpr char32_t kInvalidCodePoint = 0x110000;
 
 inline constexpr char32_t kSoftHyphen = 0x00AD;
 
+// Most of what is pasted is ASCII, and the questions below are asked of
+// every character of a paste: their ASCII answers are given here, inline, and
+// the rest (ICU's tables, multi-byte sequences) out of line.
+namespace code_points_detail {
+CodePoint DecodeMultiByteAt(std::string_view text, std::size_t pos);
+bool IsLetterBeyondAscii(char32_t c);
+bool IsDigitBeyondAscii(char32_t c);
+bool IsWhiteSpaceBeyondAscii(char32_t c);
+bool IsInvisibleBeyondAscii(char32_t c);
+}  // namespace code_points_detail
+
 // Decodes the UTF-8 sequence at `pos` (< text.size()). Overlong forms,
 // surrogates and values past U+10FFFF are invalid, so every code point has
 // exactly one spelling and a name can't hide behind another one.
-CodePoint DecodeAt(std::string_view text, std::size_t pos);
+inline CodePoint DecodeAt(std::string_view text, std::size_t pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return {lead, 1};
+  return code_points_detail::DecodeMultiByteAt(text, pos);
+}
 
 // A letter: an ASCII letter, or outside ASCII any code point that is not
 // white space, punctuation, a symbol, a digit, a mark, a control or format
@@ -32,11 +47,17 @@ CodePoint DecodeAt(std::string_view text, std::size_t pos);
 // in a script newer than the tables is still one; those set aside for emoji
 // do not. Full-width letters ('ｓ') and ideographic marks of repetition ('々')
 // are letters.
-bool IsLetter(char32_t c);
+inline bool IsLetter(char32_t c) {
+  if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+  return code_points_detail::IsLetterBeyondAscii(c);
+}
 
 // A decimal digit of any script: '0'-'9', the full-width '２', the
 // Arabic-Indic '٣'.
-bool IsDigit(char32_t c);
+inline bool IsDigit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return code_points_detail::IsDigitBeyondAscii(c);
+}
 
 // Joins the letters around it into one word without being a letter itself:
 // a combining mark, the soft hyphen, the zero-width joiner and non-joiner.
@@ -45,11 +66,18 @@ bool IsWithinWord(char32_t c);
 // Separates words for the eye: Unicode's White_Space (tabs, line ends, the
 // no-break and ideographic spaces among them), and the invisible characters
 // that only mark a place, such as the zero-width space or a byte order mark.
-bool IsWhiteSpace(char32_t c);
+// No ASCII character is drawn as nothing.
+inline bool IsWhiteSpace(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return code_points_detail::IsWhiteSpaceBeyondAscii(c);
+}
 
 // Shows nothing: white space, a control character, or any code point Unicode
 // says to draw as nothing (the soft hyphen and the joiners among them).
-bool IsInvisible(char32_t c);
+inline bool IsInvisible(char32_t c) {
+  if (c < 0x80) return c <= ' ' || c == 0x7F;  // white space and controls
+  return code_points_detail::IsInvisibleBeyondAscii(c);
+}
 
 // `text` without the invisible code points (IsInvisible) at either end; a
 // byte that starts no valid sequence is visible.
