@@ -413,8 +413,9 @@ void PasteToNames(benchmark::State& state) {
   PastedView view(form, Listing(100000));
   std::string err;
   FileService files;
-  // Once untimed, as the baseline: both are timed on a heap that has held
-  // their lists before, which the first round's fresh pages would swamp.
+  // Once untimed, as the baseline, so that neither side is timed on its very
+  // first, fresh pages. What earlier benchmarks left of the heap still moves
+  // both, the baseline most: read this row over more than one run.
   LoadNames(view, files, &err);
   for (auto _ : state) {
     state.PauseTiming();
