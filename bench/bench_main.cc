@@ -366,8 +366,8 @@ void LookUpsInABigStore(benchmark::State& state) {
   const SourceIdentity source{"page", "http://127.0.0.1:9", ""};
   // Filled by the first repetition, before its timing starts: a run of the
   // other benchmarks alone, or a profile of one, does not wait for it.
-  static const bool filled = (FillStore(BigStorePath(), source, 1000000), true);
-  (void)filled;
+  [[maybe_unused]] static const bool filled =
+      (FillStore(BigStorePath(), source, 1000000), true);
   CountStore store(BigStorePath(), {});
   StoreKeptCounts kept(store, source, 7);
   std::vector<std::string> names;
