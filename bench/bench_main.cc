@@ -24,7 +24,7 @@
 
 #include "store/count_store.h"
 #include "store/store_kept_counts.h"
-#include "batch/batch_run.h"
+#include "run/batch_run.h"
 #include "batch/result_line.h"
 #include "bench/bench_names.h"
 #include "lookup/json_source.h"
@@ -167,6 +167,15 @@ std::vector<std::string> BatchNames() {
   return names;
 }
 
+// A run's events that show nothing: what is measured is the run.
+class QuietEvents : public RunEvents {
+ public:
+  bool GoAhead(const RunPlan&, AccountQuestion&) override { return true; }
+  void Progress(int, int) override {}
+  void LineAnswered(const LookupResult&) override {}
+  bool StopRequested() override { return false; }
+};
+
 // A JSON source as `settings` form it, through a run's loop with
 // `parallel` questions in flight at once; nothing is shown, so what is
 // measured is the lookups.
@@ -175,12 +184,10 @@ void JsonRun(benchmark::State& state, const JsonSourceSettings& settings, int pa
   SystemWebOperations web;
   const JsonCountSource source(settings, kBenchKey, kGoogleEngine, parallel);
   const ResultCountLookup lookup(source, web);
-  MemoryView view;
+  QuietEvents view;
   for (auto _ : state) {
-    int counted = 0;
-    LookUpNames(view, lookup, names,
-                [&counted](const LookupResult& result) { counted += result.counted(); });
-    if (counted != kBatchNames) state.SkipWithError("a name got no count");
+    if (LookUpNames(names, lookup, nullptr, view).tally.failed != 0)
+      state.SkipWithError("a name got no count");
   }
 }
 
@@ -250,18 +257,15 @@ void JsonBatchWithStore(benchmark::State& state, int delayMs) {
   const ResultCountLookup lookup(source, web);
   const SourceIdentity identity{"json", settings.address, settings.countPointer};
   ScopedWorkDir dir;
-  MemoryView view;
+  QuietEvents view;
   int round = 0;
   for (auto _ : state) {
     CountStore store(dir.path() + "/" + std::to_string(++round) + "/counts.sqlite",
                      [&state](const std::string& m) { state.SkipWithError(m.c_str()); });
     StoreKeptCounts kept(store, identity, 7);
     PlannedRun planned(&kept, names);
-    int counted = 0;
-    LookUpNames(
-        view, lookup, names,
-        [&counted](const LookupResult& result) { counted += result.counted(); }, &planned);
-    if (counted != kBatchNames) state.SkipWithError("a name got no count");
+    if (LookUpNames(names, lookup, &planned, view).tally.failed != 0)
+      state.SkipWithError("a name got no count");
   }
 }
 
@@ -382,48 +386,25 @@ void LookUpsInABigStore(benchmark::State& state) {
 
 // ---- paste to names -------------------------------------------------------
 
-// The window's names list, with the pasted text already taken out of the
-// paste box: the baseline starts from text in memory too.
-class PastedView : public BatchView {
- public:
-  PastedView(Form1& form, std::string text) : form_(form), text_(std::move(text)) {}
-  std::string InputText() override { return text_; }
-  void ShowResultFace() override {}
-  void ShowInputFace() override {}
-  void AppendNames(const std::vector<std::string>& names) override {
-    form_.AppendNames(names);
-  }
-  int NameCount() override { return form_.NameCount(); }
-  std::string NameAt(int i) override { return form_.NameAt(i); }
-  void ClearResults() override {}
-  void AddResult(const LookupResult&) override {}
-  void ShowProgress(int, int) override {}
-  bool StopRequested() override { return false; }
-  void ShowError(const std::string&) override {}
-  void ShowWall(const Wall&) override {}
-
- private:
-  Form1& form_;
-  std::string text_;
-};
-
+// The pasted text into a run's names list, as the window reads it: the
+// baseline starts from text in memory too.
 void PasteToNames(benchmark::State& state) {
   ScopedWorkDir dir;
-  Form1 form(SourceSetup{});
-  PastedView view(form, Listing(100000));
+  const std::string text = Listing(100000);
+  NameList names;
   std::string err;
   FileService files;
   // Once untimed, as the baseline, so that neither side is timed on its very
   // first, fresh pages. What earlier benchmarks left of the heap still moves
   // both, the baseline most: read this row over more than one run.
-  LoadNames(view, files, &err);
+  ReadNames(text, files, names, &err);
   for (auto _ : state) {
     state.PauseTiming();
-    form.Command2_Click();
+    names.Clear();
     state.ResumeTiming();
-    if (!LoadNames(view, files, &err)) state.SkipWithError(err.c_str());
+    if (!ReadNames(text, files, names, &err)) state.SkipWithError(err.c_str());
   }
-  if (form.NameCount() != 100000) state.SkipWithError("wrong number of names");
+  if (names.size() != 100000) state.SkipWithError("wrong number of names");
 }
 
 void PasteToNamesBaseline(benchmark::State& state) {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "batch/kept_counts.h"
+#include "run/kept_counts.h"
 #include "batch/name_key.h"
 #include "store/count_store.h"
 

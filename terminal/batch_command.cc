@@ -10,7 +10,7 @@
 
 #include "setup/api_key_store.h"
 #include "terminal/batch_output.h"
-#include "terminal/console_view.h"
+#include "terminal/console_events.h"
 #include "terminal/countdown_web.h"
 #include "setup/environment_key.h"
 #include "terminal/read_list.h"
@@ -19,7 +19,7 @@
 #include "setup/store_settings.h"
 #include "store/store_kept_counts.h"
 #include "terminal/stop_signals.h"
-#include "batch/batch_run.h"
+#include "run/batch_run.h"
 #include "lookup/result_count.h"
 #include "textfiles/file_service.h"
 #include "textfiles/scratch_folder.h"
@@ -89,39 +89,44 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
     return kCannotRun;
   }
 
-  ConsoleView view(std::move(text), stderr, isatty(STDERR_FILENO) == 1,
-                   TerminalColumns());
-  view.LimitQuestions(line.maxQuestions);
+  NameList names;
+  ConsoleEvents events(names, stderr, isatty(STDERR_FILENO) == 1, TerminalColumns());
+  events.LimitQuestions(line.maxQuestions);
   // Counts kept between sittings, unless the settings or the command line
   // turn them off; the store says its own troubles once, and the run goes on.
   std::optional<CountStore> store;
   std::optional<StoreKeptCounts> kept;
   if (keptSetup->store.enabled && !line.noStore) {
     store.emplace(DefaultStorePath(),
-                  [&view](const std::string& message) { view.ShowError(message); });
+                  [&events](const std::string& message) { events.Say(message); });
     kept.emplace(*store, keptSetup->source, line.maxAge.value_or(keptSetup->store.keepDays));
   }
   SystemWebOperations systemWeb;
-  CountdownWeb web(systemWeb, [&view](int secondsLeft) { view.ShowWait(secondsLeft); });
+  CountdownWeb web(systemWeb, [&events](int secondsLeft) { events.ShowWait(secondsLeft); });
   FileService files;
   const std::unique_ptr<CountSource> source = (*makeSource)(files);
   const ResultCountLookup lookup(*source, web);
 
   // The flag first: a lookup the stop cuts short must find it set, or its
   // cut-short answer would pass for a failed lookup.
-  stopSignals.Listen([&view, &systemWeb] {
-    view.RequestStop();
+  stopSignals.Listen([&events, &systemWeb] {
+    events.RequestStop();
     systemWeb.Stop();
   });
-  RunBatch(view, lookup, files, kept ? &*kept : nullptr);
+  const RunOutcome outcome =
+      RunBatch(text, names, lookup, files, kept ? &*kept : nullptr, events);
   stopSignals.EndListening();
-  view.EndProgress();
+  events.EndProgress();
   const int stopSignal = stopSignals.received();
 
-  if (view.nothingLookedUp()) return kCannotRun;
-  if (!WriteOut(BatchOutput(view.results(), line.csv))) {
+  for (const std::string& problem : outcome.fileProblems) events.Say(problem);
+  if (outcome.wall) events.Say(TerminalWallMessage(*outcome.wall));
+  // Nothing was looked up: there are no lines to write.
+  if (outcome.end == RunOutcome::End::kNoList || outcome.end == RunOutcome::End::kDeclined)
+    return kCannotRun;
+  if (!WriteOut(BatchOutput(outcome.lines, line.csv))) {
     Say(std::string("cannot write the results: ") + std::strerror(errno));
     return kCannotRun;
   }
-  return BatchExitStatus(view.results(), stopSignal, view.wall());
+  return BatchExitStatus(outcome, stopSignal);
 }

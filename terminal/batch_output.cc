@@ -33,16 +33,10 @@ std::string BatchOutput(const std::vector<LookupResult>& results, bool csv) {
   return out;
 }
 
-int BatchExitStatus(const std::vector<LookupResult>& results, int stopSignal,
-                    const std::optional<Wall>& wall) {
+int BatchExitStatus(const RunOutcome& outcome, int stopSignal) {
   if (stopSignal != 0) return 128 + stopSignal;
   // A refused key or a used-up quota refuses every name, as a missing key
-  // would have.
-  if (wall && (RemedyFor(wall->failure) == WallRemedy::kCheckKey ||
-               RemedyFor(wall->failure) == WallRemedy::kRenewQuota))
-    return 2;
-  return std::all_of(results.begin(), results.end(),
-                     [](const LookupResult& r) { return r.counted(); })
-             ? 0
-             : 1;
+  // would have; a list that could not be read looked nothing up.
+  if (outcome.SourceRefused() || outcome.end == RunOutcome::End::kNoList) return 2;
+  return outcome.tally.failed == 0 ? 0 : 1;
 }

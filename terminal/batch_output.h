@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lookup/lookup_failure.h"
+#include "run/run_outcome.h"
 
 struct LookupResult;
 
@@ -15,8 +15,7 @@ struct LookupResult;
 std::string BatchOutput(const std::vector<LookupResult>& results, bool csv);
 
 // The exit status of a batch run: 128 + the signal that stopped it; else 2
-// when it stopped at `wall` because the source refused the key or its quota
-// is used up (nothing could be looked up); else 0 when every line got a count
-// and 1 when any did not.
-int BatchExitStatus(const std::vector<LookupResult>& results, int stopSignal,
-                    const std::optional<Wall>& wall);
+// when the list could not be read, or the run stopped because the source
+// refused the key or its quota is used up (nothing could be looked up);
+// else 0 when every line got a count and 1 when any did not.
+int BatchExitStatus(const RunOutcome& outcome, int stopSignal);

@@ -1,7 +1,7 @@
 // The batch run on a view in memory: pasted text of every awkward kind comes
 // out as the right names and searches, an engine that cannot be had stops the
 // run, and nothing is left behind.
-#include "batch/batch_run.h"
+#include "run/batch_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@
 #include <random>
 #include <thread>
 
-#include "batch/batch_run.h"
+#include "run/batch_run.h"
 #include "lookup/json_source.h"
 #include "lookup/result_count.h"
 #include "store/store_kept_counts.h"
@@ -332,9 +332,7 @@ class KeptRunTest : public CountStoreTest {
     StoreKeptCounts kept(*store_, identity_, keepDays);
     PlannedRun planned(&kept, names);
     plans_.push_back(planned.plan());
-    return LookUpNames(
-        view, lookup, names, [&view](const LookupResult& r) { view.AddResult(r); },
-        &planned);
+    return LookUpNames(view, lookup, names, &planned).tally;
   }
   static constexpr char kKey[] = "k3y-th4t-must-n0t-be-kept";
   ScopedEnvironment environment_;
@@ -482,13 +480,11 @@ TEST_F(KeptRunTest, AKillInTheMiddleOfARunLosesNoShownLine) {
     StoreKeptCounts kept(store, identity_, 7);
     const int shown = ::open(shownFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     MemoryView view;
-    LookUpNames(
-        view, lookup, names,
-        [shown](const LookupResult& r) {
-          const std::string line = r.name + "\n";
-          (void)!::write(shown, line.data(), line.size());
-        },
-        &kept);
+    view.onLine = [shown](const LookupResult& r) {
+      const std::string line = r.name + "\n";
+      (void)!::write(shown, line.data(), line.size());
+    };
+    LookUpNames(view, lookup, names, &kept);
     _exit(0);
   }
   // Kill once somewhere between a third and two thirds of the lines show.

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "batch/batch_run.h"
+#include "run/batch_run.h"
 #include "lookup/json_source.h"
 #include "lookup/result_count.h"
 #include "tests/memory_view.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <set>
 
-#include "batch/batch_run.h"
+#include "run/batch_run.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "tests/memory_view.h"

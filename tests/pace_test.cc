@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "batch/batch_run.h"
+#include "run/batch_run.h"
 #include "lookup/account_facts.h"
 #include "lookup/json_source.h"
 #include "lookup/lookup_queue.h"
@@ -86,8 +86,7 @@ class PaceTest : public testing::Test {
                int pace, LookupSettings settings = {}) {
     const JsonCountSource source(Settings(), "key", "http://127.0.0.1:9", parallel, pace);
     const ResultCountLookup lookup(source, web_, settings);
-    LookUpNames(view, lookup, names,
-                [&view](const LookupResult& result) { view.AddResult(result); });
+    LookUpNames(view, lookup, names);
   }
 
   // When each search arrived, in order.

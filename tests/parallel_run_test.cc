@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "batch/batch_run.h"
+#include "run/batch_run.h"
 #include "lookup/json_source.h"
 #include "lookup/lookup_result.h"
 #include "lookup/result_count.h"
@@ -79,8 +79,7 @@ class ParallelRunTest : public testing::Test {
     const JsonCountSource source(json, "key", "http://127.0.0.1:9", parallel);
     const ResultCountLookup lookup(source, web_, settings);
     const auto start = Clock::now();
-    LookUpNames(view_, lookup, names,
-                [this](const LookupResult& result) { view_.AddResult(result); });
+    LookUpNames(view_, lookup, names);
     took_ = Clock::now() - start;
   }
 

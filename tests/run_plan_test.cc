@@ -1,5 +1,5 @@
 // What a run says about its cost before it starts, and after it ends.
-#include "batch/run_plan.h"
+#include "run/run_plan.h"
 
 #include <gtest/gtest.h>
 

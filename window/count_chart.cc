@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "batch/run_plan.h"
+#include "run/run_plan.h"
 
 CountChart::CountChart(std::vector<Point> points, QWidget* parent)
     : QWidget(parent), points_(std::move(points)) {

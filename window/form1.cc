@@ -145,7 +145,7 @@ void Form1::Build() {
   Command1->setText("Enter domain list and click here");
 
   List1 = Place<QListView>(this, "List1", twips::Rect(120, 3600, 4215, 255));
-  names_ = new NameListModel(List1);
+  names_ = new NameListModel(runNames_, List1);
   List1->setModel(names_);
   List1->hide();
 
@@ -242,7 +242,7 @@ Form1::~Form1() {
 void Form1::Command1_Click() {
   if (driver_->busy()) return;
   // Nothing to look up: said before any source or key is asked for.
-  if (NameCount() == 0 && !PasteHoldsNames(InputText())) {
+  if (runNames_.empty() && !PasteHoldsNames(InputText())) {
     ShowError("Paste a list of domain names first.");
     Text1->setFocus();
     return;
@@ -251,15 +251,19 @@ void Form1::Command1_Click() {
   const std::optional<SourceMaker> source = SourceForRun();
   if (!source) return;
   if (!PrepareKept(false)) return;
-  RunTally tally;
+  ShowResultFace();
+  // The last results stay until the run goes ahead: a run the user declines
+  // leaves them as they were.
+  lineSink_ = [this](const LookupResult& line) { List2->addItem(new ResultItem(line)); };
+  clearOnGoAhead_ = true;
+  RunOutcome outcome;
   driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService& files) {
-    tally = RunBatch(*this, lookup, files, kept_->kept());
+    outcome = RunBatch(InputText(), runNames_, lookup, files, kept_->kept(), *this);
   });
-  if (driver_->closeAfterDrive()) {
-    close();
-    return;
-  }
-  ShowTally(tally);
+  names_->Refresh();
+  if (outcome.end == RunOutcome::End::kNoList || outcome.end == RunOutcome::End::kDeclined)
+    ShowInputFace();
+  if (!ShowOutcome(outcome)) return;
   ShowCountSourceIfChosen();
   // The start button is covered now: hand the focus to what shows, so the
   // arrow keys, Enter and Ctrl+C work on the results at once.
@@ -269,13 +273,27 @@ void Form1::Command1_Click() {
   }
 }
 
+bool Form1::ShowOutcome(const RunOutcome& outcome) {
+  lineSink_ = nullptr;
+  clearOnGoAhead_ = false;
+  if (driver_->closeAfterDrive()) {
+    close();
+    return false;
+  }
+  for (const std::string& problem : outcome.fileProblems) ShowError(problem);
+  if (outcome.wall) ShowWall(*outcome.wall);
+  ShowTally(outcome.tally);
+  return true;
+}
+
 void Form1::Command2_Click() {
   // While a run is under way the button reads "Stop - 3 of 30".
   if (driver_->busy()) {
     driver_->Stop();
     return;
   }
-  names_->Clear();
+  runNames_.Clear();
+  names_->Refresh();
   List2->clear();
   Text1->setPlainText(QString());
   ShowInputFace();
@@ -376,15 +394,12 @@ void Form1::AskAgainFor(const std::vector<QListWidgetItem*>& lines, bool ignoreK
       if (current) List2->setCurrentItem(line, QItemSelectionModel::NoUpdate);
     }
   };
-  RunTally tally;
+  lineSink_ = replace;
+  RunOutcome outcome;
   driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService&) {
-    tally = ::LookUpAgain(*this, lookup, names, replace, kept_->kept());
+    outcome = ::LookUpAgain(names, lookup, kept_->kept(), *this);
   });
-  if (driver_->closeAfterDrive()) {
-    close();
-    return;
-  }
-  ShowTally(tally);
+  if (!ShowOutcome(outcome)) return;
   ShowCountSourceIfChosen();
 }
 
@@ -411,14 +426,26 @@ bool Form1::PrepareKept(bool ignoreKept) {
   return false;
 }
 
-bool Form1::GoAhead(const RunPlan& plan) {
-  const std::optional<std::string> question = kept_->ConfirmQuestion(plan);
-  return !question || driver_->Ask(*question);
+bool Form1::GoAhead(const RunPlan& plan, AccountQuestion& account) {
+  if (kept_->ConfirmQuestion(plan)) {
+    RunPlan shown = plan;
+    shown.searchesLeft = account.SearchesLeft();
+    // A stop while the account was asked leaves nothing to confirm: the run
+    // goes on to end as stopped.
+    if (!driver_->stopRequested() && !driver_->Ask(*kept_->ConfirmQuestion(shown)))
+      return false;
+  }
+  if (std::exchange(clearOnGoAhead_, false)) List2->clear();
+  return true;
 }
 
-bool Form1::ShowsPlan(const RunPlan& plan) {
-  return kept_->ConfirmQuestion(plan).has_value();
+void Form1::Progress(int current, int total) { driver_->ShowProgress(current, total); }
+
+void Form1::LineAnswered(const LookupResult& line) {
+  if (lineSink_) lineSink_(line);
 }
+
+bool Form1::StopRequested() { return driver_->stopRequested(); }
 
 void Form1::ShowTally(const RunTally& tally) {
   const std::string text = TallyText(tally);
@@ -625,28 +652,6 @@ void Form1::ShowInputFace() {
   Text1->setFocusPolicy(Qt::StrongFocus);
   Command1->setFocusPolicy(Qt::StrongFocus);
 }
-
-void Form1::AppendNames(const std::vector<std::string>& names) {
-  names_->Append(names);
-}
-
-int Form1::NameCount() { return names_->rowCount(); }
-
-std::string Form1::NameAt(int index) {
-  return std::string(names_->NameAt(static_cast<std::size_t>(index)));
-}
-
-void Form1::ClearResults() { List2->clear(); }
-
-void Form1::AddResult(const LookupResult& result) {
-  List2->addItem(new ResultItem(result));
-}
-
-void Form1::ShowProgress(int current, int total) {
-  driver_->ShowProgress(current, total);
-}
-
-bool Form1::StopRequested() { return driver_->stopRequested(); }
 
 void Form1::ShowError(const std::string& message) { driver_->ShowMessage(message); }
 

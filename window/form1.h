@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "setup/source_setup.h"
 #include "window/kept_link.h"
 #include "window/run_driver.h"
-#include "batch/batch_run.h"
+#include "run/batch_run.h"
+#include "run/name_list.h"
 #include "lookup/result_count.h"
 
 class ResultColumns;
@@ -27,7 +30,7 @@ class NameListModel;
 // paste box and the start button) and the result face (the sorted result list
 // and the clear button, laid over the former). It shows; its run driver
 // keeps it busy while a run or a view is under way.
-class Form1 : public QWidget, public BatchView {
+class Form1 : public QWidget, private RunEvents {
   Q_OBJECT
 
  public:
@@ -80,22 +83,23 @@ class Form1 : public QWidget, public BatchView {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
- public:
-  // BatchView: the run works on these controls.
-  std::string InputText() override;
-  void ShowResultFace() override;
-  void ShowInputFace() override;
-  void AppendNames(const std::vector<std::string>& names) override;
-  int NameCount() override;
-  std::string NameAt(int index) override;
-  void ClearResults() override;
-  void AddResult(const LookupResult& result) override;
-  void ShowProgress(int current, int total) override;
+ private:
+  // RunEvents: what a run tells the window as it goes.
+  bool GoAhead(const RunPlan& plan, AccountQuestion& account) override;
+  void Progress(int current, int total) override;
+  void LineAnswered(const LookupResult& line) override;
   bool StopRequested() override;
-  void ShowError(const std::string& message) override;
-  void ShowWall(const Wall& wall) override;
-  bool GoAhead(const RunPlan& plan) override;
-  bool ShowsPlan(const RunPlan& plan) override;
+
+  // Says in the window what a run that has ended has to say: its scratch
+  // files' troubles, the wall it stopped at, and the caption's tally. False
+  // when the window is to close now.
+  bool ShowOutcome(const RunOutcome& outcome);
+
+  std::string InputText();
+  void ShowResultFace();
+  void ShowInputFace();
+  void ShowError(const std::string& message);
+  void ShowWall(const Wall& wall);
 
  private:
   Form1(SourceSetup setup, WebOperations* web, LookupSettings settings, QWidget* parent);
@@ -121,6 +125,12 @@ class Form1 : public QWidget, public BatchView {
   // The caption after a run says how many names were kept, if any.
   void ShowTally(const RunTally& tally);
 
+  // Where the lines of the run under way go: added to the list, or each in
+  // place of an old line of its name; and whether the list is emptied first
+  // when the run goes ahead.
+  std::function<void(const LookupResult&)> lineSink_;
+  bool clearOnGoAhead_ = false;
+
   QPushButton* Command1;
   QPushButton* Command2;
   QPushButton* Command3;
@@ -128,6 +138,7 @@ class Form1 : public QWidget, public BatchView {
   // The hidden names list is never shown: its names as one block of text
   // behind a list view hold a long paste far more cheaply than list items.
   QListView* List1;
+  NameList runNames_;  // every run's names, until the list is cleared
   NameListModel* names_;
   QListWidget* List2;
   ResultColumns* columns_;  // draws List2's lines

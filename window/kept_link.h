@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "batch/run_plan.h"
+#include "run/run_plan.h"
 #include "setup/source_setup.h"
 #include "setup/store_settings.h"
 #include "store/count_store.h"

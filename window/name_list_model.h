@@ -2,26 +2,22 @@
 
 #include <QAbstractListModel>
 
-#include <cstddef>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "run/name_list.h"
 
-// The names of the hidden names list, in order, as one block of UTF-8 text:
-// a pasted list of ten thousand names costs about twenty bytes a name here,
-// where a list of Qt strings costs nearly ninety.
+// The hidden names list shows the names of the window's runs: a view over
+// the list the runs read their names into, told when it has grown or been
+// emptied.
 class NameListModel : public QAbstractListModel {
  public:
-  explicit NameListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+  NameListModel(const NameList& names, QObject* parent = nullptr)
+      : QAbstractListModel(parent), names_(names) {}
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
-  void Append(const std::vector<std::string>& names);
-  void Clear();
-  std::string_view NameAt(std::size_t row) const;
+  // The names list changed under the view.
+  void Refresh();
 
  private:
-  std::string text_;               // the names one after the other
-  std::vector<std::size_t> ends_;  // where each name ends in text_
+  const NameList& names_;
 };

@@ -1,4 +1,4 @@
-#include "terminal/console_view.h"
+#include "terminal/console_events.h"
 
 namespace {
 
@@ -27,36 +27,33 @@ const WallWords kTerminalWallWords = {
 
 }  // namespace
 
-ConsoleView::ConsoleView(std::string inputText, std::FILE* messages, bool showProgress,
-                         int columns)
-    : inputText_(std::move(inputText)),
-      messages_(messages),
-      showProgress_(showProgress),
-      columns_(columns) {}
-
-void ConsoleView::AppendNames(const std::vector<std::string>& names) {
-  names_.insert(names_.end(), names.begin(), names.end());
+std::string TerminalWallMessage(const Wall& wall) {
+  return WallMessage(wall, kTerminalWallWords);
 }
 
-void ConsoleView::ShowProgress(int current, int total) {
+ConsoleEvents::ConsoleEvents(const NameList& names, std::FILE* messages, bool showProgress,
+                             int columns)
+    : names_(names), messages_(messages), showProgress_(showProgress), columns_(columns) {}
+
+void ConsoleEvents::Progress(int current, int total) {
   current_ = current;
   total_ = total;
   const std::size_t index = static_cast<std::size_t>(current - 1);
   WriteProgress(std::to_string(current) + " of " + std::to_string(total) + " - " +
-                (index < names_.size() ? names_[index] : std::string()));
+                (index < names_.size() ? std::string(names_.At(index)) : std::string()));
 }
 
-void ConsoleView::ShowWait(int secondsLeft) {
+void ConsoleEvents::ShowWait(int secondsLeft) {
   if (total_ == 0) return;
   if (secondsLeft == 0) {
-    ShowProgress(current_, total_);
+    Progress(current_, total_);
     return;
   }
   WriteProgress(std::to_string(current_) + " of " + std::to_string(total_) +
                 " - waiting " + std::to_string(secondsLeft) + " s for the engine");
 }
 
-void ConsoleView::WriteProgress(const std::string& text) {
+void ConsoleEvents::WriteProgress(const std::string& text) {
   if (!showProgress_) return;
   // One column spare: a line that fills the last one leaves the cursor in a
   // state terminals disagree on.
@@ -65,38 +62,32 @@ void ConsoleView::WriteProgress(const std::string& text) {
   progressShown_ = true;
 }
 
-void ConsoleView::EndProgress() {
+void ConsoleEvents::EndProgress() {
   if (!progressShown_) return;
   std::fputs(kClearLine, messages_);
   std::fflush(messages_);
   progressShown_ = false;
 }
 
-void ConsoleView::ShowWall(const Wall& wall) {
-  wall_ = wall;
-  ShowError(WallMessage(wall, kTerminalWallWords));
-}
-
-void ConsoleView::ShowError(const std::string& message) {
+void ConsoleEvents::Say(const std::string& message) {
   EndProgress();
   std::fprintf(messages_, "brevantor: %s\n", message.c_str());
   std::fflush(messages_);
 }
 
-bool ConsoleView::ShowsPlan(const RunPlan& plan) {
-  return showProgress_ && !AboveLimit(plan);
-}
-
-bool ConsoleView::GoAhead(const RunPlan& plan) {
-  if (AboveLimit(plan)) {
-    ShowError("this run would ask " + Thousands(plan.questions) +
-              " questions, more than --max-questions " + Thousands(*mostQuestions_) +
-              " allows, so nothing was asked.");
+bool ConsoleEvents::GoAhead(const RunPlan& plan, AccountQuestion& account) {
+  if (mostQuestions_ && plan.questions > *mostQuestions_) {
+    Say("this run would ask " + Thousands(plan.questions) +
+        " questions, more than --max-questions " + Thousands(*mostQuestions_) +
+        " allows, so nothing was asked.");
     return false;
   }
+  // The plan is said for a person watching: only then is the account asked.
   if (showProgress_) {
+    RunPlan shown = plan;
+    shown.searchesLeft = account.SearchesLeft();
     EndProgress();
-    std::fprintf(messages_, "%s\n", AskingLine(plan).c_str());
+    std::fprintf(messages_, "%s\n", AskingLine(shown).c_str());
     std::fflush(messages_);
   }
   return true;

@@ -6,10 +6,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "batch/batch_run.h"
 #include "batch/name_key.h"
 #include "lookup/lookup_queue.h"
 #include "lookup/lookup_result.h"
+#include "run/batch_run.h"
+#include "run/kept_counts.h"
 
 namespace {
 
@@ -33,25 +34,27 @@ std::vector<bool> ComesAgain(const std::vector<std::string>& keys) {
 }
 
 // One run over a list of names: which have their line, which wait for an
-// answer, and the progress.
+// answer, and the progress. Each line goes to the events and into the
+// outcome.
 class NameRun {
  public:
-  NameRun(BatchView& view, const std::vector<std::string>& names,
-          const std::function<void(const LookupResult&)>& add)
-      : view_(view), names_(names), add_(add), hasLine_(names.size(), false) {}
+  NameRun(RunEvents& events, const std::vector<std::string>& names, RunOutcome& outcome)
+      : events_(events), names_(names), outcome_(outcome), hasLine_(names.size(), false) {
+    outcome_.lines.reserve(names.size());
+  }
 
   int total() const { return static_cast<int>(names_.size()); }
   int lines() const { return lines_; }
   bool AllListed() const { return lines_ == total(); }
 
   // Progress counts the lines handed on: it shows the next one coming.
-  void ShowProgress() { view_.ShowProgress(lines_ + 1, total()); }
+  void ShowProgress() { events_.Progress(lines_ + 1, total()); }
 
   // Hands `result` on as the line of the name at `index`, which may be
   // another spelling of the name asked for: each line shows its own.
   void HandOn(int index, LookupResult result) {
     result.name = names_[static_cast<std::size_t>(index)];
-    add_(result);
+    Add(std::move(result));
     hasLine_[static_cast<std::size_t>(index)] = true;
     ++lines_;
   }
@@ -69,28 +72,34 @@ class NameRun {
         HandOn(static_cast<int>(i), *answer);
         continue;
       }
-      add_(NotLookedUp(names_[i], why));
+      Add(NotLookedUp(names_[i], why));
       ++listed;
     }
     return listed;
   }
 
  private:
-  BatchView& view_;
+  void Add(LookupResult line) {
+    if (!line.counted()) ++outcome_.tally.failed;
+    events_.LineAnswered(line);
+    outcome_.lines.push_back(std::move(line));
+  }
+
+  RunEvents& events_;
   const std::vector<std::string>& names_;
-  const std::function<void(const LookupResult&)>& add_;
+  RunOutcome& outcome_;
   std::vector<bool> hasLine_;
   int lines_ = 0;
 };
 
 }  // namespace
 
-RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
-                     const std::vector<std::string>& names,
-                     const std::function<void(const LookupResult&)>& add,
-                     KeptCounts* kept, std::optional<AccountFacts> account) {
-  RunTally tally;
-  NameRun run(view, names, add);
+RunOutcome LookUpNames(const std::vector<std::string>& names, const ResultCountLookup& lookup,
+                       KeptCounts* kept, RunEvents& events,
+                       std::optional<AccountFacts> account) {
+  RunOutcome outcome;
+  RunTally& tally = outcome.tally;
+  NameRun run(events, names, outcome);
   LookupQueue queue(lookup, std::move(account));
   // A name pasted twice, or a domain spelt two ways, is asked once; each of
   // its lines gets that answer, at once when it is known, or when it comes.
@@ -109,7 +118,7 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
   };
   int blockedInARow = 0;
   int next = 0;  // the next name to ask for, in list order
-  while (!view.StopRequested()) {
+  while (!events.StopRequested()) {
     // Names are taken in list order, each only while there is room for a
     // question: one at a time, each name is asked after the last answer.
     if (next < run.total() && queue.HasRoom()) {
@@ -139,7 +148,7 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
     if (queue.Idle()) break;
     run.ShowProgress();
     LookupResult result = queue.NextAnswer();
-    if (view.StopRequested()) break;  // stopped mid-lookup: the count is moot
+    if (events.StopRequested()) break;  // stopped mid-lookup: the count is moot
     result.askedAt =
         std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     ++tally.asked;
@@ -163,8 +172,9 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
       const LookupFailure wall = result.failure;
       answered.emplace(std::move(key), std::move(result));
       const int left = run.ListTheRest(Describe(wall), knownAnswer);
-      view.ShowWall(Wall{wall, kWallAfter, left});
-      return tally;
+      outcome.wall = Wall{wall, kWallAfter, left};
+      outcome.end = EndOfWall(*outcome.wall);
+      return outcome;
     }
     if (wantedAgain) answered.emplace(std::move(key), std::move(result));
   }
@@ -173,6 +183,7 @@ RunTally LookUpNames(BatchView& view, const ResultCountLookup& lookup,
   // every appearance of a name shows the same. After a whole run there are
   // none left.
   queue.Drop();
-  run.ListTheRest("stopped", knownAnswer);
-  return tally;
+  if (run.ListTheRest("stopped", knownAnswer) > 0 || events.StopRequested())
+    outcome.end = RunOutcome::End::kStopped;
+  return outcome;
 }

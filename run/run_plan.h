@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "batch/kept_counts.h"
+#include "run/kept_counts.h"
 
 // What a run is about to cost, known before its first question: the user
 // may be asked whether to go on, or told on a terminal.
@@ -17,11 +17,12 @@ struct RunPlan {
   std::optional<long long> searchesLeft;
 };
 
-// What a run did: the questions answered, and the names whose kept count
-// stood in.
+// What a run did: the questions answered, the names whose kept count stood
+// in, and the lines that got no count.
 struct RunTally {
   int asked = 0;
   int kept = 0;
+  int failed = 0;
 };
 
 // 1234567 as "1,234,567".

@@ -1,4 +1,4 @@
-#include "batch/run_plan.h"
+#include "run/run_plan.h"
 
 #include <unordered_set>
 

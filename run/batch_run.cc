@@ -1,0 +1,151 @@
+#include "run/batch_run.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+
+#include "batch/clean_item.h"
+#include "lookup/page_source.h"
+#include "lookup/result_count.h"
+#include "run/kept_counts.h"
+#include "run/run_plan.h"
+#include "textfiles/file_service.h"
+#include "textfiles/item_reader.h"
+#include "textfiles/text_files.h"
+
+namespace {
+
+// "Cannot VERB FILE in FOLDER:\nREASON." for a scratch file that failed.
+std::string FileProblem(const char* verb, const char* file, const std::string& reason) {
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return std::string("Cannot ") + verb + " " + file + " in " +
+         (ec ? std::string("the working folder") : cwd.string()) + ":\n" + reason + ".";
+}
+
+// Deletes both scratch files when the run ends, however it ends, and says
+// in the outcome which could not be deleted.
+class ScratchCleanup {
+ public:
+  explicit ScratchCleanup(RunOutcome& outcome) : outcome_(outcome) {}
+  ~ScratchCleanup() {
+    std::string err;
+    for (const char* file : {kPageFile, kDomainsFile}) {
+      if (FileService::Exists(file) && !FileService::Delete(file, &err))
+        outcome_.fileProblems.push_back(FileProblem("delete", file, err));
+    }
+  }
+
+ private:
+  RunOutcome& outcome_;
+};
+
+// Reads the saved text back as names; false, with the reason, when the
+// file cannot be read.
+bool ReadSavedNames(FileService& files, std::vector<std::string>* names, std::string* err) {
+  const int number = files.FreeFile();
+  if (number == 0) {
+    *err = "too many open files";
+    return false;
+  }
+  if (!files.OpenForInput(number, kDomainsFile, err)) return false;
+  // The items point into the file's content, which lives until it is closed.
+  std::vector<std::string_view> items;
+  std::string_view item;
+  do {
+    files.ReadItem(number, &item);
+    items.push_back(item);
+  } while (!files.AtEnd(number));
+  *names = CleanNames(items);
+  files.CloseAll();
+  return true;
+}
+
+// The plan, the go-ahead and the loop, for names already read.
+RunOutcome PlanAndLookUp(const std::vector<std::string>& names,
+                         const ResultCountLookup& lookup, KeptCounts* kept,
+                         RunEvents& events) {
+  PlannedRun planned(kept, names);
+  // A run of kept counts alone spends nothing, and must not wait on the
+  // network for the account.
+  AccountQuestion account(lookup, planned.plan().questions > 0);
+  if (!events.GoAhead(planned.plan(), account)) {
+    RunOutcome declined;
+    declined.end = RunOutcome::End::kDeclined;
+    return declined;
+  }
+  return LookUpNames(names, lookup, &planned, events, account.TakeAnswer());
+}
+
+}  // namespace
+
+std::optional<long long> AccountQuestion::SearchesLeft() {
+  if (!asked_) {
+    asked_ = true;
+    answer_ = lookup_.AskAccount();
+  }
+  if (!answer_ || !answer_->searchesLeft) return std::nullopt;
+  return static_cast<long long>(std::min<std::uint64_t>(
+      *answer_->searchesLeft, std::numeric_limits<long long>::max()));
+}
+
+RunOutcome::End EndOfWall(const Wall& wall) {
+  switch (RemedyFor(wall.failure)) {
+    case WallRemedy::kCheckKey:
+      return RunOutcome::End::kKeyRefused;
+    case WallRemedy::kRenewQuota:
+      return RunOutcome::End::kQuotaUsedUp;
+    default:
+      return RunOutcome::End::kWall;
+  }
+}
+
+bool ReadNames(std::string_view pasted, FileService& files, NameList& names,
+               std::string* err) {
+  if (!SaveTextFile(files, kDomainsFile, std::string(pasted), err)) {
+    *err = FileProblem("write", kDomainsFile, *err);
+    return false;
+  }
+  std::vector<std::string> read;
+  if (!ReadSavedNames(files, &read, err)) {
+    *err = FileProblem("read", kDomainsFile, *err);
+    return false;
+  }
+  // In one go: a long paste then costs the list one growth, not one a name.
+  names.Append(read);
+  return true;
+}
+
+bool PasteHoldsNames(std::string_view pasted) {
+  std::vector<std::string_view> items;
+  for (std::size_t pos = 0; pos < pasted.size();)
+    items.push_back(ReadNextItem(pasted, &pos));
+  return !CleanNames(items).empty();
+}
+
+RunOutcome LookUpAgain(const std::vector<std::string>& names, const ResultCountLookup& lookup,
+                       KeptCounts* kept, RunEvents& events) {
+  RunOutcome outcome;
+  {
+    ScratchCleanup cleanup(outcome);
+    outcome = PlanAndLookUp(names, lookup, kept, events);
+  }
+  return outcome;
+}
+
+RunOutcome RunBatch(std::string_view pasted, NameList& names, const ResultCountLookup& lookup,
+                    FileService& files, KeptCounts* kept, RunEvents& events) {
+  RunOutcome outcome;
+  {
+    ScratchCleanup cleanup(outcome);
+    std::string err;
+    if (!ReadNames(pasted, files, names, &err)) {
+      outcome.end = RunOutcome::End::kNoList;
+      outcome.fileProblems.push_back(err + "\nNothing was looked up.");
+    } else {
+      outcome = PlanAndLookUp(names.ToVector(), lookup, kept, events);
+    }
+  }
+  return outcome;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+
+#include "lookup/account_facts.h"
+#include "run/run_plan.h"
+
+class ResultCountLookup;
+struct LookupResult;
+
+// The searches a source's account has left, asked of the account at most
+// once a run, and only when a face wants to show them: a run of kept counts
+// alone, or one nobody is asked about, spends no question on the account.
+class AccountQuestion {
+ public:
+  // `worthAsking` false: the run asks nothing, and the account is left alone.
+  AccountQuestion(const ResultCountLookup& lookup, bool worthAsking)
+      : lookup_(lookup), asked_(!worthAsking) {}
+  // Asks the account the first time; none when it gives no figure or was
+  // not worth asking.
+  std::optional<long long> SearchesLeft();
+  // What the account said, for the run's pace; none when it was not asked.
+  std::optional<AccountFacts> TakeAnswer() { return std::move(answer_); }
+
+ private:
+  const ResultCountLookup& lookup_;
+  bool asked_ = false;
+  std::optional<AccountFacts> answer_;
+};
+
+// What a run tells the face that started it, and the little it asks of it.
+// A run knows nothing of windows or terminals: the window and the terminal
+// each implement these calls, and everything else a run has to say (how it
+// ended, a wall, its lines) comes back in its outcome.
+class RunEvents {
+ public:
+  virtual ~RunEvents() = default;
+  // Before the first question, with what the run is about to cost: false
+  // when the run should ask nothing. A face that shows the plan to a person
+  // may ask `account` for the searches left first (a question over the
+  // network, which a stop may cut short: a face then answers true, and the
+  // run ends as stopped).
+  virtual bool GoAhead(const RunPlan& plan, AccountQuestion& account) = 0;
+  // Line `current` (from 1) of `total` is waited for: the lines answered so
+  // far, and one.
+  virtual void Progress(int current, int total) = 0;
+  // A line of the run, as it comes: a name's answer, kept count, or why it
+  // was not asked. With more than one question in flight not in list order.
+  virtual void LineAnswered(const LookupResult& line) = 0;
+  // True once the user asked to stop; checked after every answer.
+  virtual bool StopRequested() = 0;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lookup/lookup_failure.h"
+#include "lookup/lookup_result.h"
+#include "run/run_plan.h"
+
+// How a run ended, what it did, and its lines: all a face needs to say what
+// happened once the run is over.
+struct RunOutcome {
+  enum class End {
+    kFinished,     // every name has its line
+    kStopped,      // the user stopped it; the names left say so
+    kWall,         // the source could not be had for names in a row
+    kKeyRefused,   // a wall of answers refusing the key
+    kQuotaUsedUp,  // a wall of answers naming a used-up quota
+    kDeclined,     // the face said no before the first question
+    kNoList,       // the pasted text could not be read into names
+  };
+  End end = End::kFinished;
+  RunTally tally;
+  // The lines, in the order they were answered (see RunEvents::LineAnswered).
+  std::vector<LookupResult> lines;
+  // With kWall, kKeyRefused and kQuotaUsedUp: the wall the run stopped at.
+  std::optional<Wall> wall;
+  // What went wrong with the scratch files, each in one sentence: with
+  // kNoList why the list could not be read; otherwise a scratch file that
+  // could not be deleted afterwards.
+  std::vector<std::string> fileProblems;
+
+  // True when nothing can be counted without the user's doing: the source
+  // refused the key or its quota is used up.
+  bool SourceRefused() const { return end == End::kKeyRefused || end == End::kQuotaUsedUp; }
+};
+
+// The end of a run stopped at `wall`.
+RunOutcome::End EndOfWall(const Wall& wall);
