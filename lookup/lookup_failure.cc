@@ -83,7 +83,9 @@ LookupFailure DownloadFailure(const DownloadOutcome& download, int tries) {
   f.download = download.kind;
   f.status = static_cast<int>(download.status);
   f.tries = tries;
-  f.reason = Describe(download);
+  f.limitMs = download.limit.count();
+  f.maxBytes = download.maxBytes;
+  f.detail = download.kind == DownloadOutcome::Kind::kProxy ? download.proxy : download.detail;
   return f;
 }
 
@@ -91,12 +93,9 @@ LookupFailure RateLimitFailure(const DownloadOutcome& download, int tries,
                                AnswerProblem problem) {
   LookupFailure f = DownloadFailure(download, tries);
   f.kind = LookupFailure::Kind::kRateLimited;
-  if (!problem.reason.empty()) {
-    f.reason = std::move(problem.reason);
-    if (tries > 1) f.reason += " at each of " + std::to_string(tries) + " tries";
-  } else if (tries > 1) {
-    f.reason += " to all " + std::to_string(tries) + " tries";
-  }
+  if (download.retryAfter) f.waitAskedSeconds = download.retryAfter->count();
+  f.problem = problem.code;
+  f.words = std::move(problem.reason);
   f.wall = WallOf(problem);
   return f;
 }
@@ -106,7 +105,8 @@ LookupFailure AnswerFailure(AnswerProblem problem, int tries) {
   f.kind = LookupFailure::Kind::kAnswer;
   f.answerBlocks = problem.blocksLaterNames;
   f.tries = tries;
-  f.reason = std::move(problem.reason);
+  f.problem = problem.code;
+  f.words = std::move(problem.reason);
   f.wall = WallOf(problem);
   return f;
 }
@@ -114,11 +114,123 @@ LookupFailure AnswerFailure(AnswerProblem problem, int tries) {
 LookupFailure NotLookedUpFailure(const std::string& why) {
   LookupFailure f;
   f.kind = LookupFailure::Kind::kNotLookedUp;
-  f.reason = "not looked up: " + why;
+  f.words = why;
   return f;
 }
 
-std::string Describe(const LookupFailure& f) { return f.reason; }
+namespace {
+
+// The download's end as its facts give it back.
+DownloadOutcome DownloadOf(const LookupFailure& f) {
+  DownloadOutcome d;
+  d.kind = f.download;
+  d.status = f.status;
+  d.limit = std::chrono::milliseconds(f.limitMs);
+  d.maxBytes = f.maxBytes;
+  if (f.download == DownloadOutcome::Kind::kProxy)
+    d.proxy = f.detail;
+  else
+    d.detail = f.detail;
+  return d;
+}
+
+}  // namespace
+
+std::string Describe(const LookupFailure& f) {
+  using Kind = LookupFailure::Kind;
+  switch (f.kind) {
+    case Kind::kNone:
+      return {};
+    case Kind::kDownload:
+      return Describe(DownloadOf(f));
+    case Kind::kRateLimited:
+      if (!f.words.empty())
+        return f.tries > 1 ? f.words + " at each of " + std::to_string(f.tries) + " tries"
+                           : f.words;
+      return f.tries > 1
+                 ? Describe(DownloadOf(f)) + " to all " + std::to_string(f.tries) + " tries"
+                 : Describe(DownloadOf(f));
+    case Kind::kAnswer:
+    case Kind::kWords:
+      return f.words;
+    case Kind::kNotLookedUp:
+      return "not looked up: " + f.words;
+  }
+  return f.words;
+}
+
+namespace {
+
+struct Named {
+  const char* name;
+  int value;
+};
+
+constexpr Named kFailureNames[] = {
+    {"none", static_cast<int>(LookupFailure::Kind::kNone)},
+    {"download", static_cast<int>(LookupFailure::Kind::kDownload)},
+    {"rate-limited", static_cast<int>(LookupFailure::Kind::kRateLimited)},
+    {"answer", static_cast<int>(LookupFailure::Kind::kAnswer)},
+    {"not-looked-up", static_cast<int>(LookupFailure::Kind::kNotLookedUp)},
+    {"words", static_cast<int>(LookupFailure::Kind::kWords)},
+};
+
+using D = DownloadOutcome::Kind;
+constexpr Named kDownloadNames[] = {
+    {"ok", static_cast<int>(D::kOk)},
+    {"stopped", static_cast<int>(D::kStopped)},
+    {"bad-address", static_cast<int>(D::kBadAddress)},
+    {"bad-header", static_cast<int>(D::kBadHeader)},
+    {"client-failed", static_cast<int>(D::kClientFailed)},
+    {"connect-timeout", static_cast<int>(D::kConnectTimeout)},
+    {"no-answer", static_cast<int>(D::kNoAnswer)},
+    {"stalled", static_cast<int>(D::kStalled)},
+    {"too-slow", static_cast<int>(D::kTooSlow)},
+    {"too-large", static_cast<int>(D::kTooLarge)},
+    {"too-many-redirects", static_cast<int>(D::kTooManyRedirects)},
+    {"redirect-refused", static_cast<int>(D::kRedirectRefused)},
+    {"refused", static_cast<int>(D::kRefused)},
+    {"unknown-host", static_cast<int>(D::kUnknownHost)},
+    {"certificate", static_cast<int>(D::kCertificate)},
+    {"proxy", static_cast<int>(D::kProxy)},
+    {"http-status", static_cast<int>(D::kHttpStatus)},
+    {"write-failed", static_cast<int>(D::kWriteFailed)},
+    {"other", static_cast<int>(D::kOther)},
+};
+
+template <std::size_t N>
+const char* NameOf(const Named (&names)[N], int value) {
+  for (const Named& n : names)
+    if (n.value == value) return n.name;
+  return names[0].name;
+}
+
+template <std::size_t N>
+std::optional<int> ValueOf(const Named (&names)[N], std::string_view name) {
+  for (const Named& n : names)
+    if (name == n.name) return n.value;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const char* KindName(LookupFailure::Kind kind) {
+  return NameOf(kFailureNames, static_cast<int>(kind));
+}
+
+std::optional<LookupFailure::Kind> KindNamed(std::string_view name) {
+  const std::optional<int> v = ValueOf(kFailureNames, name);
+  return v ? std::optional(static_cast<LookupFailure::Kind>(*v)) : std::nullopt;
+}
+
+const char* DownloadName(DownloadOutcome::Kind kind) {
+  return NameOf(kDownloadNames, static_cast<int>(kind));
+}
+
+std::optional<DownloadOutcome::Kind> DownloadNamed(std::string_view name) {
+  const std::optional<int> v = ValueOf(kDownloadNames, name);
+  return v ? std::optional(static_cast<DownloadOutcome::Kind>(*v)) : std::nullopt;
+}
 
 bool BlocksLaterNames(const LookupFailure& f) {
   using Kind = LookupFailure::Kind;
@@ -166,12 +278,12 @@ std::string WallMessage(const Wall& wall, const WallWords& words) {
            "), even after waiting, for the last " + names + ".";
   else if (f.kind == LookupFailure::Kind::kDownload)
     what = "The search engine could not be reached for the last " + names + ": " +
-           f.reason + ".";
+           Describe(f) + ".";
   else if (f.kind == LookupFailure::Kind::kAnswer && f.wall && !f.wall->what.empty())
     what = f.wall->what;
   else
     what = "The search engine gave no results for the last " + names + ": " +
-           f.reason + ".";
+           Describe(f) + ".";
   switch (RemedyFor(f)) {
     case WallRemedy::kAskLater:
       break;

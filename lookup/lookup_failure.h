@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "web/download_outcome.h"
 
@@ -39,19 +41,22 @@ struct AnswerWall {
   WallRemedy remedy = WallRemedy::kAskLater;
 };
 
-// Why a lookup gave no count, as a line keeps it: the kind of failure and
-// the little the rules around a run need to know of it, and the reason in
-// plain words, made once when the lookup ends (see the *Failure functions
-// below). It keeps none of the download outcome's strings: a run of many
-// names keeps one of these for each of its lines.
+// Why a lookup gave no count, as data: the kind of failure and its facts
+// (the HTTP status, the limit that was hit, the service's own words, the
+// wait it asked for). The words a person reads are made from these where
+// they are shown (see Describe), so that a line, the saved results and the
+// history kept between sittings say the same, and a kind of failure kept
+// today can be worded afresh tomorrow.
 struct LookupFailure {
   enum class Kind : std::uint8_t {
     kNone,         // the lookup read a count
     kDownload,     // the question could not be asked or answered; see `download`
     kRateLimited,  // the source kept answering 429 or 503; see `status`, and
-                   // `wall` for the source's own words, if any
-    kAnswer,       // an answer, but one that holds no count
-    kNotLookedUp,  // never asked: the run stopped first
+                   // `words` for the source's own words, if any
+    kAnswer,       // an answer, but one that holds no count; see `words`
+    kNotLookedUp,  // never asked: the run stopped first; `words` says why
+    kWords,        // only the words are known: kept so by an older program,
+                   // which kept the sentence alone
   };
   Kind kind = Kind::kNone;
   // kAnswer: the source says the next name would meet the same answer.
@@ -61,9 +66,19 @@ struct LookupFailure {
   DownloadOutcome::Kind download = DownloadOutcome::Kind::kOk;
   int status = 0;
   int tries = 0;  // how often the source was asked
-  // Why there is no count, in plain words, as the line's tooltip and the
-  // saved results give it; empty when the lookup read a count.
-  std::string reason;
+  // kDownload: the time limit that was hit (ms), the size limit, and the
+  // detail of the download's end: libcurl's words, the file that could not
+  // be written, the header refused, or the proxy.
+  std::int64_t limitMs = 0;
+  std::int64_t maxBytes = 0;
+  std::string detail;
+  // kRateLimited: the wait the service asked for (its Retry-After), if any.
+  std::optional<std::int64_t> waitAskedSeconds;
+  // kAnswer, kRateLimited: the source's own kind of problem (for its tests)
+  // and what it found, with the service's own words where it gave any;
+  // kNotLookedUp: why the name was not asked; kWords: the sentence kept.
+  int problem = 0;
+  std::string words;
   // kAnswer, kRateLimited: the source's own words for a run stopped by this
   // answer (see AnswerProblem); none for most answers, and shared by the
   // record's copies.
@@ -71,6 +86,14 @@ struct LookupFailure {
 
   explicit operator bool() const { return kind != Kind::kNone; }
 };
+
+// The names a failure's kind and a download's end are kept under: stable
+// words, not numbers, so that a kept failure means the same to every
+// version of the program. A name not known gives none.
+const char* KindName(LookupFailure::Kind kind);
+std::optional<LookupFailure::Kind> KindNamed(std::string_view name);
+const char* DownloadName(DownloadOutcome::Kind kind);
+std::optional<DownloadOutcome::Kind> DownloadNamed(std::string_view name);
 
 // The failures a lookup ends in, each with its reason in words.
 // The last download of `tries` ended in `download`, which is not kOk.

@@ -19,7 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Answers are found by name and source, newest first: the index serves both
-// the kept count a run looks for and a name's history.
+// the kept count a run looks for and a name's history. An answer without a
+// count keeps why as data: the failure's kind and the download's end by
+// their names (see KindName), and the facts beside them; `words` holds the
+// source's own words, or a sentence alone where schema 1 kept nothing else.
 constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS sources(
   id INTEGER PRIMARY KEY,
@@ -33,10 +36,36 @@ CREATE TABLE IF NOT EXISTS answers(
   source INTEGER NOT NULL REFERENCES sources(id),
   asked_at INTEGER NOT NULL,
   count TEXT,
-  reason TEXT NOT NULL,
-  tries INTEGER NOT NULL);
+  words TEXT NOT NULL,
+  tries INTEGER NOT NULL,
+  failure TEXT,
+  download TEXT,
+  status INTEGER NOT NULL DEFAULT 0,
+  detail TEXT NOT NULL DEFAULT '',
+  limit_ms INTEGER NOT NULL DEFAULT 0,
+  max_bytes INTEGER NOT NULL DEFAULT 0,
+  wait_seconds INTEGER,
+  problem INTEGER NOT NULL DEFAULT 0,
+  blocks INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS answers_by_name_source ON answers(name, source, asked_at);
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
+)sql";
+
+// Schema 1 kept a failure's sentence alone, as `reason`: it is kept as the
+// failure's words, and its kind says that nothing else is known.
+constexpr char kFromSchema1[] = R"sql(
+ALTER TABLE answers RENAME COLUMN reason TO words;
+ALTER TABLE answers ADD COLUMN failure TEXT;
+ALTER TABLE answers ADD COLUMN download TEXT;
+ALTER TABLE answers ADD COLUMN status INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE answers ADD COLUMN detail TEXT NOT NULL DEFAULT '';
+ALTER TABLE answers ADD COLUMN limit_ms INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE answers ADD COLUMN max_bytes INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE answers ADD COLUMN wait_seconds INTEGER;
+ALTER TABLE answers ADD COLUMN problem INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE answers ADD COLUMN blocks INTEGER NOT NULL DEFAULT 0;
+UPDATE answers SET failure = 'words' WHERE count IS NULL;
+PRAGMA user_version = 2;
 )sql";
 
 // SQLite's result code for what went wrong: the extended one when SQLite
@@ -90,6 +119,7 @@ class InUse {
   InUse(const InUse&) = delete;
   InUse& operator=(const InUse&) = delete;
   SQLite::Statement* operator->() { return &statement_; }
+  SQLite::Statement& operator*() { return statement_; }
 
   // A name as a blob, byte for byte: a zero-length blob, not NULL, for an
   // empty name (the pointer of an empty string is never null).
@@ -122,14 +152,43 @@ struct Statements {
             "AND asked_at >= ?3 AND count IS NOT NULL ORDER BY asked_at DESC, id DESC "
             "LIMIT 1"),
         keep(db,
-             "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
-             "VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
+             "INSERT INTO answers(name, source, asked_at, count, words, tries, failure, "
+             "download, status, detail, limit_ms, max_bytes, wait_seconds, problem, blocks) "
+             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
         history(db,
-                "SELECT a.asked_at, a.count, a.reason, a.tries, s.kind, s.address, "
-                "s.count_pointer FROM answers a JOIN sources s ON s.id = a.source "
+                "SELECT a.asked_at, a.count, a.words, a.tries, s.kind, s.address, "
+                "s.count_pointer, a.failure, a.download, a.status, a.detail, a.limit_ms, "
+                "a.max_bytes, a.wait_seconds, a.problem, a.blocks FROM answers a "
+                "JOIN sources s ON s.id = a.source "
                 "WHERE a.name = ?1 ORDER BY a.asked_at DESC, a.id DESC") {}
   SQLite::Statement findSource, addSource, latest, keep, history;
 };
+
+// The failure kept in a history row (columns 2 and 7 on). A kind or a
+// download's end this program does not know leaves the words alone.
+LookupFailure FailureOf(SQLite::Statement& row, int tries) {
+  LookupFailure f;
+  f.words = Bytes(row.getColumn(2));
+  f.tries = tries;
+  const std::optional<LookupFailure::Kind> kind = KindNamed(Bytes(row.getColumn(7)));
+  const std::optional<DownloadOutcome::Kind> download =
+      row.isColumnNull(8) ? DownloadOutcome::Kind::kOk
+                          : DownloadNamed(Bytes(row.getColumn(8)));
+  if (!kind || !download || *kind == LookupFailure::Kind::kNone) {
+    f.kind = LookupFailure::Kind::kWords;
+    return f;
+  }
+  f.kind = *kind;
+  f.download = *download;
+  f.status = static_cast<int>(row.getColumn(9).getInt64());
+  f.detail = Bytes(row.getColumn(10));
+  f.limitMs = row.getColumn(11).getInt64();
+  f.maxBytes = row.getColumn(12).getInt64();
+  if (!row.isColumnNull(13)) f.waitAskedSeconds = row.getColumn(13).getInt64();
+  f.problem = static_cast<int>(row.getColumn(14).getInt64());
+  f.answerBlocks = row.getColumn(15).getInt64() != 0;
+  return f;
+}
 
 }  // namespace
 
@@ -292,9 +351,14 @@ bool CountStore::OpenFile() {
 }
 
 void CountStore::MakeSchema() {
-  // IMMEDIATE: two programs that make the store at once take turns.
+  // IMMEDIATE: two programs that make or bring up the store at once take
+  // turns; the second finds the work done.
   SQLite::Transaction making(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
-  db_->db.exec(kSchema);
+  const std::int64_t now = db_->db.execAndGet("PRAGMA user_version").getInt64();
+  if (now == 1)
+    db_->db.exec(kFromSchema1);
+  else if (now == 0)
+    db_->db.exec(kSchema);
   making.commit();
 }
 
@@ -364,8 +428,25 @@ bool CountStore::Keep(const StoredAnswer& answer) {
         keep->bind(4, *answer.count);
       else
         keep->bind(4);  // NULL
-      keep->bind(5, answer.reason);
+      const LookupFailure& f = answer.failure;
+      keep->bind(5, f.words);
       keep->bind(6, answer.tries);
+      if (answer.count || !f) {
+        keep->bind(7);  // NULL: a count
+      } else {
+        keep->bind(7, KindName(f.kind));
+        keep->bind(8, DownloadName(f.download));
+      }
+      keep->bind(9, f.status);
+      keep->bind(10, f.detail);
+      keep->bind(11, f.limitMs);
+      keep->bind(12, f.maxBytes);
+      if (f.waitAskedSeconds)
+        keep->bind(13, *f.waitAskedSeconds);
+      else
+        keep->bind(13);
+      keep->bind(14, f.problem);
+      keep->bind(15, f.answerBlocks ? 1 : 0);
       keep->exec();
       return true;
     } catch (const SQLite::Exception& e) {
@@ -387,8 +468,8 @@ std::vector<StoredAnswer> CountStore::History(const std::string& name) {
         a.askedAt = std::chrono::sys_seconds(
             std::chrono::seconds(history->getColumn(0).getInt64()));
         if (!history->isColumnNull(1)) a.count = Bytes(history->getColumn(1));
-        a.reason = Bytes(history->getColumn(2));
         a.tries = static_cast<int>(history->getColumn(3).getInt64());
+        if (!history->isColumnNull(7)) a.failure = FailureOf(*history, a.tries);
         a.source = {Bytes(history->getColumn(4)), Bytes(history->getColumn(5)),
                     Bytes(history->getColumn(6))};
         answers.push_back(std::move(a));

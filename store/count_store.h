@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "lookup/lookup_failure.h"
+
 // Where an answer came from, as the store tells sources apart: the kind
 // ("page" or "json"), the address template with its "{key}" placeholder
 // (never a key), and the JSON Pointer to the count. Two runs share kept
@@ -28,7 +30,9 @@ struct StoredAnswer {
   SourceIdentity source;
   std::chrono::sys_seconds askedAt;  // UTC
   std::optional<std::string> count;  // as the source gave it; none when it gave none
-  std::string reason;                // why there is no count; empty when there is one
+  // Why there is no count, as data (its tries aside); kind kNone when there
+  // is one. An answer kept by schema 1 has its sentence alone (kWords).
+  LookupFailure failure;
   int tries = 0;
 };
 
@@ -52,7 +56,7 @@ struct StoreOptions {
 class CountStore {
  public:
   using Tell = std::function<void(const std::string& message)>;
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
   static constexpr std::chrono::milliseconds kBusyWait{10000};
 
   CountStore(std::string path, Tell tell, StoreOptions options = {});
@@ -101,6 +105,8 @@ class CountStore {
   // write.
   enum class Header { kUsable, kNotADatabase, kNewer };
   Header ReadHeader(int* version) const;
+  // Makes the schema in a new file, or brings a file of an older schema up
+  // to this one.
   void MakeSchema();
   // The id of `source`, made when `create`; 0 when there is none. Throws
   // what SQLite said, as the statements do.

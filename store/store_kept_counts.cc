@@ -76,7 +76,7 @@ StoredAnswer ToStored(const LookupResult& answer, const SourceIdentity& source) 
   if (answer.counted())
     stored.count = answer.countText;
   else
-    stored.reason = Describe(answer.failure);
+    stored.failure = answer.failure;
   stored.tries = answer.tries();
   return stored;
 }

@@ -20,7 +20,7 @@ void Say(const std::string& message) {
 std::string HistoryLine(const StoredAnswer& answer) {
   std::string line = IsoUtc(answer.askedAt) + "  " + answer.count.value_or(kFailedCount) +
                      "  " + answer.source.Label();
-  if (!answer.count) line += "  " + answer.reason;
+  if (!answer.count) line += "  " + Describe(answer.failure);
   return line + "\n";
 }
 

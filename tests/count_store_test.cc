@@ -7,6 +7,7 @@
 #include "store/count_store.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +59,11 @@ StoredAnswer Answer(std::string name, std::optional<std::string> count, sys_seco
   a.source = source;
   a.askedAt = at;
   a.count = std::move(count);
-  if (!a.count) a.reason = "the service answered HTTP 500";
+  if (!a.count) {
+    a.failure.kind = LookupFailure::Kind::kDownload;
+    a.failure.download = DownloadOutcome::Kind::kHttpStatus;
+    a.failure.status = 500;
+  }
   a.tries = 1;
   return a;
 }
@@ -153,7 +159,7 @@ TEST_F(CountStoreTest, OnlyAYoungCountFromTheSameSourceStandsIn) {
   ASSERT_THAT(history, SizeIs(3));
   EXPECT_EQ(history[0].askedAt, At(7));
   EXPECT_FALSE(history[0].count);
-  EXPECT_EQ(history[0].reason, "the service answered HTTP 500");
+  EXPECT_EQ(Describe(history[0].failure), "the engine answered HTTP 500");
   EXPECT_EQ(history[1].count, "21");
   EXPECT_EQ(history[2].count, "20");
   EXPECT_EQ(history[1].source.Label(), "serpapi.com");
@@ -285,6 +291,113 @@ TEST_F(CountStoreTest, AFileOfANewerSchemaIsNeverWritten) {
   EXPECT_FALSE(fs::exists(Path() + "-shm"));
 }
 
+// A failure is kept as its kind and facts, and worded afresh when read.
+TEST_F(CountStoreTest, AFailureIsKeptAsDataAndWordedWhenRead) {
+  DownloadOutcome slowDown;
+  slowDown.kind = DownloadOutcome::Kind::kHttpStatus;
+  slowDown.status = 429;
+  slowDown.retryAfter = seconds(30);
+  DownloadOutcome proxy;
+  proxy.kind = DownloadOutcome::Kind::kProxy;
+  proxy.proxy = "proxy.example:3128";
+  proxy.limit = std::chrono::milliseconds(1500);
+  AnswerProblem quota;
+  quota.code = 7;
+  quota.reason = "the service says the quota is used up: \u201cno searches left\u201d";
+  quota.blocksLaterNames = true;
+  const std::vector<LookupFailure> failures = {
+      RateLimitFailure(slowDown, 3, {}),
+      DownloadFailure(proxy, 1),
+      AnswerFailure(quota, 1),
+  };
+  CountStore& store = Store();
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    StoredAnswer a = Answer("f.example", std::nullopt, At(static_cast<int>(i) + 1));
+    a.failure = failures[i];
+    a.tries = failures[i].tries;
+    ASSERT_TRUE(store.Keep(a));
+  }
+  std::vector<StoredAnswer> history = store.History("f.example");
+  ASSERT_THAT(history, SizeIs(3));
+  std::reverse(history.begin(), history.end());  // oldest first, as kept
+  for (std::size_t i = 0; i < failures.size(); ++i) {
+    const LookupFailure& got = history[i].failure;
+    const LookupFailure& want = failures[i];
+    EXPECT_EQ(got.kind, want.kind) << i;
+    EXPECT_EQ(got.download, want.download) << i;
+    EXPECT_EQ(got.status, want.status) << i;
+    EXPECT_EQ(got.detail, want.detail) << i;
+    EXPECT_EQ(got.limitMs, want.limitMs) << i;
+    EXPECT_EQ(got.waitAskedSeconds, want.waitAskedSeconds) << i;
+    EXPECT_EQ(got.problem, want.problem) << i;
+    EXPECT_EQ(got.answerBlocks, want.answerBlocks) << i;
+    EXPECT_EQ(Describe(got), Describe(want)) << i;
+  }
+  EXPECT_EQ(Describe(history[0].failure), "the engine answered HTTP 429 to all 3 tries");
+  EXPECT_EQ(Describe(history[1].failure),
+            "no connection to the proxy proxy.example:3128 within 1.5 s");
+}
+
+// What the program kept before failures were kept as data: schema 1, its
+// tables as that program made them, with a failure's sentence alone. The
+// first open brings it up to date; every answer stays, the sentences as
+// their failures' words, and the store keeps and finds as a new one does.
+TEST_F(CountStoreTest, AFileOfSchema1IsBroughtUpToDateOnFirstOpen) {
+  fs::create_directories(fs::path(Path()).parent_path());
+  {
+    SQLite::Database db(Path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(R"sql(
+CREATE TABLE sources(id INTEGER PRIMARY KEY, kind TEXT NOT NULL, address TEXT NOT NULL,
+  count_pointer TEXT NOT NULL, UNIQUE(kind, address, count_pointer));
+CREATE TABLE answers(id INTEGER PRIMARY KEY, name BLOB NOT NULL,
+  source INTEGER NOT NULL REFERENCES sources(id), asked_at INTEGER NOT NULL, count TEXT,
+  reason TEXT NOT NULL, tries INTEGER NOT NULL);
+CREATE INDEX answers_by_name_source ON answers(name, source, asked_at);
+PRAGMA user_version = 1;
+)sql");
+    SQLite::Statement source(db, "INSERT INTO sources VALUES(1, ?1, ?2, ?3)");
+    source.bind(1, kSerp.kind);
+    source.bind(2, kSerp.address);
+    source.bind(3, kSerp.countPointer);
+    source.exec();
+    SQLite::Statement answer(db, "INSERT INTO answers VALUES(NULL, ?1, 1, ?2, ?3, ?4, ?5)");
+    const auto add = [&](const std::string& name, sys_seconds at, const char* count,
+                         const std::string& reason, int tries) {
+      answer.reset();
+      answer.bind(1, static_cast<const void*>(name.data()), static_cast<int>(name.size()));
+      answer.bind(2, static_cast<std::int64_t>(at.time_since_epoch().count()));
+      if (count)
+        answer.bind(3, count);
+      else
+        answer.bind(3);
+      answer.bind(4, reason);
+      answer.bind(5, tries);
+      answer.exec();
+    };
+    add("old.example", At(1), "42", "", 1);
+    add("old.example", At(2), nullptr, "the engine answered HTTP 503 to all 3 tries", 3);
+  }
+  CountStore& store = Store();
+  const std::vector<StoredAnswer> history = store.History("old.example");
+  ASSERT_THAT(history, SizeIs(2));
+  EXPECT_FALSE(history[0].count);
+  EXPECT_EQ(history[0].failure.kind, LookupFailure::Kind::kWords);
+  EXPECT_EQ(Describe(history[0].failure), "the engine answered HTTP 503 to all 3 tries");
+  EXPECT_EQ(history[0].tries, 3);
+  EXPECT_EQ(history[1].count, "42");
+  EXPECT_FALSE(history[1].failure);
+  const std::optional<StoredAnswer> kept = store.LatestCount("old.example", kSerp, At(1));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->count, "42");
+  // Kept and found with its facts beside the old rows.
+  EXPECT_TRUE(store.Keep(Answer("old.example", std::nullopt, At(3))));
+  EXPECT_EQ(store.History("old.example")[0].failure.status, 500);
+  EXPECT_THAT(messages_, testing::IsEmpty());
+  store_.reset();
+  SQLite::Database db(Path(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), CountStore::kSchemaVersion);
+}
+
 // A store that cannot be written: one message a sitting, and the run goes
 // on as if there were none.
 TEST_F(CountStoreTest, AStoreThatCannotBeWrittenSaysSoOnceAndKeepsNothing) {
@@ -380,7 +493,7 @@ TEST_F(KeptRunTest, ASecondRunAsksNothingItKeptAndTheKeyIsNeverInTheFile) {
   // byte the store wrote.
   EXPECT_THAT(store_->History("n1.example"), SizeIs(2));
   EXPECT_THAT(store_->History("bad.example"), SizeIs(3));
-  EXPECT_EQ(store_->History("bad.example")[0].reason,
+  EXPECT_EQ(Describe(store_->History("bad.example")[0].failure),
             "the service answered: \xe2\x80\x9cSomething odd\xe2\x80\x9d");
   for (const std::string& file : {Path(), Path() + "-wal", Path() + "-shm"}) {
     const std::string bytes = Bytes(file);

@@ -66,13 +66,13 @@ TEST(ResultItemTest, GivesBackTheResultItWasMadeOf) {
     EXPECT_EQ(got.failure.download, want.failure.download) << want.name;
     EXPECT_EQ(got.failure.status, want.failure.status) << want.name;
     EXPECT_EQ(got.failure.tries, want.failure.tries) << want.name;
-    EXPECT_EQ(got.failure.reason, want.failure.reason) << want.name;
+    EXPECT_EQ(Describe(got.failure), Describe(want.failure)) << want.name;
     EXPECT_EQ(got.failure.wall, want.failure.wall) << want.name;  // shared, not copied
     EXPECT_EQ(item.text().toStdString(), ResultLine(want)) << want.name;
     EXPECT_EQ(item.countText(), want.countText);
     EXPECT_EQ(item.counted(), want.counted());
   }
-  EXPECT_EQ(ResultItem(results[4]).toolTip().toStdString(), results[4].failure.reason);
+  EXPECT_EQ(ResultItem(results[4]).toolTip().toStdString(), Describe(results[4].failure));
   EXPECT_TRUE(ResultItem(results[0]).toolTip().isEmpty());
   EXPECT_TRUE(ResultItem(results[6]).toolTip().startsWith("counted "));
 }

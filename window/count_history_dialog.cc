@@ -38,7 +38,7 @@ CountHistoryDialog::CountHistoryDialog(const std::string& name,
             .toString("yyyy-MM-dd HH:mm");
     table_->setItem(row, 0, new QTableWidgetItem(when));
     table_->setItem(
-        row, 1, new QTableWidgetItem(QString::fromStdString(a.count.value_or(a.reason))));
+        row, 1, new QTableWidgetItem(QString::fromStdString(a.count.value_or(Describe(a.failure)))));
     table_->setItem(row, 2,
                     new QTableWidgetItem(QString::fromStdString(a.source.Label())));
     if (a.count && !a.count->empty() &&

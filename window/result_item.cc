@@ -9,7 +9,9 @@ namespace {
 bool SaysOnlyTries(const LookupFailure& failure) {
   return failure.kind == LookupFailure::Kind::kNone && !failure.answerBlocks &&
          failure.download == DownloadOutcome::Kind::kOk && failure.status == 0 &&
-         failure.reason.empty() && !failure.wall;
+         failure.limitMs == 0 && failure.maxBytes == 0 && failure.detail.empty() &&
+         !failure.waitAskedSeconds && failure.problem == 0 && failure.words.empty() &&
+         !failure.wall;
 }
 
 // The count text a line needs not keep: the count's own digits, or
