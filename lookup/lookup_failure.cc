@@ -297,6 +297,8 @@ std::string WallMessage(const Wall& wall, const WallWords& words) {
       what += " " + words.renewQuota;
       break;
   }
+  // The last name of a list: nothing was left out.
+  if (wall.notLookedUp == 0) return what + (words.askAgain.empty() ? "" : "\n\n" + words.askAgain);
   return what + "\n\n" + Plural(wall.notLookedUp, "name was", "names were") +
          " not looked up; " + (wall.notLookedUp == 1 ? "it is" : "they are") +
          " listed with ????. " + words.askAgain;

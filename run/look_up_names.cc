@@ -165,14 +165,20 @@ RunOutcome LookUpNames(const std::vector<std::string>& names, const ResultCountL
     }
     // Failures count in the order their answers come.
     blockedInARow = BlocksLaterNames(result.failure) ? blockedInARow + 1 : 0;
-    if (blockedInARow == kWallAfter && !run.AllListed()) {
+    // A refused key or a used-up quota is the service's word for every
+    // later question too: the run stops at the first, however many names it
+    // has, and says so even when it was the last.
+    const WallRemedy remedy = RemedyFor(result.failure);
+    const bool refused =
+        remedy == WallRemedy::kCheckKey || remedy == WallRemedy::kRenewQuota;
+    if (refused || (blockedInARow == kWallAfter && !run.AllListed())) {
       // Asking on only costs the user time (a dead network waits out every
       // connect limit) or prolongs the engine's block.
       queue.Drop();
       const LookupFailure wall = result.failure;
       answered.emplace(std::move(key), std::move(result));
       const int left = run.ListTheRest(Describe(wall), knownAnswer);
-      outcome.wall = Wall{wall, kWallAfter, left};
+      outcome.wall = Wall{wall, refused ? 1 : kWallAfter, left};
       outcome.end = EndOfWall(*outcome.wall);
       return outcome;
     }

@@ -30,32 +30,42 @@ namespace {
 
 constexpr int kCannotRun = 2;
 
-void Say(const std::string& message) {
-  std::fprintf(stderr, "brevantor: %s\n", message.c_str());
+void Say(std::FILE* err, const std::string& message) {
+  std::fprintf(err, "brevantor: %s\n", message.c_str());
+  std::fflush(err);
 }
 
-// The width of the terminal on standard error, 0 when not known.
-int TerminalColumns() {
+// Whether `stream` is a terminal: none in memory is.
+bool IsTerminal(std::FILE* stream) {
+  const int fd = fileno(stream);
+  return fd >= 0 && isatty(fd) == 1;
+}
+
+// The width of the terminal `stream` writes to, 0 when not known.
+int TerminalColumns(std::FILE* stream) {
   winsize size{};
-  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  const int fd = fileno(stream);
+  return fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-bool WriteOut(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-         std::fflush(stdout) == 0;
+bool WriteOut(std::FILE* out, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+         std::fflush(out) == 0;
 }
 
 }  // namespace
 
-int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
+int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
+                    TerminalStreams streams) {
+  const auto Say = [&streams](const std::string& message) { ::Say(streams.err, message); };
   // Read before the scratch folder becomes the working folder, so that a
   // relative FILE means what the user meant. Until the list is read, Ctrl+C
   // ends the program at once: there is nothing yet to report or clean up.
   std::string text, err;
   // A terminal gives no sign that it is being read: say so, and how to end.
-  if (line.file == "-" && isatty(STDIN_FILENO) == 1)
-    std::fputs("Reading names from the terminal; end with Ctrl+D.\n", stderr);
-  if (!ReadList(line.file, stdin, &text, &err)) {
+  if (line.file == "-" && IsTerminal(streams.in))
+    std::fputs("Reading names from the terminal; end with Ctrl+D.\n", streams.err);
+  if (!ReadList(line.file, streams.in, &text, &err)) {
     Say(err);
     return kCannotRun;
   }
@@ -90,7 +100,8 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
   }
 
   NameList names;
-  ConsoleEvents events(names, stderr, isatty(STDERR_FILENO) == 1, TerminalColumns());
+  ConsoleEvents events(names, streams.err, IsTerminal(streams.err),
+                       TerminalColumns(streams.err));
   events.LimitQuestions(line.maxQuestions);
   // Counts kept between sittings, unless the settings or the command line
   // turn them off; the store says its own troubles once, and the run goes on.
@@ -124,7 +135,7 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv) {
   // Nothing was looked up: there are no lines to write.
   if (outcome.end == RunOutcome::End::kNoList || outcome.end == RunOutcome::End::kDeclined)
     return kCannotRun;
-  if (!WriteOut(BatchOutput(outcome.lines, line.csv))) {
+  if (!WriteOut(streams.out, BatchOutput(outcome.lines, line.csv))) {
     Say(std::string("cannot write the results: ") + std::strerror(errno));
     return kCannotRun;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/command_line.h"
+#include "terminal/terminal_streams.h"
 
 // `brevantor --batch [--csv] [FILE]`: reads the list, looks every name up
 // through the count source saved for the window, with the key found as the
@@ -13,5 +14,8 @@
 //
 // Must be called before any thread starts: it blocks the stop signals for
 // every thread but its own listener. `argc` and `argv` go to Qt's core
-// application object, which they must outlive.
-int RunBatchCommand(const CommandLine& line, int& argc, char** argv);
+// application object, which they must outlive. The list is read from, and
+// the lines and messages written to, `streams`; progress is shown only
+// where the messages go to a terminal.
+int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
+                    TerminalStreams streams = {});

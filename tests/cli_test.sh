@@ -234,26 +234,27 @@ if grep -q 'Ctrl+,' <<<"$err"; then fail "a key of the window's is named: $err";
 [ ! -s "$work/json.log" ] || fail "the service was asked: $(cat "$work/json.log")"
 case_done "$before"
 
-# wall_run KEY NAMES...: a run of the JSON source that stops at a wall; the
-# message speaks of what a terminal has.
+# wall_run KEY NAMES...: a run of the JSON source that the service refuses:
+# it stops at the first refusal, which every later question would meet too,
+# and the message speaks of what a terminal has.
 wall_run() {
   : >"$work/json.log"
   local key="$1"; shift
   run "$json_config" "$key" --batch <<<"$(printf '%s\n' "$@")"
   [ "$(wc -l <<<"$out")" = "$#" ] && ! grep -qv '^????  ' <<<"$out" || fail "lines: $out"
-  [ "$(wc -l <"$work/json.log")" = 3 ] || fail "the service was asked after the wall: $(cat "$work/json.log")"
+  [ "$(wc -l <"$work/json.log")" = 1 ] || fail "the service was asked after the refusal: $(cat "$work/json.log")"
   grep -q -- "--batch again asks every name\.$" <<<"$err" || fail "no way to ask again: $err"
   if grep -qE 'F5|Ctrl\+,' <<<"$err"; then fail "a key of the window's is named: $err"; fi
 }
 
-start_case "a refused key stops the run at the wall with status 2"
+start_case "a refused key stops the run at its first answer with status 2"
 wall_run wrong alpha.example beta.example gamma.example s1.example odd.example
 [ "$status" = 2 ] || fail "exit status $status"
 grep -q "refused the key. Set the key in the window's Count source… or BREVANTOR_API_KEY." <<<"$err" \
   || fail "no wall message: $err"
 case_done "$before"
 
-start_case "a used-up quota stops the run at the wall with status 2"
+start_case "a used-up quota stops the run at its first answer with status 2"
 wall_run sekrit q1.example q2.example q3.example alpha.example
 [ "$status" = 2 ] || fail "exit status $status"
 grep -q "the quota is used up" <<<"$err" || fail "no wall message: $err"
@@ -513,7 +514,8 @@ for key in basic-s3cret wrong-key-77; do
   ! grep -rlF "$key" "$home" "$runtime" "$basic_config" "$work/cache" 2>/dev/null \
     || fail "$key written to a file"
 done
-[ "$(wc -l <"$work/basic.log")" = 5 ] || fail "asked: $(cat "$work/basic.log")"
+# Two with the key; without it, the first refusal stops the run.
+[ "$(wc -l <"$work/basic.log")" = 3 ] || fail "asked: $(cat "$work/basic.log")"
 case_done "$before"
 
 for f in "${failures[@]}"; do echo "FAIL: $f" >&2; done

@@ -129,7 +129,7 @@ TEST_F(JsonWindowTest, ARefusedKeyStopsTheRunWithWhatToDo) {
   form.show();
   MessageCatcher messages;
   Run(form, "a.example\nb.example\nc.example\nd.example\ne.example");
-  EXPECT_EQ(service_.Requests().size(), 3u);
+  EXPECT_EQ(service_.Requests().size(), 1u);  // every later name would be refused too
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_THAT(messages.texts()[0], HasSubstr("refused the key"));
   EXPECT_THAT(messages.texts()[0], HasSubstr("Check the key with the Count source"));

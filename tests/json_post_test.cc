@@ -164,9 +164,9 @@ TEST_F(JsonPostTest, TheKeyTravelsOnlyInTheAuthorizationHeader) {
     expectNoKeyBesideTheSignIn(request.headers);
     keyed += request.Header("Authorization") == std::string("Bearer ") + kKey;
   }
-  // Four names with the key, three up to the wall without, each way.
-  EXPECT_EQ(tasks.size(), 7u);
-  EXPECT_EQ(searches.size(), 7u);
+  // Four names with the key, and the one refused without it, each way.
+  EXPECT_EQ(tasks.size(), 5u);
+  EXPECT_EQ(searches.size(), 5u);
   EXPECT_EQ(keyed, 8);
   EXPECT_TRUE(dir.FileNames().empty());
   EXPECT_TRUE(web_.opened.empty());

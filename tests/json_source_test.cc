@@ -387,32 +387,47 @@ TEST_F(JsonOverTlsTest, AnUntrustedCertificateStopsLaterNamesToo) {
   EXPECT_TRUE(service_.Requests().empty());
 }
 
-TEST_F(JsonSourceTest, ARefusedKeyStopsTheRunAfterThreeNamesWithOneMessage) {
-  ScopedWorkDir dir;
-  FileService files;
-  MemoryView view;
-  PasteNamesAnswered(view, service_, 5,
-                     JsonAnswer::Error("Invalid API key " + std::string(kKey), 401));
-  RunBatch(view, json_.lookup, files);
-  EXPECT_EQ(service_.Requests().size(), 3u);
-  ASSERT_EQ(view.results.size(), 5u);
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(view.results[i].countText, kFailedCount);
-    EXPECT_EQ(view.reasons[i], i < 3 ? "the service refused the key"
-                                     : "not looked up: the service refused the key");
-    ExpectNoKey(view.reasons[i]);
+// A refused key is the service's word for every later name too: however
+// long the list, the run stops at the first refusal and says so once, the
+// last name of a list included.
+TEST_F(JsonSourceTest, ARefusedKeyStopsTheRunAtTheFirstNameWithOneMessage) {
+  for (const int names : {1, 2, 5}) {
+    SCOPED_TRACE(names);
+    StandInJsonService service;
+    JsonCountSource source(KeyInQuery(service.Address()), kKey, kPageEngine);
+    ResultCountLookup lookup(source, browser_);
+    ScopedWorkDir dir;
+    FileService files;
+    MemoryView view;
+    PasteNamesAnswered(view, service, names,
+                       JsonAnswer::Error("Invalid API key " + std::string(kKey), 401));
+    const RunOutcome outcome = RunBatch(view, lookup, files);
+    EXPECT_EQ(outcome.end, RunOutcome::End::kKeyRefused);
+    EXPECT_EQ(service.Requests().size(), 1u);
+    ASSERT_EQ(view.results.size(), static_cast<std::size_t>(names));
+    for (int i = 0; i < names; ++i) {
+      EXPECT_EQ(view.results[i].countText, kFailedCount);
+      EXPECT_EQ(view.reasons[i], i < 1 ? "the service refused the key"
+                                       : "not looked up: the service refused the key");
+      ExpectNoKey(view.reasons[i]);
+    }
+    ASSERT_EQ(view.errors.size(), 1u);
+    EXPECT_THAT(view.errors[0],
+                testing::StartsWith("The count service refused the key. [check key]"));
+    if (names > 1) {
+      EXPECT_THAT(view.errors[0],
+                  HasSubstr(std::to_string(names - 1) +
+                            (names == 2 ? " name was not looked up" : " names were not looked up")));
+    }
+    ExpectNoKey(view.errors[0]);
+    EXPECT_TRUE(browser_.opened.empty());
+    EXPECT_TRUE(dir.FileNames().empty());
   }
-  ASSERT_EQ(view.errors.size(), 1u);
-  EXPECT_THAT(view.errors[0],
-              testing::StartsWith("The count service refused the key. [check key]"));
-  EXPECT_THAT(view.errors[0], HasSubstr("2 names were not looked up"));
-  ExpectNoKey(view.errors[0]);
-  EXPECT_TRUE(browser_.opened.empty());
-  EXPECT_TRUE(dir.FileNames().empty());
 }
 
-// A used-up account answers every name alike: the run stops after three,
-// without a wait or a second try, and says so in the service's words.
+// A used-up account answers every name alike: the run stops at its first
+// answer, without a wait or a second try, and says so in the service's
+// words.
 TEST_F(JsonSourceTest, AUsedUpQuotaStopsTheRunAtOnceQuotingTheService) {
   for (const int inFlight : {1, 4}) {
     SCOPED_TRACE(inFlight);
@@ -432,12 +447,12 @@ TEST_F(JsonSourceTest, AUsedUpQuotaStopsTheRunAtOnceQuotingTheService) {
     RunBatch(view, lookup, files);
     EXPECT_LT(Clock::now() - start, milliseconds(1500)) << "a pause was waited out";
     // Each name asked once; with several in flight, more were under way
-    // when the third answer came.
+    // when the first answer came.
     std::set<std::string> asked;
     for (const auto& request : service.Requests()) asked.insert(request.name);
     EXPECT_EQ(asked.size(), service.Requests().size());
     if (inFlight == 1) {
-      EXPECT_EQ(asked.size(), 3u);
+      EXPECT_EQ(asked.size(), 1u);
     }
     ASSERT_EQ(view.errors.size(), 1u);
     EXPECT_THAT(view.errors[0],

@@ -324,10 +324,10 @@ TEST_F(ParallelRunTest, AfterAStopEveryAppearanceOfAnAnsweredNameShowsItsAnswer)
   EXPECT_EQ(service_.Requests().size(), 2u);
 }
 
-// Failures count toward the wall in the order their answers come: n1, n3
-// and n4 refuse the key before n2, asked earlier, answers; n2 is cut short
-// rather than waited for.
-TEST_F(ParallelRunTest, TheWallCountsAnswersAsTheyComeAndCutsTheRestShort) {
+// A refused key stops the run at the first refusal to come: n1, n3 and n4
+// refuse it before n2, asked earlier, answers; n2 is cut short rather than
+// waited for, and so are the refusals still in flight.
+TEST_F(ParallelRunTest, TheFirstRefusalToComeCutsTheRestShort) {
   for (const char* refusing : {"n1.example", "n3.example", "n4.example"})
     service_.Answer(refusing, JsonAnswer::Error("Invalid API key.", 401));
   JsonAnswer slow = JsonAnswer::Count(5);
@@ -338,16 +338,18 @@ TEST_F(ParallelRunTest, TheWallCountsAnswersAsTheyComeAndCutsTheRestShort) {
 
   EXPECT_LT(took_, milliseconds(800));
   ASSERT_EQ(view_.results.size(), 12u);
+  std::vector<std::string> refused;
   for (const LookupResult& result : view_.results) {
-    const bool refused = result.name == "n1.example" || result.name == "n3.example" ||
-                         result.name == "n4.example";
-    EXPECT_EQ(Describe(result.failure),
-              refused ? "the service refused the key"
-                      : "not looked up: the service refused the key")
-        << result.name;
+    if (Describe(result.failure) == "the service refused the key")
+      refused.push_back(result.name);
+    else
+      EXPECT_EQ(Describe(result.failure), "not looked up: the service refused the key")
+          << result.name;
   }
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_THAT(refused[0], testing::AnyOf("n1.example", "n3.example", "n4.example"));
   ASSERT_EQ(view_.errors.size(), 1u);
-  EXPECT_THAT(view_.errors[0], HasSubstr("9 names were not looked up"));
+  EXPECT_THAT(view_.errors[0], HasSubstr("11 names were not looked up"));
 }
 
 }  // namespace

@@ -143,33 +143,25 @@ int main(int argc, char** argv) {
   else if (!key.empty())
     service.RequireKey(key, StandInJsonService::KeyIn::kBasic, login);
 
+  // Each request is in the logs before it is answered: a test that reads
+  // them once the program has ended finds every question it asked.
+  const std::string requestLog = argv[2];
+  service.OnRequest([&](const StandInJsonService::Request& request, bool account) {
+    if (account) {
+      if (!accountLog.empty()) std::ofstream(accountLog, std::ios::app) << "account\n";
+      return;
+    }
+    std::ofstream(requestLog, std::ios::app) << request.name << "\n";
+    if (!targetLog.empty()) std::ofstream(targetLog, std::ios::app) << request.target << "\n";
+  });
+
   // Written whole under another name first: a test polling for it never
   // reads half a number.
   const std::string portFile = argv[1];
   std::ofstream(portFile + ".new") << service.port() << "\n";
   std::rename((portFile + ".new").c_str(), portFile.c_str());
 
-  std::size_t logged = 0;
-  int accountsLogged = 0;
-  const timespec poll{0, 20'000'000};
   for (;;) {
-    if (!accountLog.empty()) {
-      const int accounts = service.AccountRequests();
-      if (accounts > accountsLogged) {
-        std::ofstream log(accountLog, std::ios::app);
-        for (; accountsLogged < accounts; ++accountsLogged) log << "account\n";
-      }
-    }
-    const std::vector<StandInJsonService::Request> requests = service.Requests();
-    if (requests.size() > logged) {
-      std::ofstream log(argv[2], std::ios::app);
-      std::ofstream targets;
-      if (!targetLog.empty()) targets.open(targetLog, std::ios::app);
-      for (; logged < requests.size(); ++logged) {
-        log << requests[logged].name << "\n";
-        if (targets.is_open()) targets << requests[logged].target << "\n";
-      }
-    }
-    if (sigtimedwait(&stop, nullptr, &poll) > 0) return 0;
+    if (sigwaitinfo(&stop, nullptr) > 0) return 0;
   }
 }

@@ -160,6 +160,7 @@ void StandInJsonService::Start(const std::string& scheme) {
       }
       if (req.path == "/account.json") {
         ++accountRequests_;
+        if (heard_) heard_(request, true);
         if (keyMissing)
           answer = JsonAnswer::Error("Invalid API key.", 401);
         else
@@ -179,6 +180,7 @@ void StandInJsonService::Start(const std::string& scheme) {
       }
       delay = delay_ + answer.delay;
       requests_.push_back(std::move(request));
+      if (heard_) heard_(requests_.back(), false);
     }
     if (delay.count() > 0 && WaitForStop(delay)) return;
     if (answer.stall) {
@@ -265,6 +267,11 @@ std::string StandInJsonService::AccountBody(long long left, long long perHour) {
 std::vector<StandInJsonService::Request> StandInJsonService::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return requests_;
+}
+
+void StandInJsonService::OnRequest(Heard heard) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  heard_ = std::move(heard);
 }
 
 int StandInJsonService::MostInFlight() const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -98,6 +99,11 @@ class StandInJsonService {
   std::vector<Request> Requests() const;
   // The most requests being answered at one time so far.
   int MostInFlight() const;
+  // Told of each request as it is recorded, before it is answered, one at a
+  // time and in the order recorded; `account` for a question to the
+  // account. What it writes is there before the asker has its answer.
+  using Heard = std::function<void(const Request& request, bool account)>;
+  void OnRequest(Heard heard);
 
   static std::string CountBody(const std::string& jsonValue);
 
@@ -107,6 +113,7 @@ class StandInJsonService {
 
   std::unique_ptr<httplib::Server> server_;
   std::string host_ = "127.0.0.1";
+  Heard heard_;
   std::string scheme_;
   int port_ = 0;
   std::thread thread_;

@@ -1,0 +1,134 @@
+// The command line's batch run in this process, through streams it is
+// handed: what it writes, what it says, and the exit status its run's
+// outcome gives, against the stand-in JSON service.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "batch/command_line.h"
+#include "terminal/batch_command.h"
+#include "tests/scoped_environment.h"
+#include "tests/stand_in_json_service.h"
+#include "tests/test_util.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+// A stream in memory whose text can be read back once it is closed.
+class MemoryStream {
+ public:
+  MemoryStream() : stream_(open_memstream(&text_, &size_)) {}
+  ~MemoryStream() {
+    Close();
+    std::free(text_);
+  }
+  std::FILE* get() const { return stream_; }
+  std::string Text() {
+    Close();
+    return std::string(text_, size_);
+  }
+
+ private:
+  void Close() {
+    if (stream_) std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  char* text_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+class TerminalTest : public testing::Test {
+ protected:
+  static constexpr char kKey[] = "terminal-k3y";
+
+  TerminalTest() {
+    const std::string config = dir_.path() + "/config";
+    std::filesystem::create_directories(config + "/brevantor");
+    std::ofstream(config + "/brevantor/brevantor.conf")
+        << "[source]\nkind=json\naddress=" << service_.Address()
+        << "/search?q={query}&api_key={key}\ncount=/search_information/total_results\n";
+    service_.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
+    environment_.UnsetProxies();
+    environment_.Unset("DBUS_SESSION_BUS_ADDRESS");
+    environment_.Set("HOME", dir_.path());
+    environment_.Set("XDG_CONFIG_HOME", config);
+    environment_.Set("XDG_DATA_HOME", dir_.path() + "/data");
+    environment_.Set("XDG_RUNTIME_DIR", dir_.path());
+    environment_.Set("BREVANTOR_API_KEY", kKey);
+  }
+
+  // `brevantor ARGS... -` with `list` on standard input.
+  int Run(const std::string& list, std::vector<std::string> args = {"--batch"}) {
+    args.push_back("-");
+    std::FILE* in = fmemopen(const_cast<char*>(list.data()), list.size(), "r");
+    if (list.empty()) in = std::fopen("/dev/null", "r");
+    MemoryStream out, err;
+    static char name[] = "brevantor";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    const int status =
+        RunBatchCommand(ParseCommandLine(args), argc, argv, {in, out.get(), err.get()});
+    std::fclose(in);
+    out_ = out.Text();
+    err_ = err.Text();
+    return status;
+  }
+
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> asked;
+    for (const auto& request : service_.Requests()) asked.push_back(request.name);
+    return asked;
+  }
+
+  ScopedWorkDir dir_;
+  ScopedEnvironment environment_;
+  StandInJsonService service_;
+  std::string out_, err_;
+};
+
+TEST_F(TerminalTest, EveryLineGoesOutInListOrderAndNothingIsSaid) {
+  service_.Answer("b.example", JsonAnswer::Count(7));
+  service_.Answer("a.example", JsonAnswer::Count(1234567));
+  EXPECT_EQ(Run("3. a.example\nb.example\n"), 0);
+  EXPECT_EQ(out_, "0007  b.example\n1234567  a.example\n");
+  EXPECT_THAT(err_, IsEmpty());  // no terminal: no progress, no plan
+}
+
+// The exit status is the outcome's, and what the terminal says of a wall is
+// in its own words.
+TEST_F(TerminalTest, TheExitStatusComesFromTheOutcome) {
+  service_.Answer("odd.example", JsonAnswer::NoCount());
+  EXPECT_EQ(Run("a.example\nodd.example\n"), 1);
+  EXPECT_THAT(out_, HasSubstr("????  odd.example"));
+
+  environment_.Set("BREVANTOR_API_KEY", "wrong");
+  EXPECT_EQ(Run("a.example\nb.example\nc.example\nd.example\n"), 2);
+  EXPECT_THAT(err_, HasSubstr("refused the key"));
+  EXPECT_THAT(err_, HasSubstr("--batch again asks every name."));
+  EXPECT_THAT(err_, testing::Not(HasSubstr("F5")));
+}
+
+TEST_F(TerminalTest, ARunOverItsLimitAsksNothingAndWritesNothing) {
+  EXPECT_EQ(Run("a.example\nb.example\nc.example\n", {"--batch", "--max-questions", "2"}), 2);
+  EXPECT_THAT(out_, IsEmpty());
+  EXPECT_THAT(err_, HasSubstr("more than --max-questions 2 allows, so nothing was asked"));
+  EXPECT_THAT(Asked(), IsEmpty());
+}
+
+TEST_F(TerminalTest, KeptCountsStandInOnTheNextRun) {
+  service_.Answer("a.example", JsonAnswer::Count(42));
+  EXPECT_EQ(Run("a.example\n"), 0);
+  EXPECT_EQ(Run("A.example\n"), 0);
+  EXPECT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(out_, "0042  A.example\n");
+}
+
+}  // namespace
