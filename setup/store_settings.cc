@@ -47,8 +47,15 @@ std::optional<StoreSettings> ReadStoreSettings(QSettings& settings,
 }
 
 SourceIdentity IdentityOf(const SourceChoice& choice, const std::string& pageEngine) {
-  if (choice.kind == SourceChoice::Kind::kJson)
-    return {"json", choice.json.address, choice.json.countPointer};
+  if (choice.kind == SourceChoice::Kind::kJson) {
+    const JsonSourceSettings& json = choice.json;
+    SourceIdentity identity{"json", json.address, json.countPointer};
+    identity.method = json.method == HttpMethod::kPost ? "POST" : "GET";
+    identity.body = json.body;
+    identity.contentType = json.contentType;
+    identity.queryEncoding = json.servicePercentDecodes ? "percent-decoding" : "";
+    return identity;
+  }
   return {"page", pageEngine, ""};
 }
 

@@ -29,7 +29,11 @@ CREATE TABLE IF NOT EXISTS sources(
   kind TEXT NOT NULL,
   address TEXT NOT NULL,
   count_pointer TEXT NOT NULL,
-  UNIQUE(kind, address, count_pointer));
+  method TEXT NOT NULL DEFAULT 'GET',
+  body TEXT NOT NULL DEFAULT '',
+  content_type TEXT NOT NULL DEFAULT '',
+  query_encoding TEXT NOT NULL DEFAULT '',
+  UNIQUE(kind, address, count_pointer, method, body, content_type, query_encoding));
 CREATE TABLE IF NOT EXISTS answers(
   id INTEGER PRIMARY KEY,
   name BLOB NOT NULL,
@@ -52,8 +56,25 @@ PRAGMA user_version = 2;
 )sql";
 
 // Schema 1 kept a failure's sentence alone, as `reason`: it is kept as the
-// failure's words, and its kind says that nothing else is known.
+// failure's words, and its kind says that nothing else is known. Its
+// sources were all asked with a GET and no body, which the new columns'
+// defaults say; the table is made anew for its wider UNIQUE, under the same
+// name, so that the answers' reference to it still holds.
 constexpr char kFromSchema1[] = R"sql(
+CREATE TABLE sources_2(
+  id INTEGER PRIMARY KEY,
+  kind TEXT NOT NULL,
+  address TEXT NOT NULL,
+  count_pointer TEXT NOT NULL,
+  method TEXT NOT NULL DEFAULT 'GET',
+  body TEXT NOT NULL DEFAULT '',
+  content_type TEXT NOT NULL DEFAULT '',
+  query_encoding TEXT NOT NULL DEFAULT '',
+  UNIQUE(kind, address, count_pointer, method, body, content_type, query_encoding));
+INSERT INTO sources_2(id, kind, address, count_pointer)
+  SELECT id, kind, address, count_pointer FROM sources;
+DROP TABLE sources;
+ALTER TABLE sources_2 RENAME TO sources;
 ALTER TABLE answers RENAME COLUMN reason TO words;
 ALTER TABLE answers ADD COLUMN failure TEXT;
 ALTER TABLE answers ADD COLUMN download TEXT;
@@ -142,10 +163,11 @@ struct Statements {
   explicit Statements(const SQLite::Database& db)
       : findSource(db,
                    "SELECT id FROM sources WHERE kind = ?1 AND address = ?2 AND "
-                   "count_pointer = ?3"),
+                   "count_pointer = ?3 AND method = ?4 AND body = ?5 AND "
+                   "content_type = ?6 AND query_encoding = ?7"),
         addSource(db,
-                  "INSERT OR IGNORE INTO sources(kind, address, count_pointer) "
-                  "VALUES(?1, ?2, ?3)"),
+                  "INSERT OR IGNORE INTO sources(kind, address, count_pointer, method, body, "
+                  "content_type, query_encoding) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
         latest(
             db,
             "SELECT asked_at, count, tries FROM answers WHERE name = ?1 AND source = ?2 "
@@ -158,11 +180,24 @@ struct Statements {
         history(db,
                 "SELECT a.asked_at, a.count, a.words, a.tries, s.kind, s.address, "
                 "s.count_pointer, a.failure, a.download, a.status, a.detail, a.limit_ms, "
-                "a.max_bytes, a.wait_seconds, a.problem, a.blocks FROM answers a "
+                "a.max_bytes, a.wait_seconds, a.problem, a.blocks, s.method, s.body, "
+                "s.content_type, s.query_encoding FROM answers a "
                 "JOIN sources s ON s.id = a.source "
                 "WHERE a.name = ?1 ORDER BY a.asked_at DESC, a.id DESC") {}
   SQLite::Statement findSource, addSource, latest, keep, history;
 };
+
+// Binds `source` as the first seven parameters, in the order of the
+// sources table's columns.
+void BindSource(SQLite::Statement& statement, const SourceIdentity& source) {
+  statement.bind(1, source.kind);
+  statement.bind(2, source.address);
+  statement.bind(3, source.countPointer);
+  statement.bind(4, source.method);
+  statement.bind(5, source.body);
+  statement.bind(6, source.contentType);
+  statement.bind(7, source.queryEncoding);
+}
 
 // The failure kept in a history row (columns 2 and 7 on). A kind or a
 // download's end this program does not know leaves the words alone.
@@ -367,18 +402,14 @@ std::int64_t CountStore::SourceId(const SourceIdentity& source, bool create) {
     if (known.source == source) return known.id;
   const auto find = [&]() -> std::int64_t {
     InUse statement(db_->statements->findSource);
-    statement->bind(1, source.kind);
-    statement->bind(2, source.address);
-    statement->bind(3, source.countPointer);
+    BindSource(*statement, source);
     return statement->executeStep() ? statement->getColumn(0).getInt64() : 0;
   };
   std::int64_t id = find();
   if (id == 0 && create) {
     {
       InUse add(db_->statements->addSource);
-      add->bind(1, source.kind);
-      add->bind(2, source.address);
-      add->bind(3, source.countPointer);
+      BindSource(*add, source);
       add->exec();
     }
     id = find();
@@ -471,7 +502,9 @@ std::vector<StoredAnswer> CountStore::History(const std::string& name) {
         a.tries = static_cast<int>(history->getColumn(3).getInt64());
         if (!history->isColumnNull(7)) a.failure = FailureOf(*history, a.tries);
         a.source = {Bytes(history->getColumn(4)), Bytes(history->getColumn(5)),
-                    Bytes(history->getColumn(6))};
+                    Bytes(history->getColumn(6)),  Bytes(history->getColumn(16)),
+                    Bytes(history->getColumn(17)), Bytes(history->getColumn(18)),
+                    Bytes(history->getColumn(19))};
         answers.push_back(std::move(a));
       }
       return answers;

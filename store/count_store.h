@@ -12,12 +12,22 @@
 
 // Where an answer came from, as the store tells sources apart: the kind
 // ("page" or "json"), the address template with its "{key}" placeholder
-// (never a key), and the JSON Pointer to the count. Two runs share kept
-// counts only when all three are the same.
+// (never a key), the JSON Pointer to the count, and everything else that
+// shapes the question: the method, the body template, its content type, and
+// how the name is encoded into it. Two runs share kept counts only when all
+// of these are the same: a market or a language changed in the body is
+// another source. An answer kept before the question's shape was kept is a
+// GET with no body.
 struct SourceIdentity {
   std::string kind;
   std::string address;
   std::string countPointer;
+  std::string method = "GET";
+  std::string body;
+  std::string contentType;
+  // "" for the usual encoding; "percent-decoding" for a service that
+  // decodes %XX and '+' in the name it is sent.
+  std::string queryEncoding;
 
   // The address's host, as the history shows the source: "serpapi.com".
   std::string Label() const;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -167,6 +168,31 @@ TEST_F(CountStoreTest, OnlyAYoungCountFromTheSameSourceStandsIn) {
 
 // A domain is one domain however it is spelt, from one sitting to the next:
 // its answer is kept under one spelling, and found by any other.
+// Everything that shapes the question tells sources apart: a count asked
+// for one market's body never stands in for another's.
+TEST_F(CountStoreTest, EveryPartOfTheQuestionTellsSourcesApart) {
+  SourceIdentity posted = kSerp;
+  posted.method = "POST";
+  posted.body = R"([{"keyword":"{query}","location_code":2840}])";
+  posted.contentType = "application/json";
+  CountStore& store = Store();
+  ASSERT_TRUE(store.Keep(Answer("m.example", "12", At(1), posted)));
+  const std::vector<std::pair<const char*, std::function<void(SourceIdentity&)>>> changes = {
+      {"body", [](SourceIdentity& s) { s.body = R"([{"keyword":"{query}","location_code":2276}])"; }},
+      {"method", [](SourceIdentity& s) { s.method = "GET"; }},
+      {"content type", [](SourceIdentity& s) { s.contentType = "text/plain"; }},
+      {"query encoding", [](SourceIdentity& s) { s.queryEncoding = "percent-decoding"; }},
+      {"count pointer", [](SourceIdentity& s) { s.countPointer = "/other"; }},
+  };
+  for (const auto& [what, change] : changes) {
+    SourceIdentity other = posted;
+    change(other);
+    EXPECT_FALSE(store.LatestCount("m.example", other, At(1))) << what;
+  }
+  EXPECT_TRUE(store.LatestCount("m.example", posted, At(1)));
+  EXPECT_EQ(store.History("m.example")[0].source, posted);
+}
+
 TEST_F(CountStoreTest, ADomainKeptUnderOneSpellingIsFoundByAnyOther) {
   CountStore& store = Store();
   // Kept before domains had one spelling: found as it was written.
@@ -389,9 +415,15 @@ PRAGMA user_version = 1;
   const std::optional<StoredAnswer> kept = store.LatestCount("old.example", kSerp, At(1));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->count, "42");
-  // Kept and found with its facts beside the old rows.
+  // Kept and found with its facts beside the old rows, and a source that
+  // differs from the old one only in its body is a source of its own.
   EXPECT_TRUE(store.Keep(Answer("old.example", std::nullopt, At(3))));
-  EXPECT_EQ(store.History("old.example")[0].failure.status, 500);
+  SourceIdentity posted = kSerp;
+  posted.method = "POST";
+  posted.body = "{query}";
+  EXPECT_TRUE(store.Keep(Answer("old.example", "7", At(4), posted)));
+  EXPECT_EQ(store.LatestCount("old.example", kSerp, At(1))->count, "42");
+  EXPECT_EQ(store.History("old.example")[1].failure.status, 500);
   EXPECT_THAT(messages_, testing::IsEmpty());
   store_.reset();
   SQLite::Database db(Path(), SQLite::OPEN_READONLY);
