@@ -64,6 +64,19 @@ class QuestionAnswerer {
   QTimer timer_;
 };
 
+// The question before a costly run, answered through the window's seam with
+// `yes`; each question asked is kept.
+struct GoAheadSeam {
+  explicit GoAheadSeam(Form1& form) {
+    form.AnswerGoAheadWith([this](const std::string& question) {
+      texts.push_back(question);
+      return yes;
+    });
+  }
+  bool yes = true;
+  std::vector<std::string> texts;
+};
+
 class StoreWindowTest : public testing::Test {
  protected:
   StoreWindowTest() {
@@ -205,7 +218,8 @@ TEST_F(StoreWindowTest, ADoubleClickViewKeepsItsAnswer) {
 
 TEST_F(StoreWindowTest, ALargeKeyedRunAsksFirstAndThePageSourceNever) {
   Set("store/confirm-above", 5);
-  QuestionAnswerer answers;
+  MessageCatcher others;  // the page source's refused engine says so
+  GoAheadSeam answers(form_);
   answers.yes = false;
   Run(Names(3));  // three questions: no need to ask
   EXPECT_TRUE(answers.texts.empty());
@@ -224,8 +238,7 @@ TEST_F(StoreWindowTest, ALargeKeyedRunAsksFirstAndThePageSourceNever) {
   Set("source/kind", "page");
   answers.texts.clear();
   Run(Names(12));
-  for (const std::string& text : answers.texts)
-    EXPECT_THAT(text, testing::Not(HasSubstr("Go on?")));
+  EXPECT_THAT(answers.texts, testing::IsEmpty());
 }
 
 TEST_F(StoreWindowTest, TheQuestionSaysTheSearchesLeftAndTheAccountIsAskedOnceARun) {
@@ -234,7 +247,8 @@ TEST_F(StoreWindowTest, TheQuestionSaysTheSearchesLeftAndTheAccountIsAskedOnceAR
       QString::fromStdString(service_.Address() + "/account.json?api_key={key}"));
   Set("source/left", "/total_searches_left");
   service_.SetAccount(StandInJsonService::AccountBody(958, 0));
-  QuestionAnswerer answers;
+  MessageCatcher others;  // none is expected: it would say why
+  GoAheadSeam answers(form_);
   struct Case {
     std::string prefix;
     int names;
@@ -281,6 +295,7 @@ TEST_F(StoreWindowTest, TheQuestionSaysTheSearchesLeftAndTheAccountIsAskedOnceAR
                           "counts); your account has 951 searches left. Go on?"));
   EXPECT_EQ(service_.Requests().size(), searches + 7);
   EXPECT_EQ(service_.AccountRequests(), accountRequests + 1);
+  EXPECT_THAT(others.texts(), testing::IsEmpty());
 }
 
 TEST_F(StoreWindowTest, StoreOffKeepsNothingAndMakesNoFile) {

@@ -432,7 +432,9 @@ bool Form1::GoAhead(const RunPlan& plan, AccountQuestion& account) {
     shown.searchesLeft = account.SearchesLeft();
     // A stop while the account was asked leaves nothing to confirm: the run
     // goes on to end as stopped.
-    if (!driver_->stopRequested() && !driver_->Ask(*kept_->ConfirmQuestion(shown)))
+    const std::string question = *kept_->ConfirmQuestion(shown);
+    if (!driver_->stopRequested() &&
+        !(goAheadAnswer_ ? goAheadAnswer_(question) : driver_->Ask(question)))
       return false;
   }
   if (std::exchange(clearOnGoAhead_, false)) List2->clear();

@@ -67,6 +67,12 @@ class Form1 : public QWidget, private RunEvents {
   bool SaveResultsTo(const std::string& path);
   // Ctrl+,: where the counts come from.
   void ShowCountSourceDialog();
+  // Answers the question before a costly run with `answer` instead of a
+  // message box, from now on; an empty one gives the message box back.
+  // Tests set it before the action, as a seam, rather than press a key on
+  // a timer.
+  using GoAheadAnswer = std::function<bool(const std::string& question)>;
+  void AnswerGoAheadWith(GoAheadAnswer answer) { goAheadAnswer_ = std::move(answer); }
   // The results of the list, in list order.
   std::vector<LookupResult> Results() const;
 
@@ -130,6 +136,7 @@ class Form1 : public QWidget, private RunEvents {
   // when the run goes ahead.
   std::function<void(const LookupResult&)> lineSink_;
   bool clearOnGoAhead_ = false;
+  GoAheadAnswer goAheadAnswer_;
 
   QPushButton* Command1;
   QPushButton* Command2;
