@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,4 +36,17 @@ std::string CleanItem(std::string_view item);
 // row numbers, numbers cut at their commas) give no name. A paste without any
 // (a few typed words) gives every item's name. Names that occur twice are
 // kept twice.
-std::vector<std::string> CleanNames(const std::vector<std::string_view>& items);
+//
+// With `fates`, it is told what became of each item: a name, nothing (an
+// empty or invisible item), or left out of a list of domains because what
+// cleaning left of it is not domain-like (a title, a header, a filter or
+// pager line): costly to search, and no domain.
+enum class ItemFate : std::uint8_t { kName, kBlank, kLeftOut };
+std::vector<std::string> CleanNames(const std::vector<std::string_view>& items,
+                                    std::vector<ItemFate>* fates = nullptr);
+
+// How many lines of a text were left out whole: lines with an item left out
+// and none that gave a name. `items` are the text's items read one after
+// another (ReadNextItem), each a part of the one text, and `fates` theirs.
+int LinesLeftOut(const std::vector<std::string_view>& items,
+                 const std::vector<ItemFate>& fates);

@@ -43,7 +43,8 @@ class ScratchCleanup {
 
 // Reads the saved text back as names; false, with the reason, when the
 // file cannot be read.
-bool ReadSavedNames(FileService& files, std::vector<std::string>* names, std::string* err) {
+bool ReadSavedNames(FileService& files, std::vector<std::string>* names, std::string* err,
+                    int* leftOut) {
   const int number = files.FreeFile();
   if (number == 0) {
     *err = "too many open files";
@@ -57,7 +58,9 @@ bool ReadSavedNames(FileService& files, std::vector<std::string>* names, std::st
     files.ReadItem(number, &item);
     items.push_back(item);
   } while (!files.AtEnd(number));
-  *names = CleanNames(items);
+  std::vector<ItemFate> fates;
+  *names = CleanNames(items, &fates);
+  if (leftOut) *leftOut = LinesLeftOut(items, fates);
   files.CloseAll();
   return true;
 }
@@ -90,6 +93,12 @@ std::optional<long long> AccountQuestion::SearchesLeft() {
       *answer_->searchesLeft, std::numeric_limits<long long>::max()));
 }
 
+std::string LeftOutText(int leftOut) {
+  if (leftOut <= 0) return {};
+  return Thousands(leftOut) + (leftOut == 1 ? " line" : " lines") +
+         " without a domain name " + (leftOut == 1 ? "was" : "were") + " left out";
+}
+
 RunOutcome::End EndOfWall(const Wall& wall) {
   switch (RemedyFor(wall.failure)) {
     case WallRemedy::kCheckKey:
@@ -102,13 +111,13 @@ RunOutcome::End EndOfWall(const Wall& wall) {
 }
 
 bool ReadNames(std::string_view pasted, FileService& files, NameList& names,
-               std::string* err) {
+               std::string* err, int* leftOut) {
   if (!SaveTextFile(files, kDomainsFile, std::string(pasted), err)) {
     *err = FileProblem("write", kDomainsFile, *err);
     return false;
   }
   std::vector<std::string> read;
-  if (!ReadSavedNames(files, &read, err)) {
+  if (!ReadSavedNames(files, &read, err, leftOut)) {
     *err = FileProblem("read", kDomainsFile, *err);
     return false;
   }
@@ -140,11 +149,13 @@ RunOutcome RunBatch(std::string_view pasted, NameList& names, const ResultCountL
   {
     ScratchCleanup cleanup(outcome);
     std::string err;
-    if (!ReadNames(pasted, files, names, &err)) {
+    int leftOut = 0;
+    if (!ReadNames(pasted, files, names, &err, &leftOut)) {
       outcome.end = RunOutcome::End::kNoList;
       outcome.fileProblems.push_back(err + "\nNothing was looked up.");
     } else {
       outcome = PlanAndLookUp(names.ToVector(), lookup, kept, events);
+      outcome.leftOut = leftOut;
     }
   }
   return outcome;

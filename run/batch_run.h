@@ -16,11 +16,12 @@ class ResultCountLookup;
 inline constexpr char kDomainsFile[] = "domains.dat";
 
 // Saves `pasted` to kDomainsFile, reads it back item by item and appends
-// each non-empty item, cleaned, to `names`. False, with the reason in one
-// sentence, when the file cannot be written or read; `names` is then as it
-// was.
+// each non-empty item, cleaned, to `names` (see CleanNames); with
+// `leftOut`, says how many lines of a list of domains were left out as no
+// domain. False, with the reason in one sentence, when the file cannot be
+// written or read; `names` is then as it was.
 bool ReadNames(std::string_view pasted, FileService& files, NameList& names,
-               std::string* err);
+               std::string* err, int* leftOut = nullptr);
 
 // True when `pasted`, read and cleaned as ReadNames reads and cleans it,
 // gives at least one name.

@@ -30,11 +30,17 @@ struct RunOutcome {
   // kNoList why the list could not be read; otherwise a scratch file that
   // could not be deleted afterwards.
   std::vector<std::string> fileProblems;
+  // Lines of the paste that named no domain in a list of domains, and so
+  // were neither asked nor listed.
+  int leftOut = 0;
 
   // True when nothing can be counted without the user's doing: the source
   // refused the key or its quota is used up.
   bool SourceRefused() const { return end == End::kKeyRefused || end == End::kQuotaUsedUp; }
 };
+
+// "4 lines without a domain name were left out"; empty when none were.
+std::string LeftOutText(int leftOut);
 
 // The end of a run stopped at `wall`.
 RunOutcome::End EndOfWall(const Wall& wall);

@@ -131,6 +131,7 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
   const int stopSignal = stopSignals.received();
 
   for (const std::string& problem : outcome.fileProblems) events.Say(problem);
+  if (outcome.leftOut > 0) events.Say(LeftOutText(outcome.leftOut) + ".");
   if (outcome.wall) events.Say(TerminalWallMessage(*outcome.wall));
   // Nothing was looked up: there are no lines to write.
   if (outcome.end == RunOutcome::End::kNoList || outcome.end == RunOutcome::End::kDeclined)

@@ -203,3 +203,31 @@ TEST(CleanNames, ListingTableGivesItsDomainsAlone) {
 }
 
 }  // namespace
+
+// The lines around a listing that a paid search would have bought as
+// names: each is left out, and counted, when the paste lists domains; the
+// same lines typed alone are still looked up.
+TEST(CleanNames, HeaderLinesOfAListingAreLeftOutAndCounted) {
+  const std::vector<std::string> headers = {
+      "Deleted Domains - .com .net .org - Page 1 of 37",
+      "Filter: TLD = .net   Length <= 10",
+      "Expired .de domains (12,345)",
+      "Search: *.io, 3 letters",
+  };
+  std::string paste;
+  for (const std::string& line : headers) paste += line + "\n";
+  paste += "\n1. kiteember.com\n2. bücher.de\n";
+  // A line of a domain and something else is no line left out.
+  paste += "3. zebra.org, Pending Delete\n";
+  const std::vector<std::string_view> items = Items(paste);
+  std::vector<ItemFate> fates;
+  EXPECT_EQ(CleanNames(items, &fates),
+            (std::vector<std::string>{"kiteember.com", "bücher.de", "zebra.org"}));
+  // Two of the headers are two items each, at their commas; the blank line
+  // is no line left out.
+  EXPECT_EQ(LinesLeftOut(items, fates), 4);
+
+  const std::vector<std::string_view> typed = Items("Filter: TLD = .net   Length <= 10\n");
+  EXPECT_EQ(CleanNames(typed, &fates).size(), 1u);
+  EXPECT_EQ(LinesLeftOut(typed, fates), 0);
+}

@@ -123,6 +123,16 @@ TEST_F(TerminalTest, ARunOverItsLimitAsksNothingAndWritesNothing) {
   EXPECT_THAT(Asked(), IsEmpty());
 }
 
+TEST_F(TerminalTest, HeaderLinesAreNeitherAskedNorListedAndTheirNumberIsSaid) {
+  EXPECT_EQ(Run("Deleted Domains - .com .net .org - Page 1 of 37\n"
+                "Search: *.io, 3 letters\n"
+                "a.example\n"),
+            0);
+  EXPECT_EQ(Asked(), std::vector<std::string>{"a.example"});
+  EXPECT_THAT(out_, testing::EndsWith("  a.example\n"));
+  EXPECT_EQ(err_, "brevantor: 2 lines without a domain name were left out.\n");
+}
+
 TEST_F(TerminalTest, KeptCountsStandInOnTheNextRun) {
   service_.Answer("a.example", JsonAnswer::Count(42));
   EXPECT_EQ(Run("a.example\n"), 0);

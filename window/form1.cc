@@ -282,7 +282,7 @@ bool Form1::ShowOutcome(const RunOutcome& outcome) {
   }
   for (const std::string& problem : outcome.fileProblems) ShowError(problem);
   if (outcome.wall) ShowWall(*outcome.wall);
-  ShowTally(outcome.tally);
+  ShowTally(outcome.tally, outcome.leftOut);
   return true;
 }
 
@@ -449,8 +449,10 @@ void Form1::LineAnswered(const LookupResult& line) {
 
 bool Form1::StopRequested() { return driver_->stopRequested(); }
 
-void Form1::ShowTally(const RunTally& tally) {
-  const std::string text = TallyText(tally);
+void Form1::ShowTally(const RunTally& tally, int leftOut) {
+  std::string text = TallyText(tally);
+  if (const std::string left = LeftOutText(leftOut); !left.empty())
+    text += (text.empty() ? "" : "; ") + left;
   if (!text.empty()) setWindowTitle(QString::fromStdString(text) + " - " + kCaption);
 }
 

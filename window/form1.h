@@ -128,8 +128,9 @@ class Form1 : public QWidget, private RunEvents {
   // Prepares the kept counts for a run; false, said to the user, when the
   // settings cannot be used.
   bool PrepareKept(bool ignoreKept);
-  // The caption after a run says how many names were kept, if any.
-  void ShowTally(const RunTally& tally);
+  // The caption after a run says how many names were kept, and how many
+  // lines named no domain and were left out, if any.
+  void ShowTally(const RunTally& tally, int leftOut = 0);
 
   // Where the lines of the run under way go: added to the list, or each in
   // place of an old line of its name; and whether the list is emptied first
