@@ -547,8 +547,11 @@ TEST_F(CountStoreTest, TwoWritersAtOnceLoseNothing) {
     std::vector<std::string> said;
     CountStore store(Path(), [&said](const std::string& m) { said.push_back(m); });
     if (holdFirst) {
-      // Another program's long write: the first answer waits for it.
-      SQLite::Database holder(Path(), SQLite::OPEN_READWRITE);
+      // Another program's long write: the first answer waits for it. The
+      // holder waits for the other writer as the store does, or it is the
+      // one that gives up when the child's write is under way as it begins.
+      SQLite::Database holder(Path(), SQLite::OPEN_READWRITE,
+                              static_cast<int>(CountStore::kBusyWait.count()));
       SQLite::Transaction holding(holder, SQLite::TransactionBehavior::IMMEDIATE);
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       holding.commit();

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <stdexcept>
 
 namespace {
 
@@ -32,10 +31,12 @@ constexpr char kNoMatchPage[] =
 }  // namespace
 
 StandInEngine::StandInEngine(int port, const std::string& host)
-    : server_(new httplib::Server), host_(host) {
-  server_->set_tcp_nodelay(true);
-  server_->set_keep_alive_max_count(100000);
-  server_->Get("/search", [this](const httplib::Request& req, httplib::Response& res) {
+    : server_("stand-in engine", {.host = host, .port = port},
+              [this](httplib::Server& http) { Route(http); }) {}
+
+void StandInEngine::Route(httplib::Server& http) {
+  http.set_keep_alive_max_count(100000);
+  http.Get("/search", [this](const httplib::Request& req, httplib::Response& res) {
     const std::string raw = req.get_param_value("q");
     const std::string name = StripQuotes(raw);
     EngineAnswer answer;
@@ -63,7 +64,7 @@ StandInEngine::StandInEngine(int port, const std::string& host)
       std::ofstream log(logPath, std::ios::app);
       log << name << '\n';
     }
-    if (delay.count() > 0 && WaitForStop(delay)) return;
+    if (delay.count() > 0 && server_.WaitForStop(delay)) return;
 
     for (const auto& [field, value] : answer.headers) res.set_header(field, value);
     using Kind = EngineAnswer::Kind;
@@ -85,13 +86,13 @@ StandInEngine::StandInEngine(int port, const std::string& host)
         res.set_redirect(answer.location, 302);
         break;
       case Kind::kStall:
-        WaitForStop(std::chrono::seconds(120));
+        server_.WaitForStop(std::chrono::seconds(120));
         res.status = 500;
         break;
       case Kind::kDrip:
         res.set_chunked_content_provider(
             "text/html", [this](std::size_t offset, httplib::DataSink& sink) {
-              if (offset >= 600 || WaitForStop(std::chrono::seconds(1))) {
+              if (offset >= 600 || server_.WaitForStop(std::chrono::seconds(1))) {
                 sink.done();
                 return true;
               }
@@ -103,7 +104,7 @@ StandInEngine::StandInEngine(int port, const std::string& host)
             "text/html", [this](std::size_t offset, httplib::DataSink& sink) {
               static const std::string blanks(200, ' ');
               if (offset >= 50 * 1000 ||
-                  WaitForStop(std::chrono::milliseconds(offset == 0 ? 0 : 200))) {
+                  server_.WaitForStop(std::chrono::milliseconds(offset == 0 ? 0 : 200))) {
                 sink.done();
                 return true;
               }
@@ -118,10 +119,7 @@ StandInEngine::StandInEngine(int port, const std::string& host)
                 sink.done();
                 return true;
               }
-              {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (stopping_) return false;
-              }
+              if (server_.Stopping()) return false;
               return sink.write(chunk.data(), chunk.size());
             });
         break;
@@ -135,49 +133,23 @@ StandInEngine::StandInEngine(int port, const std::string& host)
       }
     }
   });
-  server_->Get("/sorry/index", [](const httplib::Request&, httplib::Response& res) {
+  http.Get("/sorry/index", [](const httplib::Request&, httplib::Response& res) {
     res.status = 429;
     res.set_content(
         "<html><body>Our systems have detected unusual traffic from your computer "
         "network.</body></html>",
         "text/html");
   });
-  server_->Get("/consent", [](const httplib::Request&, httplib::Response& res) {
+  http.Get("/consent", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<html><body><form>Before you continue</form></body></html>",
                     "text/html");
   });
-  server_->Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+  http.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
     res.set_redirect("/loop", 302);
   });
-  server_->Get(R"(/page/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+  http.Get(R"(/page/(.*))", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(ResultPage(req.matches[1], "42"), "text/html");
   });
-
-  port_ = port == 0 ? server_->bind_to_any_port(host_)
-                    : (server_->bind_to_port(host_, port) ? port : -1);
-  if (port_ <= 0) throw std::runtime_error("stand-in engine: cannot listen on " + host_);
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-StandInEngine::~StandInEngine() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  stopCv_.notify_all();
-  server_->stop();
-  thread_.join();
-}
-
-bool StandInEngine::WaitForStop(std::chrono::milliseconds limit) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return stopCv_.wait_for(lock, limit, [this] { return stopping_; });
-}
-
-std::string StandInEngine::Address() const {
-  return "http://" + host_ + ":" + std::to_string(port_);
 }
 
 void StandInEngine::Answer(const std::string& name, EngineAnswer answer) {

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/stand_in_server.h"
 
 namespace httplib {
 class Server;
@@ -44,10 +43,11 @@ class StandInEngine {
  public:
   // Listens on 127.0.0.1 at `port` (0: any free port) until destroyed.
   explicit StandInEngine(int port = 0, const std::string& host = "127.0.0.1");
-  ~StandInEngine();
+  StandInEngine(const StandInEngine&) = delete;
+  StandInEngine& operator=(const StandInEngine&) = delete;
 
-  std::string Address() const;  // "http://127.0.0.1:PORT"
-  int port() const { return port_; }
+  std::string Address() const { return server_.Address(); }  // "http://127.0.0.1:PORT"
+  int port() const { return server_.port(); }
 
   void Answer(const std::string& name, EngineAnswer answer);
   // Answers the searches for `name` in turn with `answers`; the last one
@@ -81,16 +81,9 @@ class StandInEngine {
                                 std::size_t size = 0);
 
  private:
-  void Serve();
-  bool WaitForStop(std::chrono::milliseconds limit);
+  void Route(httplib::Server& http);
 
-  std::unique_ptr<httplib::Server> server_;
-  int port_ = 0;
-  std::string host_;
-  std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable stopCv_;
-  bool stopping_ = false;
   std::map<std::string, std::deque<EngineAnswer>> answers_;
   std::chrono::milliseconds delay_{0};
   std::size_t pageSize_ = 0;
@@ -99,4 +92,5 @@ class StandInEngine {
   std::vector<std::string> rawQueries_;
   std::vector<int> ports_;
   std::vector<std::chrono::steady_clock::time_point> times_;
+  StandInServer server_;  // last: see StandInServer
 };

@@ -2,11 +2,9 @@
 
 #include <httplib.h>
 #include <strings.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 
 #include "tests/stand_in_engine.h"
 
@@ -39,11 +37,14 @@ std::string JsonString(const std::string& s) {
 // can be in hand at once, with room to spare: a kept-alive connection holds
 // its thread between requests.
 constexpr std::size_t kServerThreads = 80;
-// httplib listens with a queue of 5, built into Debian's library: a burst of
-// more connections than that has the rest dropped, to be tried again a
-// second later, which reads as a connection timeout. Linux lets a listening
-// socket be given a longer queue by listening again.
+// Room for a burst of as many connections at once as a source may open.
 constexpr int kListenQueue = 128;
+
+StandInServer::Options WithRoomForBursts(StandInServer::Options options) {
+  options.threads = kServerThreads;
+  options.listenQueue = kListenQueue;
+  return options;
+}
 
 }  // namespace
 
@@ -96,31 +97,22 @@ bool StandInJsonService::Request::HasHeader(const std::string& field) const {
   return false;
 }
 
-StandInJsonService::StandInJsonService() : server_(new httplib::Server) { Start("http"); }
+StandInJsonService::StandInJsonService() : StandInJsonService(StandInServer::Options{}) {}
 
 StandInJsonService::StandInJsonService(std::string host)
-    : server_(new httplib::Server), host_(std::move(host)) {
-  Start("http");
-}
+    : StandInJsonService(StandInServer::Options{.host = std::move(host)}) {}
 
 StandInJsonService::StandInJsonService(const std::string& certFile,
                                        const std::string& keyFile)
-    : server_(new httplib::SSLServer(certFile.c_str(), keyFile.c_str())) {
-  if (!server_->is_valid())
-    throw std::runtime_error("stand-in JSON service: cannot load " + certFile);
-  Start("https");
-}
+    : StandInJsonService(
+          StandInServer::Options{.tls = TestCertificates::Pair{certFile, keyFile}}) {}
 
-void StandInJsonService::Start(const std::string& scheme) {
-  scheme_ = scheme;
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-  server_->set_tcp_nodelay(true);
-  int listener = -1;
-  server_->set_socket_options([&listener](int socket) {
-    httplib::default_socket_options(socket);
-    listener = socket;
-  });
-  server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+StandInJsonService::StandInJsonService(StandInServer::Options options)
+    : server_("stand-in JSON service", WithRoomForBursts(std::move(options)),
+              [this](httplib::Server& http) { Route(http); }) {}
+
+void StandInJsonService::Route(httplib::Server& http) {
+  http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
     // Counted for the whole time the request is in hand, delays included.
     struct InFlight {
       StandInJsonService& service;
@@ -182,9 +174,9 @@ void StandInJsonService::Start(const std::string& scheme) {
       requests_.push_back(std::move(request));
       if (heard_) heard_(requests_.back(), false);
     }
-    if (delay.count() > 0 && WaitForStop(delay)) return;
+    if (delay.count() > 0 && server_.WaitForStop(delay)) return;
     if (answer.stall) {
-      WaitForStop(std::chrono::seconds(120));
+      server_.WaitForStop(std::chrono::seconds(120));
       res.status = 500;
       return;
     }
@@ -192,34 +184,6 @@ void StandInJsonService::Start(const std::string& scheme) {
     res.status = answer.status;
     res.set_content(answer.body, "application/json");
   });
-
-  port_ = server_->bind_to_any_port(host_);
-  // The callback above refers to a local that is about to go.
-  server_->set_socket_options(httplib::default_socket_options);
-  if (port_ <= 0 || ::listen(listener, kListenQueue) != 0)
-    throw std::runtime_error("stand-in JSON service: cannot listen");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-StandInJsonService::~StandInJsonService() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  stopCv_.notify_all();
-  server_->stop();
-  thread_.join();
-}
-
-bool StandInJsonService::WaitForStop(std::chrono::milliseconds limit) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return stopCv_.wait_for(lock, limit, [this] { return stopping_; });
-}
-
-std::string StandInJsonService::Address() const {
-  return scheme_ + "://" + host_ + ":" + std::to_string(port_);
 }
 
 void StandInJsonService::Answer(const std::string& name, JsonAnswer answer) {

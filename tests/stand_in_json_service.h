@@ -1,17 +1,16 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "tests/stand_in_server.h"
 
 namespace httplib {
 class Server;
@@ -60,12 +59,12 @@ class StandInJsonService {
   explicit StandInJsonService(std::string host);
   // TLS on 127.0.0.1 with this certificate and key (PEM files).
   StandInJsonService(const std::string& certFile, const std::string& keyFile);
-  ~StandInJsonService();
   StandInJsonService(const StandInJsonService&) = delete;
   StandInJsonService& operator=(const StandInJsonService&) = delete;
 
-  std::string Address() const;  // "http://HOST:PORT" or "https://..."
-  int port() const { return port_; }
+  // "http://HOST:PORT" or "https://..."
+  std::string Address() const { return server_.Address(); }
+  int port() const { return server_.port(); }
 
   void Answer(const std::string& name, JsonAnswer answer);
   // Answers the searches for `name` in turn with `answers`; the last one
@@ -108,18 +107,11 @@ class StandInJsonService {
   static std::string CountBody(const std::string& jsonValue);
 
  private:
-  void Start(const std::string& scheme);
-  bool WaitForStop(std::chrono::milliseconds limit);
+  explicit StandInJsonService(StandInServer::Options options);
+  void Route(httplib::Server& http);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::string host_ = "127.0.0.1";
   Heard heard_;
-  std::string scheme_;
-  int port_ = 0;
-  std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable stopCv_;
-  bool stopping_ = false;
   std::map<std::string, std::deque<JsonAnswer>> answers_;
   std::chrono::milliseconds delay_{0};
   std::string key_;
@@ -130,4 +122,5 @@ class StandInJsonService {
   int accountRequests_ = 0;
   int inFlight_ = 0;
   int mostInFlight_ = 0;
+  StandInServer server_;  // last: see StandInServer
 };

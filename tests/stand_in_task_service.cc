@@ -3,7 +3,6 @@
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "tests/stand_in_engine.h"
 
@@ -78,12 +77,13 @@ std::string StandInTaskService::CountBody(const std::string& keyword, long long 
 }
 
 StandInTaskService::StandInTaskService(std::string login, std::string password)
-    : server_(new httplib::Server),
-      login_(std::move(login)),
-      password_(std::move(password)) {
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-  server_->set_tcp_nodelay(true);
-  server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    : login_(std::move(login)),
+      password_(std::move(password)),
+      server_("stand-in task service", {.threads = kServerThreads},
+              [this](httplib::Server& http) { Route(http); }) {}
+
+void StandInTaskService::Route(httplib::Server& http) {
+  http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
     Task task;
     task.target = req.target;
     task.contentType = req.get_header_value("Content-Type");
@@ -122,32 +122,10 @@ StandInTaskService::StandInTaskService(std::string login, std::string password)
       delay = delay_;
       tasks_.push_back(std::move(task));
     }
-    if (delay.count() > 0) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (stopCv_.wait_for(lock, delay, [this] { return stopping_; })) return;
-    }
+    if (delay.count() > 0 && server_.WaitForStop(delay)) return;
     res.status = status;
     res.set_content(body, "application/json");
   });
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("stand-in task service: cannot listen");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running())
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-StandInTaskService::~StandInTaskService() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  stopCv_.notify_all();
-  server_->stop();
-  thread_.join();
-}
-
-std::string StandInTaskService::Address() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
 }
 
 void StandInTaskService::AnswerTaskError(const std::string& name, int code,

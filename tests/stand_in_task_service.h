@@ -1,15 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "lookup/json_source_settings.h"
+#include "tests/stand_in_server.h"
 
 namespace httplib {
 class Server;
@@ -29,11 +28,10 @@ class StandInTaskService {
   using Clock = std::chrono::steady_clock;
 
   StandInTaskService(std::string login, std::string password);
-  ~StandInTaskService();
   StandInTaskService(const StandInTaskService&) = delete;
   StandInTaskService& operator=(const StandInTaskService&) = delete;
 
-  std::string Address() const;  // "http://127.0.0.1:PORT"
+  std::string Address() const { return server_.Address(); }  // "http://127.0.0.1:PORT"
 
   // The search for `name` answers with a task whose status_code is `code`
   // (not 20000) and whose status_message is `message`, and no result.
@@ -56,17 +54,15 @@ class StandInTaskService {
   static std::string CountBody(const std::string& keyword, long long count);
 
  private:
-  std::unique_ptr<httplib::Server> server_;
+  void Route(httplib::Server& http);
+
   std::string login_;
   std::string password_;
-  int port_ = 0;
-  std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable stopCv_;
-  bool stopping_ = false;
   std::chrono::milliseconds delay_{0};
   std::map<std::string, std::pair<int, std::string>> taskErrors_;
   std::vector<Task> tasks_;
+  StandInServer server_;  // last: see StandInServer
 };
 
 // The live SERP endpoint's form, as a count source asks it, pointed at the
