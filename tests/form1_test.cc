@@ -182,7 +182,9 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
   EXPECT_EQ(List("List2")->item(0)->toolTip(), "");
   EXPECT_TRUE(List("List2")->isVisible());
   EXPECT_TRUE(Button("Command2")->isVisible());
-  EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
+  // The caption says the title line was left out.
+  EXPECT_EQ(form_.windowTitle(),
+            "1 line without a domain name was left out - Google Brevantor");
   EXPECT_TRUE(dir_.FileNames().empty());  // both scratch files are gone
   EXPECT_TRUE(browser_.opened.empty());
 }
