@@ -2,24 +2,11 @@
 
 #include <algorithm>
 
+#include "lookup/count_digits.h"
 #include "web/open_url.h"
 #include "web/web_operations.h"
 
 namespace {
-
-// A count text that is a plain run of digits, as a number; none otherwise
-// (the page source takes whatever the page holds at the count's place).
-std::optional<std::uint64_t> CountOf(const std::string& countText) {
-  if (countText.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (const char c : countText) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
-}
 
 bool AsksForAPause(const DownloadOutcome& download) {
   return download.kind == DownloadOutcome::Kind::kHttpStatus &&
@@ -110,7 +97,9 @@ LookupResult ResultCountLookup::Conclude(std::string name, int tries,
     switch (reading.kind) {
       case SourceReading::Kind::kCount:
         result.countText = std::move(reading.countText);
-        result.count = CountOf(result.countText);
+        // None unless the text is a plain run of digits: the page source takes
+        // whatever the page holds at the count's place.
+        result.count = CountFromDigits(result.countText);
         result.failure.tries = tries;
         return result;
       case SourceReading::Kind::kProblem:
