@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "lookup/count_digits.h"
-#include "web/open_url.h"
 #include "web/web_operations.h"
 
 namespace {
@@ -19,9 +18,18 @@ bool IsViewFlag(const std::string& viewFlag) {
   return viewFlag == "y" || viewFlag == "Y";
 }
 
+ResultCountLookup::ResultCountLookup(const CountSource& source, Transfers& transfers,
+                                     Waiting& waiting, Browser& browser,
+                                     LookupSettings settings)
+    : source_(source),
+      transfers_(transfers),
+      waiting_(waiting),
+      browser_(browser),
+      settings_(std::move(settings)) {}
+
 ResultCountLookup::ResultCountLookup(const CountSource& source, WebOperations& web,
                                      LookupSettings settings)
-    : source_(source), web_(web), settings_(std::move(settings)) {}
+    : ResultCountLookup(source, web, web, web, std::move(settings)) {}
 
 std::chrono::milliseconds ResultCountLookup::WaitAfter(
     int tries, const DownloadOutcome& refusal) const {
@@ -41,7 +49,7 @@ int ResultCountLookup::MostInFlight() const {
 std::optional<AccountFacts> ResultCountLookup::AskAccount() const {
   const std::optional<HttpRequest> request = source_.AccountRequest();
   if (!request) return std::nullopt;
-  return source_.ReadAccount(web_.Fetch(*request, nullptr));
+  return source_.ReadAccount(transfers_.Fetch(*request, nullptr));
 }
 
 std::optional<std::chrono::milliseconds> ResultCountLookup::PauseAfter(
@@ -63,18 +71,18 @@ LookupResult ResultCountLookup::Look(const std::string& viewFlag,
   const bool view = IsViewFlag(viewFlag);
   if (view) {
     std::string ignored;  // the count is still looked up if no browser starts
-    web_.OpenUrl(source_.ViewAddress(name), kShowDefault, 0, &ignored);
+    browser_.OpenUrl(source_.ViewAddress(name), &ignored);
   }
   const HttpRequest request = source_.Request(name);
   const int maxTries = view ? 1 : std::max(1, settings_.maxTries);
   int tries = 0;
   for (;;) {
     ++tries;
-    DownloadOutcome download = web_.Fetch(request, nullptr);
+    DownloadOutcome download = transfers_.Fetch(request, nullptr);
     const std::optional<std::chrono::milliseconds> pause =
         PauseAfter(tries, download, maxTries);
     if (!pause) return Conclude(name, tries, std::move(download));
-    if (!web_.Wait(*pause)) {
+    if (!waiting_.Wait(*pause)) {
       DownloadOutcome stopped;
       stopped.kind = DownloadOutcome::Kind::kStopped;
       return Conclude(name, tries, std::move(stopped));
