@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/command_line.h"
 #include "terminal/batch_command.h"
+#include "terminal/command_line.h"
 #include "terminal/history_command.h"
 #include "window/window_command.h"
 

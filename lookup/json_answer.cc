@@ -8,6 +8,8 @@
 #include <optional>
 #include <utility>
 
+#include "lookup/count_digits.h"
+
 namespace {
 
 using nlohmann::json;
@@ -183,14 +185,8 @@ JsonReading Worded(const std::string& words) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<std::uint64_t> DigitsValue(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : digits) {
-    if (!IsDigit(c)) return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMaxCount - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
+  const std::optional<std::uint64_t> value = CountFromDigits(digits);
+  if (!value || *value > kMaxCount) return std::nullopt;
   return value;
 }
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "web/web_operations.h"
+#include "web/transfers.h"
+#include "web/waiting.h"
 
 LookupQueue::LookupQueue(const ResultCountLookup& lookup,
                          std::optional<AccountFacts> account)
@@ -13,7 +14,7 @@ LookupQueue::LookupQueue(const ResultCountLookup& lookup,
 }
 
 void LookupQueue::Drop() {
-  for (const Question& question : inFlight_) lookup_.web().Cancel(question.ticket);
+  for (const Question& question : inFlight_) lookup_.transfers().Cancel(question.ticket);
   inFlight_.clear();
   again_.clear();
   fresh_.clear();
@@ -49,7 +50,7 @@ void LookupQueue::SendWaiting() {
     if (now < SendTime()) return;
     Question question = TakeWaiting();
     ++question.tries;
-    question.ticket = lookup_.web().Start(lookup_.Request(question.name));
+    question.ticket = lookup_.transfers().Start(lookup_.Request(question.name));
     inFlight_.push_back(std::move(question));
     // Counted from when it went out, so that a question sent late never
     // lets the next one crowd it.
@@ -70,7 +71,7 @@ LookupResult LookupQueue::NextAnswer() {
     fresh_.pop_front();
     return lookup_.Look("n", name);
   }
-  WebOperations& web = lookup_.web();
+  Transfers& transfers = lookup_.transfers();
   for (;;) {
     SendWaiting();
     if (inFlight_.empty()) {
@@ -81,27 +82,28 @@ LookupResult LookupQueue::NextAnswer() {
         // Everything waits out the pause, or a slow pace, counted down for
         // the user: the next question goes out when it is over.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
-        if (left.count() > 0 && !web.Wait(left)) return Stopped(TakeWaiting());
+        if (left.count() > 0 && !lookup_.waiting().Wait(left))
+          return Stopped(TakeWaiting());
         continue;
       }
       // Only the pace holds the next question back, for too short a time to
       // count down. With nothing in flight, Next waits for the time, or ends
       // early when stopped.
-      web.Next(nullptr, due);
+      transfers.Next(nullptr, due);
       if (Clock::now() < due) return Stopped(TakeWaiting());
       continue;
     }
     const Deadline until = Waiting() ? SendTime() : kNoDeadline;
-    EndedTransfer ended = web.Next(nullptr, until);
+    EndedTransfer ended = transfers.Next(nullptr, until);
     if (ended.ticket == 0 && until != kNoDeadline && Clock::now() >= until)
       continue;  // the next question's time has come
     auto it = std::find_if(inFlight_.begin(), inFlight_.end(),
                            [&](const Question& q) { return q.ticket == ended.ticket; });
     if (it == inFlight_.end()) {
-      // The web operations lost a request: end the oldest rather than wait
+      // The transfers lost a request: end the oldest rather than wait
       // for it forever.
       it = inFlight_.begin();
-      web.Cancel(it->ticket);
+      transfers.Cancel(it->ticket);
       ended.outcome = {};
       ended.outcome.kind = DownloadOutcome::Kind::kClientFailed;
       ended.outcome.detail = "the request was lost";

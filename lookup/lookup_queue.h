@@ -12,7 +12,7 @@
 #include "web/download.h"
 
 // The lookups of a run, up to lookup.MostInFlight() of them in flight at once
-// on the lookup's web operations, all on the calling thread. Each name is
+// through the lookup's transfers, all on the calling thread. Each name is
 // looked up by the lookup's rules; what several at once add is that a
 // source's request to pause (429, 503) is for the program, not for one name:
 // it holds back every new question until the wait is over, and the name it
@@ -48,7 +48,7 @@ class LookupQueue {
   // Drives the lookups until one has ended, and hands back its result: the
   // first to end comes first, whatever the order the names were asked in.
   // Only while !Idle(). A pause the source asked for is waited out here,
-  // through the web operations' Wait; when that wait is stopped, the name
+  // through the lookup's waiting; when that wait is stopped, the name
   // that was refused ends as stopped.
   LookupResult NextAnswer();
   // Gives up every name asked for and not answered: the questions in flight

@@ -2,24 +2,10 @@
 
 #include <algorithm>
 
-#include "web/open_url.h"
+#include "lookup/count_digits.h"
 #include "web/web_operations.h"
 
 namespace {
-
-// A count text that is a plain run of digits, as a number; none otherwise
-// (the page source takes whatever the page holds at the count's place).
-std::optional<std::uint64_t> CountOf(const std::string& countText) {
-  if (countText.empty()) return std::nullopt;
-  std::uint64_t n = 0;
-  for (const char c : countText) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (n > (UINT64_MAX - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
-}
 
 bool AsksForAPause(const DownloadOutcome& download) {
   return download.kind == DownloadOutcome::Kind::kHttpStatus &&
@@ -32,9 +18,18 @@ bool IsViewFlag(const std::string& viewFlag) {
   return viewFlag == "y" || viewFlag == "Y";
 }
 
+ResultCountLookup::ResultCountLookup(const CountSource& source, Transfers& transfers,
+                                     Waiting& waiting, Browser& browser,
+                                     LookupSettings settings)
+    : source_(source),
+      transfers_(transfers),
+      waiting_(waiting),
+      browser_(browser),
+      settings_(std::move(settings)) {}
+
 ResultCountLookup::ResultCountLookup(const CountSource& source, WebOperations& web,
                                      LookupSettings settings)
-    : source_(source), web_(web), settings_(std::move(settings)) {}
+    : ResultCountLookup(source, web, web, web, std::move(settings)) {}
 
 std::chrono::milliseconds ResultCountLookup::WaitAfter(
     int tries, const DownloadOutcome& refusal) const {
@@ -54,7 +49,7 @@ int ResultCountLookup::MostInFlight() const {
 std::optional<AccountFacts> ResultCountLookup::AskAccount() const {
   const std::optional<HttpRequest> request = source_.AccountRequest();
   if (!request) return std::nullopt;
-  return source_.ReadAccount(web_.Fetch(*request, nullptr));
+  return source_.ReadAccount(transfers_.Fetch(*request, nullptr));
 }
 
 std::optional<std::chrono::milliseconds> ResultCountLookup::PauseAfter(
@@ -76,18 +71,18 @@ LookupResult ResultCountLookup::Look(const std::string& viewFlag,
   const bool view = IsViewFlag(viewFlag);
   if (view) {
     std::string ignored;  // the count is still looked up if no browser starts
-    web_.OpenUrl(source_.ViewAddress(name), kShowDefault, 0, &ignored);
+    browser_.OpenUrl(source_.ViewAddress(name), &ignored);
   }
   const HttpRequest request = source_.Request(name);
   const int maxTries = view ? 1 : std::max(1, settings_.maxTries);
   int tries = 0;
   for (;;) {
     ++tries;
-    DownloadOutcome download = web_.Fetch(request, nullptr);
+    DownloadOutcome download = transfers_.Fetch(request, nullptr);
     const std::optional<std::chrono::milliseconds> pause =
         PauseAfter(tries, download, maxTries);
     if (!pause) return Conclude(name, tries, std::move(download));
-    if (!web_.Wait(*pause)) {
+    if (!waiting_.Wait(*pause)) {
       DownloadOutcome stopped;
       stopped.kind = DownloadOutcome::Kind::kStopped;
       return Conclude(name, tries, std::move(stopped));
@@ -110,7 +105,9 @@ LookupResult ResultCountLookup::Conclude(std::string name, int tries,
     switch (reading.kind) {
       case SourceReading::Kind::kCount:
         result.countText = std::move(reading.countText);
-        result.count = CountOf(result.countText);
+        // None unless the text is a plain run of digits: the page source takes
+        // whatever the page holds at the count's place.
+        result.count = CountFromDigits(result.countText);
         result.failure.tries = tries;
         return result;
       case SourceReading::Kind::kProblem:

@@ -8,6 +8,9 @@
 #include "lookup/count_source.h"
 #include "lookup/lookup_result.h"
 
+class Browser;
+class Transfers;
+class Waiting;
 class WebOperations;
 
 // How patiently a lookup treats a source that answers 429 or 503 ("too many
@@ -24,14 +27,17 @@ struct LookupSettings {
 // The view flag that shows the search in the browser as well.
 bool IsViewFlag(const std::string& viewFlag);
 
-// Looks names up in one count source through one set of web operations, with
-// the rules that are the same for every source: a source that asks for a
-// pause is waited for and asked again, at most settings.maxTries times; a
-// view asks once, since the user is waiting for the browser, not for a
-// retry.
+// Looks names up in one count source, with the rules that are the same for
+// every source: a source that asks for a pause is waited for and asked
+// again, at most settings.maxTries times; a view asks once, since the user
+// is waiting for the browser, not for a retry.
 class ResultCountLookup {
  public:
-  // `source` and `web` must outlive the lookup.
+  // Asks through `transfers`, waits out a pause through `waiting`, and shows
+  // a view in `browser`. All four must outlive the lookup.
+  ResultCountLookup(const CountSource& source, Transfers& transfers, Waiting& waiting,
+                    Browser& browser, LookupSettings settings = {});
+  // The same, with all three from `web`, which must outlive the lookup.
   ResultCountLookup(const CountSource& source, WebOperations& web,
                     LookupSettings settings = {});
 
@@ -54,7 +60,9 @@ class ResultCountLookup {
   // Asks the source's account now, once, with no retry; nothing when the
   // source has no account. The account's question is not a search.
   std::optional<AccountFacts> AskAccount() const;
-  WebOperations& web() const { return web_; }
+  // What the lookups in flight are asked and waited through.
+  Transfers& transfers() const { return transfers_; }
+  Waiting& waiting() const { return waiting_; }
   // The request that asks for `name`.
   HttpRequest Request(const std::string& name) const { return source_.Request(name); }
   // After try number `tries` of a name ended in `download`: how long to wait
@@ -73,6 +81,8 @@ class ResultCountLookup {
                                                       int maxTries) const;
 
   const CountSource& source_;
-  WebOperations& web_;
+  Transfers& transfers_;
+  Waiting& waiting_;
+  Browser& browser_;
   LookupSettings settings_;
 };

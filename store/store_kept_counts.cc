@@ -2,24 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 
-namespace {
-
-std::optional<std::uint64_t> Number(const std::string& digits) {
-  if (digits.empty() || digits.size() > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
-      return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-}  // namespace
+#include "lookup/count_digits.h"
 
 StoreKeptCounts::StoreKeptCounts(CountStore& store, SourceIdentity source, int keepDays,
                                  Clock now)
@@ -85,7 +69,10 @@ LookupResult FromStored(const StoredAnswer& answer) {
   LookupResult result;
   result.name = answer.name;
   result.countText = answer.count.value_or(kFailedCount);
-  result.count = answer.count ? Number(*answer.count) : std::nullopt;
+  // A kept count text of more than 20 characters is read as no number, even
+  // one that zeros pad in front (which a fresh lookup reads as its value).
+  if (answer.count && answer.count->size() <= 20)
+    result.count = CountFromDigits(*answer.count);
   result.failure.tries = answer.tries;
   result.askedAt = answer.askedAt;
   result.kept = true;

@@ -116,7 +116,7 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
   CountdownWeb web(systemWeb, [&events](int secondsLeft) { events.ShowWait(secondsLeft); });
   FileService files;
   const std::unique_ptr<CountSource> source = (*makeSource)(files);
-  const ResultCountLookup lookup(*source, web);
+  const ResultCountLookup lookup(*source, systemWeb, web, systemWeb);
 
   // The flag first: a lookup the stop cuts short must find it set, or its
   // cut-short answer would pass for a failed lookup.

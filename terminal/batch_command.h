@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/command_line.h"
+#include "terminal/command_line.h"
 #include "terminal/terminal_streams.h"
 
 // `brevantor --batch [--csv] [FILE]`: reads the list, looks every name up

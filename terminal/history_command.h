@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/command_line.h"
+#include "terminal/command_line.h"
 
 // `brevantor --history NAME...`: for each NAME, one line per kept answer,
 // newest first, on standard output:

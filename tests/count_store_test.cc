@@ -224,6 +224,31 @@ TEST_F(CountStoreTest, ADomainKeptUnderOneSpellingIsFoundByAnyOther) {
   EXPECT_FALSE(kept.Kept("two words"));
 }
 
+// A kept count is a number only when its text is a plain run of digits that
+// fits, as for a fresh lookup; the page source keeps whatever text it found.
+TEST(FromStoredTest, AKeptCountTextIsANumberOnlyWhenPlainDigitsThatFit) {
+  const std::pair<std::string, std::optional<std::uint64_t>> cases[] = {
+      {"2340000", 2340000},
+      {"0", 0},
+      {"0042", 42},
+      {"18446744073709551615", 18446744073709551615u},
+      {"18446744073709551616", std::nullopt},
+      {"about 5", std::nullopt},
+      {"1,234", std::nullopt},
+      {"", std::nullopt},
+      // More than 20 characters, zeros in front or not, is no number here.
+      {std::string(20, '0') + "7", std::nullopt},
+  };
+  for (const auto& [text, count] : cases) {
+    const LookupResult kept = FromStored(Answer("a.example", text, At(1)));
+    EXPECT_EQ(kept.countText, text);
+    EXPECT_EQ(kept.count, count) << text;
+  }
+  const LookupResult failed = FromStored(Answer("a.example", std::nullopt, At(1)));
+  EXPECT_EQ(failed.countText, kFailedCount);
+  EXPECT_FALSE(failed.count);
+}
+
 TEST(SourceIdentityTest, LabelIsTheHost) {
   const std::pair<std::string, std::string> cases[] = {
       {"https://serpapi.com/search.json?q={query}", "serpapi.com"},

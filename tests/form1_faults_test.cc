@@ -14,6 +14,7 @@
 
 #include "window/form1.h"
 #include "batch/result_line.h"
+#include "lookup/search_address.h"
 #include "tests/engine_faults.h"
 #include "tests/scoped_environment.h"
 #include "tests/stand_in_engine.h"
@@ -156,6 +157,31 @@ TEST_F(HonestMessageTest, ABrowserThatCannotBeOpenedIsSaidWithTheAddress) {
   EXPECT_THAT(
       messages.texts()[1],
       testing::StartsWith("Cannot open http://www.expireddomains.net/ in the browser"));
+}
+
+// A double-click view whose browser cannot be started names the address,
+// and the engine is still asked for the count.
+TEST_F(HonestMessageTest, AViewThatCannotStartTheBrowserIsSaidAndStillCounts) {
+  env_.Set("PATH", "/nonexistent");
+  engine_.AnswerPage("a.example", "7");
+  SystemWebOperations web(ShortLimits());
+  Form1 form(SourceSetup{engine_.Address()}, web);
+  form.show();
+  MessageCatcher messages;
+  Run(form, "a.example");
+  ASSERT_TRUE(messages.texts().empty());
+  auto* list = form.findChild<QListWidget*>("List2");
+  ASSERT_EQ(list->count(), 1);
+  list->setCurrentRow(0);
+  list->currentItem()->setSelected(true);
+  form.List2_DblClick();
+  ASSERT_EQ(messages.texts().size(), 1u);
+  EXPECT_THAT(messages.texts()[0],
+              testing::StartsWith("Cannot open " +
+                                  SearchAddress(engine_.Address(), "a.example") +
+                                  " in the browser"));
+  EXPECT_THAT(messages.texts()[0], testing::HasSubstr("xdg-open"));
+  EXPECT_EQ(engine_.Requests().size(), 2u);
 }
 
 }  // namespace

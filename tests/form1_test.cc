@@ -528,7 +528,6 @@ TEST_F(Form1Test, ListingSiteButtonOpensTheSite) {
   form_.show();
   QTest::mouseClick(Button("Command3"), Qt::LeftButton);
   EXPECT_THAT(browser_.opened, ElementsAre("http://www.expireddomains.net/"));
-  EXPECT_THAT(browser_.showCommands, ElementsAre(10));
   EXPECT_TRUE(engine_.Requests().empty());
 }
 

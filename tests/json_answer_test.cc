@@ -34,6 +34,8 @@ TEST(ReadJsonCount, ReadsNumbersAndGroupedDigitStrings) {
       {R"("1 234")", true, 1234},
       {"\"1\u00a0234\u00a0567\"", true, 1234567},
       {R"("123,456,789")", true, 123456789},
+      {R"("9223372036854775807")", true, 9223372036854775807ULL},
+      {R"("9,223,372,036,854,775,807")", true, 9223372036854775807ULL},
       // Not counts.
       {R"("1,23")", false, 0},
       {R"("1,2345")", false, 0},
@@ -49,6 +51,9 @@ TEST(ReadJsonCount, ReadsNumbersAndGroupedDigitStrings) {
       {R"("")", false, 0},
       {R"("-5")", false, 0},
       {R"("99999999999999999999")", false, 0},
+      {R"("9223372036854775808")", false, 0},  // 2^63, as for a number
+      {R"("9,223,372,036,854,775,808")", false, 0},
+      {R"("18446744073709551615")", false, 0},
       {"-5", false, 0},
       {"12.5", false, 0},
       {"-0.5", false, 0},

@@ -48,7 +48,7 @@ class OpenUrlTest : public testing::Test {
 
 TEST_F(OpenUrlTest, PassesTheUrlAsOneArgumentWithNoShell) {
   const std::string url = "http://h/search?q=\"a b\"&x=$(touch pwned);`id`";
-  ASSERT_TRUE(OpenUrl(url, kShowDefault, 0));
+  ASSERT_TRUE(OpenUrl(url));
   EXPECT_EQ(WaitForArgs(), url + "\n");
   EXPECT_FALSE(std::filesystem::exists("pwned"));
   // The opener was reaped: no child, zombie or not, is left.
@@ -98,7 +98,7 @@ TEST_P(OpenerFailureTest, IsReportedInPlainWords) {
   EndWith(GetParam().line);
   auto reports = std::make_shared<Reports>();
   std::string err;
-  ASSERT_TRUE(OpenUrl("http://h/", kShowDefault, 0, &err, Reports::Into(reports))) << err;
+  ASSERT_TRUE(OpenUrl("http://h/", &err, Reports::Into(reports))) << err;
   const auto whys = reports->WaitForOne();
   ASSERT_EQ(whys.size(), 1u);
   EXPECT_NE(whys[0].find(GetParam().words), std::string::npos) << whys[0];
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OpenUrlTest, ASuccessIsNotReported) {
   EndWith("exit 0");
   auto reports = std::make_shared<Reports>();
-  ASSERT_TRUE(OpenUrl("http://h/", kShowDefault, 0, nullptr, Reports::Into(reports)));
+  ASSERT_TRUE(OpenUrl("http://h/", nullptr, Reports::Into(reports)));
   WaitForArgs();
   // Nothing comes, so there is nothing to wait for but a while.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -129,7 +129,7 @@ TEST_F(OpenUrlTest, MissingOpenerIsReported) {
   setenv("PATH", "/nonexistent", 1);
   std::string err;
   auto reports = std::make_shared<Reports>();
-  EXPECT_FALSE(OpenUrl("http://h/", kShowDefault, 0, &err, Reports::Into(reports)));
+  EXPECT_FALSE(OpenUrl("http://h/", &err, Reports::Into(reports)));
   EXPECT_NE(err.find("xdg-open"), std::string::npos);
   std::lock_guard<std::mutex> lock(reports->mutex);
   EXPECT_TRUE(reports->whys.empty());  // told once, by the return value

@@ -135,7 +135,6 @@ TEST_F(GetResultCountTest, OnlyYesFlagsOpenTheBrowserAndTheCountStillFollows) {
   for (const std::string flag : {"y", "Y"}) EXPECT_EQ(Lookup(flag, "example.com"), "7");
   const std::string address = SearchAddress(engine_.Address(), "example.com");
   EXPECT_EQ(browser_.opened, (std::vector<std::string>{address, address}));
-  EXPECT_EQ(browser_.showCommands, (std::vector<int>{10, 10}));
   EXPECT_EQ(browser_.downloaded.size(), 6u);
 }
 

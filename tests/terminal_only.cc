@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/command_line.h"
 #include "terminal/batch_command.h"
+#include "terminal/command_line.h"
 
 int main(int argc, char** argv) {
   const CommandLine line =

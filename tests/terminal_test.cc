@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/command_line.h"
+#include "terminal/command_line.h"
 #include "terminal/batch_command.h"
 #include "tests/scoped_environment.h"
 #include "tests/stand_in_json_service.h"

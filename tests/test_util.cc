@@ -90,10 +90,8 @@ DownloadOutcome FakeBrowser::Fetch(const HttpRequest& request,
   return SystemWebOperations::Fetch(request, whileWaiting);
 }
 
-bool FakeBrowser::OpenUrl(const std::string& target, std::int16_t showCommand,
-                          std::int32_t, std::string*) {
+bool FakeBrowser::OpenUrl(const std::string& target, std::string*) {
   opened.push_back(target);
-  showCommands.push_back(showCommand);
   return true;
 }
 

@@ -53,12 +53,10 @@ class FakeBrowser : public SystemWebOperations {
  public:
   using SystemWebOperations::SystemWebOperations;
   DownloadOutcome Fetch(const HttpRequest& request, WhileWaiting* whileWaiting) override;
-  bool OpenUrl(const std::string& target, std::int16_t showCommand,
-               std::int32_t ownerWindow, std::string* err) override;
+  bool OpenUrl(const std::string& target, std::string* err) override;
 
   std::vector<std::string> opened;
   std::vector<std::string> downloaded;
-  std::vector<int> showCommands;
   // When set, every download ends so, with no request made: for failures
   // that cannot be staged on loopback, such as a host name that is unknown.
   std::optional<DownloadOutcome> failWith;

@@ -40,7 +40,7 @@ std::string OpenerFailure(int status) {
 
 }  // namespace
 
-bool OpenUrl(const std::string& target, std::int16_t, std::int32_t, std::string* err,
+bool OpenUrl(const std::string& target, std::string* err,
              std::function<void(const std::string& why)> onFailure) {
   std::string program = "xdg-open";
   std::string argument = target;

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
 // Hands `target` to the desktop's default handler (for a web address, the
 // user's browser) through xdg-open. The program is started with an argument
 // vector, never through a shell, and is not waited for; it is reaped in the
-// background so no zombie stays behind. `showCommand` and `ownerWindow` are
-// accepted for the callers' sake and have no meaning on this desktop.
-// False, with the reason in *err, when xdg-open could not be started.
+// background so no zombie stays behind. False, with the reason in *err,
+// when xdg-open could not be started.
 //
 // xdg-open can start and still fail: no browser is set up, or the one set up
 // will not start. When it exits with a status other than 0, or is killed,
@@ -17,9 +15,5 @@
 // called on the thread that reaps the program, possibly after the caller
 // has moved on or gone: it must hold on to what it uses (by value or shared
 // ownership) and hand the news to its own thread.
-bool OpenUrl(const std::string& target, std::int16_t showCommand,
-             std::int32_t ownerWindow, std::string* err = nullptr,
+bool OpenUrl(const std::string& target, std::string* err = nullptr,
              std::function<void(const std::string& why)> onFailure = {});
-
-// Show command every caller passes: let the handler choose how to show it.
-constexpr std::int16_t kShowDefault = 10;

@@ -7,9 +7,8 @@ DownloadOutcome SystemWebOperations::Fetch(const HttpRequest& request,
   return downloader_.Fetch(request, whileWaiting);
 }
 
-bool SystemWebOperations::OpenUrl(const std::string& target, std::int16_t showCommand,
-                                  std::int32_t ownerWindow, std::string* err) {
-  return ::OpenUrl(target, showCommand, ownerWindow, err,
+bool SystemWebOperations::OpenUrl(const std::string& target, std::string* err) {
+  return ::OpenUrl(target, err,
                    [listener = openFailed_, target](const std::string& why) {
                      std::lock_guard<std::mutex> lock(listener->mutex);
                      if (listener->handler) listener->handler(target, why);

@@ -4,13 +4,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
-ResponsiveWeb::ResponsiveWeb(
-    WebOperations& inner,
-    std::function<void(const std::string&, const std::string&)> onBrowserError,
-    std::function<void(int)> onWaiting)
-    : inner_(inner),
-      onBrowserError_(std::move(onBrowserError)),
-      onWaiting_(std::move(onWaiting)) {}
+ResponsiveWeb::ResponsiveWeb(Transfers& inner, std::function<void(int)> onWaiting)
+    : inner_(inner), onWaiting_(std::move(onWaiting)) {}
 
 DownloadOutcome ResponsiveWeb::Fetch(const HttpRequest& request, WhileWaiting*) {
   // On this thread: a hand-over to a worker and back costs more than the
@@ -25,15 +20,6 @@ EndedTransfer ResponsiveWeb::Next(WhileWaiting*, Deadline until) {
 void ResponsiveWeb::Run() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   lastTurn_ = std::chrono::steady_clock::now();
-}
-
-bool ResponsiveWeb::OpenUrl(const std::string& target, std::int16_t showCommand,
-                            std::int32_t ownerWindow, std::string* err) {
-  std::string reason;
-  const bool ok = inner_.OpenUrl(target, showCommand, ownerWindow, &reason);
-  if (!ok && onBrowserError_) onBrowserError_(target, reason);
-  if (err) *err = reason;
-  return ok;
 }
 
 bool ResponsiveWeb::Wait(std::chrono::milliseconds delay) {

@@ -3,25 +3,22 @@
 #include <chrono>
 #include <functional>
 
-#include "web/web_operations.h"
+#include "web/transfers.h"
+#include "web/waiting.h"
 
-// Web operations that keep the window painting: while a download waits on
-// the network, the window's pending events get their turn at least once a
-// frame, on this same thread; a wait before the engine is asked again runs
+// Transfers and waits that keep the window painting: while a download waits
+// on the network, the window's pending events get their turn at least once
+// a frame, on this same thread; a wait before the engine is asked again runs
 // the event loop and counts down through `onWaiting`. The handler that
 // started it still runs to its end in order, but the window repaints and
 // the desktop does not take it for hung. User input is held back meanwhile
 // by the caller (see input_blocker.h).
-class ResponsiveWeb : public WebOperations, private WhileWaiting {
+class ResponsiveWeb : public Transfers, public Waiting, private WhileWaiting {
  public:
-  // `inner` does the real work; `onBrowserError` hears which address a
-  // browser view could not show, and why (the view
-  // could not be started; `onWaiting` hears the whole seconds left of a wait
-  // as they change, and 0 when it ends.
-  ResponsiveWeb(
-      WebOperations& inner,
-      std::function<void(const std::string&, const std::string&)> onBrowserError,
-      std::function<void(int)> onWaiting);
+  // `inner` does the transfers; the waits are the window's own. `onWaiting`
+  // hears the whole seconds left of a wait as they change, and 0 when it
+  // ends.
+  ResponsiveWeb(Transfers& inner, std::function<void(int)> onWaiting);
 
   // Gives the window's events their turn once a frame, across downloads:
   // a run of quick downloads costs no repaint per name.
@@ -32,10 +29,9 @@ class ResponsiveWeb : public WebOperations, private WhileWaiting {
   }
   EndedTransfer Next(WhileWaiting* whileWaiting, Deadline until) override;
   void Cancel(TransferTicket ticket) override { inner_.Cancel(ticket); }
-  bool OpenUrl(const std::string& target, std::int16_t showCommand,
-               std::int32_t ownerWindow, std::string* err) override;
   bool Wait(std::chrono::milliseconds delay) override;
-  // Only from the window's thread.
+  // Ends the wait and the transfers in progress. Only from the window's
+  // thread.
   void Stop() override;
   void Resume() override;
 
@@ -46,8 +42,7 @@ class ResponsiveWeb : public WebOperations, private WhileWaiting {
   }
   void Run() override;
 
-  WebOperations& inner_;
-  std::function<void(const std::string&, const std::string&)> onBrowserError_;
+  Transfers& inner_;
   std::function<void(int)> onWaiting_;
   bool stopped_ = false;
   // When the window's events last had their turn during a download.

@@ -8,24 +8,44 @@
 #include "window/input_blocker.h"
 #include "window/responsive_web.h"
 #include "textfiles/file_service.h"
-#include "web/open_url.h"
+#include "web/web_operations.h"
+
+namespace {
+
+// The browser as a drive's views see it: an address that cannot be shown is
+// said to the user, as the listing site's button says it, since the lookup
+// that asked goes on for its count and keeps the reason to itself.
+class SayingBrowser : public Browser {
+ public:
+  SayingBrowser(Browser& inner, RunDriver& driver) : inner_(inner), driver_(driver) {}
+  bool OpenUrl(const std::string& target, std::string* err) override {
+    std::string reason;
+    const bool ok = inner_.OpenUrl(target, &reason);
+    if (!ok) driver_.ShowBrowserFailure(target, reason);
+    if (err) *err = reason;
+    return ok;
+  }
+
+ private:
+  Browser& inner_;
+  RunDriver& driver_;
+};
+
+}  // namespace
 
 // What one drive holds; everything is undone when it ends.
 class RunDriver::Busy {
  public:
   Busy(RunDriver& driver, const SourceMaker& makeSource)
       : driver_(driver),
-        web_(
-            driver.web_,
-            [&driver](const std::string& target, const std::string& why) {
-              driver.ShowBrowserFailure(target, why);
-            },
-            [&driver](int seconds) {
-              driver.waitSeconds_ = seconds;
-              driver.ShowCaption();
-            }),
+        web_(driver.web_,
+             [&driver](int seconds) {
+               driver.waitSeconds_ = seconds;
+               driver.ShowCaption();
+             }),
+        browser_(driver.web_, driver),
         source_(makeSource(files_)),
-        lookup_(*source_, web_, driver.settings_),
+        lookup_(*source_, web_, web_, browser_, driver.settings_),
         blocker_([&driver] { driver.Stop(); }) {
     driver_.busy_ = this;
     driver_.stopRequested_ = false;
@@ -60,6 +80,7 @@ class RunDriver::Busy {
   RunDriver& driver_;
   FileService files_;
   ResponsiveWeb web_;
+  SayingBrowser browser_;
   std::unique_ptr<CountSource> source_;
   ResultCountLookup lookup_;
   InputBlocker blocker_;
@@ -212,7 +233,7 @@ bool RunDriver::DeferClose() {
 
 void RunDriver::OpenInBrowser(const std::string& address) {
   std::string err;
-  if (!web_.OpenUrl(address, kShowDefault, 0, &err)) ShowBrowserFailure(address, err);
+  if (!web_.OpenUrl(address, &err)) ShowBrowserFailure(address, err);
 }
 
 void RunDriver::ShowBrowserFailure(const std::string& address, const std::string& why) {
