@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,7 +44,8 @@
 #include "web/download.h"
 #include "web/web_operations.h"
 #include "window/form1.h"
-#include "window/result_item.h"
+#include "window/result_model.h"
+#include "window/result_order.h"
 
 namespace {
 
@@ -57,6 +59,18 @@ std::string Listing(int lines) {
             std::to_string(i % 7) + ")\n";
   return text;
 }
+
+// The window's result list on its own: its lines, their order, and a view
+// of them as the window sets it up.
+struct ResultList {
+  ResultList() {
+    view.setModel(&order);
+    view.setUniformItemSizes(true);
+  }
+  ResultModel lines;
+  ResultOrder order{lines};
+  QListView view;
+};
 
 // ---- batch overhead -------------------------------------------------------
 
@@ -82,7 +96,7 @@ void BatchThroughWindow(benchmark::State& state, int delayMs) {
     form.Command2_Click();
     form.findChild<QPlainTextEdit*>("Text1")->setPlainText(names);
     form.Command1_Click();
-    if (form.findChild<QListWidget*>("List2")->count() != kBatchNames)
+    if (form.findChild<QListView*>("List2")->model()->rowCount() != kBatchNames)
       state.SkipWithError("the run did not list every name");
   }
 }
@@ -310,14 +324,14 @@ void KeptRunThroughWindow(benchmark::State& state) {
   form.KeepCountsAt(dir.path() + "/counts.sqlite");
   form.show();
   const QString names = QString::fromStdString(Names(kKeptNames));
-  auto* list = form.findChild<QListWidget*>("List2");
+  const QAbstractItemModel* list = form.findChild<QListView*>("List2")->model();
   for (auto _ : state) {
     state.PauseTiming();
     form.Command2_Click();
     form.findChild<QPlainTextEdit*>("Text1")->setPlainText(names);
     state.ResumeTiming();
     form.Command1_Click();
-    if (list->count() != kKeptNames) state.SkipWithError("not every name was listed");
+    if (list->rowCount() != kKeptNames) state.SkipWithError("not every name was listed");
   }
 }
 
@@ -331,13 +345,11 @@ void KeptRunBaseline(benchmark::State& state) {
       db,
       "SELECT count, asked_at FROM answers WHERE name = ?1 AND source = 1 "
       "ORDER BY asked_at DESC LIMIT 1");
-  QListWidget list;
-  list.setSortingEnabled(true);
-  list.setUniformItemSizes(true);
-  list.show();
+  ResultList list;
+  list.view.show();
   for (auto _ : state) {
     state.PauseTiming();
-    list.clear();
+    list.lines.Clear();
     state.ResumeTiming();
     for (int i = 0; i < kKeptNames; ++i) {
       LookupResult result;
@@ -354,7 +366,7 @@ void KeptRunBaseline(benchmark::State& state) {
       result.askedAt =
           std::chrono::sys_seconds(std::chrono::seconds(query.getColumn(1).getInt64()));
       result.kept = true;
-      list.addItem(new ResultItem(result));
+      list.lines.Add(result);
     }
   }
 }
@@ -486,17 +498,24 @@ void SortedResults(benchmark::State& state) {
   const std::vector<LookupResult> results = ShuffledResults(100000);
   std::vector<std::string> lines;
   for (const LookupResult& r : results) lines.push_back(ResultLine(r));
-  QListWidget list;
-  list.setSortingEnabled(true);
-  list.setUniformItemSizes(true);
-  for (auto _ : state) {
-    state.PauseTiming();
-    list.clear();
-    state.ResumeTiming();
-    if constexpr (kOurs)
-      for (const LookupResult& result : results) list.addItem(new ResultItem(result));
-    else
+  if constexpr (kOurs) {
+    ResultList list;
+    for (auto _ : state) {
+      state.PauseTiming();
+      list.lines.Clear();
+      state.ResumeTiming();
+      for (const LookupResult& result : results) list.lines.Add(result);
+    }
+  } else {
+    QListWidget list;
+    list.setSortingEnabled(true);
+    list.setUniformItemSizes(true);
+    for (auto _ : state) {
+      state.PauseTiming();
+      list.clear();
+      state.ResumeTiming();
       for (const std::string& line : lines) list.addItem(QString::fromStdString(line));
+    }
   }
 }
 
@@ -506,14 +525,12 @@ void FirstRepaint(benchmark::State& state) {
   const std::vector<LookupResult> results = ShuffledResults(kLines);
   for (auto _ : state) {
     state.PauseTiming();
-    auto* list = new QListWidget;
-    list->resize(305, 147);
-    list->setSortingEnabled(true);
-    list->setUniformItemSizes(true);
-    for (const LookupResult& result : results) list->addItem(new ResultItem(result));
-    list->show();
+    auto* list = new ResultList;
+    list->view.resize(305, 147);
+    for (const LookupResult& result : results) list->lines.Add(result);
+    list->view.show();
     state.ResumeTiming();
-    QPixmap shot = list->grab();
+    QPixmap shot = list->view.grab();
     benchmark::DoNotOptimize(shot.cacheKey());
     state.PauseTiming();
     delete list;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QListView>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -53,12 +52,12 @@ TEST(EngineFaults, EachBadAnswerIsAFailedLineAndTheRunGoesOn) {
   QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
   const auto took = std::chrono::steady_clock::now() - start;
 
-  QListWidget* list = form.findChild<QListWidget*>("List2");
+  QListView* list = form.findChild<QListView*>("List2");
   std::vector<std::string> lines;
   std::map<std::string, std::string> why;
-  for (int i = 0; i < list->count(); ++i) {
-    lines.push_back(list->item(i)->text().toStdString());
-    why[lines.back()] = list->item(i)->toolTip().toStdString();
+  for (int i = 0; i < LineCount(list); ++i) {
+    lines.push_back(LineText(list, i).toStdString());
+    why[lines.back()] = LineTip(list, i).toStdString();
   }
   EXPECT_EQ(lines, expected);
   for (const EngineFault& f : faults)
@@ -93,7 +92,7 @@ TEST(WindowInput, TenMegabytePasteGivesItsNamesAndNothingElse) {
                                           "x&y.example", "c.example"};
   EXPECT_EQ(engine.Requests(), names);
   EXPECT_EQ(form.findChild<QListView*>("List1")->model()->rowCount(), 4);
-  EXPECT_EQ(form.findChild<QListWidget*>("List2")->count(), 4);
+  EXPECT_EQ(LineCount(form.findChild<QListView*>("List2")), 4);
   EXPECT_TRUE(dir.FileNames().empty());
 }
 
@@ -123,11 +122,11 @@ TEST_F(HonestMessageTest, AProxyThatIsDownIsNamedAndStopsTheRun) {
   form.show();
   MessageCatcher messages;
   Run(form, "a.example\nb.example\nc.example\nd.example");
-  auto* list = form.findChild<QListWidget*>("List2");
-  ASSERT_EQ(list->count(), 4);
-  EXPECT_THAT(list->item(0)->toolTip().toStdString(),
+  auto* list = form.findChild<QListView*>("List2");
+  ASSERT_EQ(LineCount(list), 4);
+  EXPECT_THAT(LineTip(list, 0).toStdString(),
               testing::AllOf(testing::HasSubstr("proxy"), testing::HasSubstr(proxy)));
-  EXPECT_THAT(list->item(0)->toolTip().toStdString(),
+  EXPECT_THAT(LineTip(list, 0).toStdString(),
               testing::Not(testing::HasSubstr("engine refused")));
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_THAT(messages.texts()[0], testing::HasSubstr(proxy));
@@ -170,10 +169,10 @@ TEST_F(HonestMessageTest, AViewThatCannotStartTheBrowserIsSaidAndStillCounts) {
   MessageCatcher messages;
   Run(form, "a.example");
   ASSERT_TRUE(messages.texts().empty());
-  auto* list = form.findChild<QListWidget*>("List2");
-  ASSERT_EQ(list->count(), 1);
-  list->setCurrentRow(0);
-  list->currentItem()->setSelected(true);
+  auto* list = form.findChild<QListView*>("List2");
+  ASSERT_EQ(LineCount(list), 1);
+  list->selectionModel()->setCurrentIndex(LineAt(list, 0),
+                                          QItemSelectionModel::ClearAndSelect);
   form.List2_DblClick();
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_THAT(messages.texts()[0],

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -205,10 +206,10 @@ TEST_F(KeyedWindowTest, ASearchThatFoundNothingIsListedFirstAsZero) {
   form.findChild<QPlainTextEdit*>("Text1")->setPlainText(
       "some.example\nnone.example\nempty.example");
   QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
-  QListWidget* list = form.findChild<QListWidget*>("List2");
+  QListView* list = form.findChild<QListView*>("List2");
   EXPECT_THAT(Lines(list), ElementsAre("0000  empty.example", "0000  none.example",
                                        "0005  some.example"));
-  EXPECT_EQ(list->item(0)->toolTip(), "");
+  EXPECT_EQ(LineTip(list, 0), "");
   EXPECT_TRUE(messages.texts().empty());
   form.LookUpAgain();
   ASSERT_EQ(messages.texts().size(), 1u);

@@ -3,6 +3,7 @@
 // and Escape cuts every question in flight short.
 #include <gtest/gtest.h>
 
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -70,12 +71,12 @@ TEST(ParallelWindowTest, AsksFourAtOnceKeepsPaintingAndEscapeStopsThemAll) {
   EXPECT_NE(std::find(captions.begin(), captions.end(),
                       "5 of 12 - Esc to stop - Google Brevantor"),
             captions.end());
-  auto* list = form.findChild<QListWidget*>("List2");
-  ASSERT_EQ(list->count(), 12);
+  auto* list = form.findChild<QListView*>("List2");
+  ASSERT_EQ(LineCount(list), 12);
   int counted = 0;
-  for (int i = 0; i < list->count(); ++i) {
-    if (list->item(i)->text().startsWith("????")) {
-      EXPECT_EQ(list->item(i)->toolTip(), "not looked up: stopped");
+  for (int i = 0; i < LineCount(list); ++i) {
+    if (LineText(list, i).startsWith("????")) {
+      EXPECT_EQ(LineTip(list, i), "not looked up: stopped");
     } else {
       ++counted;
     }
@@ -89,9 +90,9 @@ TEST(ParallelWindowTest, AsksFourAtOnceKeepsPaintingAndEscapeStopsThemAll) {
   const std::size_t before = service.Requests().size();
   form.LookUpAgain();
   EXPECT_EQ(service.Requests().size(), before + 4);
-  ASSERT_EQ(list->count(), 12);
-  for (int i = 0; i < list->count(); ++i) {
-    const std::string line = list->item(i)->text().toStdString();
+  ASSERT_EQ(LineCount(list), 12);
+  for (int i = 0; i < LineCount(list); ++i) {
+    const std::string line = LineText(list, i).toStdString();
     const std::string name = line.substr(line.find("  ") + 2);
     EXPECT_EQ(std::stol(line.substr(0, line.find(' '))),
               StandInEngine::DefaultCount(name))

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -65,7 +66,7 @@ class JsonWindowTest : public testing::Test {
     form.findChild<QPlainTextEdit*>("Text1")->setPlainText(pasted);
     QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
   }
-  QListWidget* List2(Form1& form) { return form.findChild<QListWidget*>("List2"); }
+  QListView* List2(Form1& form) { return form.findChild<QListView*>("List2"); }
 
   ScopedWorkDir dir_;
   StandInJsonService service_;
@@ -92,17 +93,17 @@ TEST_F(JsonWindowTest, ARunCountsFromTheServiceAndTheKeyShowsNowhere) {
   probe.start(5);
   Run(form, "a.example\nb.example\nc.example\nd.example");
   probe.stop();
-  QListWidget* list = List2(form);
+  QListView* list = List2(form);
   EXPECT_THAT(Lines(list), ElementsAre("0007  a.example", "1234  b.example",
                                        "????  c.example", "????  d.example"));
-  EXPECT_EQ(list->item(2)->toolTip(), "the answer held no count");
-  EXPECT_EQ(list->item(3)->toolTip(),
+  EXPECT_EQ(LineTip(list, 2), "the answer held no count");
+  EXPECT_EQ(LineTip(list, 3),
             "the service answered: \u201cBad request for key [the key]\u201d");
   // The key went to the service, and nowhere else.
   ASSERT_EQ(service_.Requests().size(), 4u);
   EXPECT_THAT(service_.Requests()[0].target, HasSubstr(std::string("api_key=") + kKey));
-  for (int i = 0; i < list->count(); ++i)
-    EXPECT_THAT(list->item(i)->toolTip().toStdString(), Not(HasSubstr(kKey)));
+  for (int i = 0; i < LineCount(list); ++i)
+    EXPECT_THAT(LineTip(list, i).toStdString(), Not(HasSubstr(kKey)));
   for (const std::string& caption : captions) EXPECT_THAT(caption, Not(HasSubstr(kKey)));
   for (const std::string& text : messages.texts())
     EXPECT_THAT(text, Not(HasSubstr(kKey)));
@@ -111,8 +112,9 @@ TEST_F(JsonWindowTest, ARunCountsFromTheServiceAndTheKeyShowsNowhere) {
 
   // A double-click shows the engine's page for people, never the service's
   // address, and asks the service once.
-  list->setCurrentRow(0);
-  list->currentItem()->setSelected(true);
+  list->selectionModel()->setCurrentIndex(LineAt(list, 0),
+                                          QItemSelectionModel::SelectCurrent);
+  SelectLine(list, 0);
   form.List2_DblClick();
   EXPECT_THAT(browser_.opened,
               ElementsAre(SearchAddress("http://127.0.0.1:9", "a.example")));
@@ -134,7 +136,7 @@ TEST_F(JsonWindowTest, ARefusedKeyStopsTheRunWithWhatToDo) {
   EXPECT_THAT(messages.texts()[0], HasSubstr("refused the key"));
   EXPECT_THAT(messages.texts()[0], HasSubstr("Check the key with the Count source"));
   EXPECT_THAT(messages.texts()[0], Not(HasSubstr(kKey)));
-  EXPECT_EQ(List2(form)->item(0)->toolTip(), "the service refused the key");
+  EXPECT_EQ(LineTip(List2(form), 0), "the service refused the key");
 }
 
 TEST_F(JsonWindowTest, AnUnusableSettingIsNamedBeforeAnythingIsAsked) {
@@ -204,7 +206,7 @@ TEST_F(JsonWindowTest, AWallAnotherSourceGetsPastOffersTheCountSourceDialog) {
   Run(form, "a.example\nb.example\nc.example\nd.example");
   watch.stop();
   EXPECT_THAT(seen, ElementsAre("message, OK default: 1", "dialog, busy: 0"));
-  EXPECT_EQ(List2(form)->count(), 4);
+  EXPECT_EQ(LineCount(List2(form)), 4);
 }
 
 // Works the Count source dialog as a user would: Ctrl+, opens it, a preset
@@ -253,7 +255,7 @@ TEST_F(JsonWindowTest, TheDialogTriesAndSavesTheSourceAndKeepsTheKeyOutOfTheFile
   // The next run asks the saved source with the kept key.
   Run(form, "b.example");
   EXPECT_THAT(Lines(List2(form)), ElementsAre(testing::EndsWith("  b.example")));
-  EXPECT_NE(List2(form)->item(0)->text().toStdString().substr(0, 4), "????");
+  EXPECT_NE(LineText(List2(form), 0).toStdString().substr(0, 4), "????");
 }
 
 }  // namespace

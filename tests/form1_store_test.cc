@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -108,7 +109,7 @@ class StoreWindowTest : public testing::Test {
     for (const auto& request : service_.Requests()) asked.push_back(request.name);
     return asked;
   }
-  QListWidget* List2() { return form_.findChild<QListWidget*>("List2"); }
+  QListView* List2() { return form_.findChild<QListView*>("List2"); }
   static std::string Names(int count, const std::string& prefix = "n") {
     std::string names;
     for (int i = 1; i <= count; ++i) names += prefix + std::to_string(i) + ".example\n";
@@ -137,17 +138,17 @@ TEST_F(StoreWindowTest, TheSameListTwiceAsksOnceAndCtrlF5AsksAgain) {
   EXPECT_EQ(Lines(List2()), first);
   EXPECT_EQ(form_.windowTitle().toStdString(),
             std::string("0 asked, 30 kept - ") + Form1::kCaption);
-  const QString note = List2()->item(0)->toolTip();
+  const QString note = LineTip(List2(), 0);
   EXPECT_THAT(
       note.toStdString(),
       MatchesRegex("counted [-0-9]{10} [:0-9]{5}, kept \\(Ctrl\\+F5 asks again\\)"));
-  EXPECT_EQ(List2()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), note);
+  EXPECT_EQ(LineAt(List2(), 0).data(Qt::AccessibleDescriptionRole).toString(), note);
 
   QApplication::setActiveWindow(&form_);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5, Qt::ControlModifier);
   EXPECT_EQ(service_.Requests().size(), 60u);  // every line asked again
   EXPECT_EQ(Lines(List2()), first);            // each replaced in place
-  EXPECT_EQ(List2()->item(0)->toolTip(), "");
+  EXPECT_EQ(LineTip(List2(), 0), "");
   EXPECT_TRUE(answers.texts.empty());  // 30 is below confirm-above
   std::printf("requests to the stand-in, in order:\n");
   for (std::size_t i = 0; i < service_.Requests().size(); i += 30)
@@ -161,16 +162,17 @@ TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
                                       JsonAnswer::Status(500)});
   Run("a.example\nb.example\nc.example");
   List2()->clearSelection();
-  for (int i = 0; i < List2()->count(); ++i)
-    if (List2()->item(i)->text().endsWith("a.example")) {
-      List2()->item(i)->setSelected(true);
-      List2()->setCurrentRow(i, QItemSelectionModel::Current);
+  for (int i = 0; i < LineCount(List2()); ++i)
+    if (LineText(List2(), i).endsWith("a.example")) {
+      SelectLine(List2(), i);
+      List2()->selectionModel()->setCurrentIndex(LineAt(List2(), i),
+                                                 QItemSelectionModel::Current);
     }
   form_.findChild<QAction*>("askAgainSelected")->trigger();
   form_.findChild<QAction*>("askAgainSelected")->trigger();
   EXPECT_THAT(Asked(), ElementsAre("a.example", "b.example", "c.example", "a.example",
                                    "a.example"));
-  EXPECT_EQ(List2()->count(), 3);
+  EXPECT_EQ(LineCount(List2()), 3);
 
   // The history of the current line: newest first, the failure with its
   // reason, a chart of the two counts.
@@ -202,8 +204,9 @@ TEST_F(StoreWindowTest, ADoubleClickViewKeepsItsAnswer) {
   QuestionAnswerer answers;
   service_.AnswerInTurn("a.example", {JsonAnswer::Count(10), JsonAnswer::Count(11)});
   Run("a.example");
-  List2()->setCurrentRow(0);
-  List2()->currentItem()->setSelected(true);
+  List2()->selectionModel()->setCurrentIndex(LineAt(List2(), 0),
+                                             QItemSelectionModel::SelectCurrent);
+  SelectLine(List2(), 0);
   form_.List2_DblClick();
   ASSERT_EQ(service_.Requests().size(), 2u);
   CountStore store(StorePath(), {});
@@ -232,7 +235,7 @@ TEST_F(StoreWindowTest, ALargeKeyedRunAsksFirstAndThePageSourceNever) {
   Run(Names(9));
   EXPECT_EQ(answers.texts.size(), 2u);
   EXPECT_EQ(service_.Requests().size(), 9u);
-  EXPECT_EQ(List2()->count(), 9);
+  EXPECT_EQ(LineCount(List2()), 9);
 
   // The page source is free: it never asks.
   Set("source/kind", "page");
@@ -282,7 +285,7 @@ TEST_F(StoreWindowTest, TheQuestionSaysTheSearchesLeftAndTheAccountIsAskedOnceAR
     searches += static_cast<std::size_t>(c.names);
     EXPECT_EQ(service_.Requests().size(), searches);
     EXPECT_EQ(service_.AccountRequests(), ++accountRequests);
-    EXPECT_EQ(List2()->count(), c.names);
+    EXPECT_EQ(LineCount(List2()), c.names);
   }
 
   // Asking the listed names again is a run of its own, with the same question.
@@ -380,11 +383,11 @@ TEST_F(StoreWindowTest, TheWindowAndABatchRunWriteTheStoreAtOnce) {
   EXPECT_EQ(batch.exitCode(), 0) << batchSaid;
   EXPECT_EQ(batchLines.count('\n'), kBatchNames);
   EXPECT_EQ(batchSaid, "");
-  EXPECT_EQ(List2()->count(), kWindowNames);
+  EXPECT_EQ(LineCount(List2()), kWindowNames);
   EXPECT_TRUE(messages.texts().empty()) << testing::PrintToString(messages.texts());
   std::vector<std::string> shown = {form_.windowTitle().toStdString()};
-  for (int i = 0; i < List2()->count(); ++i)
-    shown.push_back(List2()->item(i)->toolTip().toStdString());
+  for (int i = 0; i < LineCount(List2()); ++i)
+    shown.push_back(LineTip(List2(), i).toStdString());
   for (std::string text : shown) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return std::tolower(c); });

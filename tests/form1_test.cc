@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,7 +23,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "window/result_item.h"
 #include "batch/result_line.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
@@ -47,7 +45,7 @@ class Form1Test : public testing::Test {
     return w;
   }
   QPushButton* Button(const char* name) { return Get<QPushButton>(name); }
-  QListWidget* List(const char* name) { return Get<QListWidget>(name); }
+  QListView* List(const char* name) { return Get<QListView>(name); }
   QPlainTextEdit* Text1() { return Get<QPlainTextEdit>("Text1"); }
   // The hidden names list, in order.
   std::vector<std::string> Names() {
@@ -119,7 +117,7 @@ TEST_F(Form1Test, ControlsSitWhereTheTableSaysInStackingAndTabOrder) {
   EXPECT_THAT(Get<QLabel>("Label2")->text().toStdString(),
               testing::AllOf(testing::HasSubstr("counts come from"),
                              testing::HasSubstr("Count source…")));
-  EXPECT_TRUE(List("List2")->isSortingEnabled());
+  EXPECT_TRUE(SortsItsLines(List("List2")));
 
   // The focus cycle among what can take focus, from the paste box on.
   std::vector<std::string> cycle;
@@ -174,12 +172,12 @@ TEST_F(Form1Test, RunOverAPastedPageFillsTheSortedList) {
       Lines(List("List2")),
       ElementsAre("0000  example.org", "0000  nothing.example", "0007  example.com",
                   "2340000  example.net", "????  broken.example"));
-  ASSERT_EQ(List("List2")->count(), 5);
-  EXPECT_EQ(List("List2")->item(4)->toolTip(), "the engine answered HTTP 500");
+  ASSERT_EQ(LineCount(List("List2")), 5);
+  EXPECT_EQ(LineTip(List("List2"), 4), "the engine answered HTTP 500");
   // A screen reader reads why as well.
-  EXPECT_EQ(List("List2")->item(4)->data(Qt::AccessibleDescriptionRole).toString(),
+  EXPECT_EQ(LineAt(List("List2"), 4).data(Qt::AccessibleDescriptionRole).toString(),
             "the engine answered HTTP 500");
-  EXPECT_EQ(List("List2")->item(0)->toolTip(), "");
+  EXPECT_EQ(LineTip(List("List2"), 0), "");
   EXPECT_TRUE(List("List2")->isVisible());
   EXPECT_TRUE(Button("Command2")->isVisible());
   // The caption says the title line was left out.
@@ -195,11 +193,11 @@ TEST_F(Form1Test, SecondRunLooksUpEarlierNamesAgainUntilCleared) {
   Run("b.example");
   EXPECT_THAT(Names(), ElementsAre("a.example", "b.example"));
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "a.example", "b.example"));
-  EXPECT_EQ(List("List2")->count(), 2);
+  EXPECT_EQ(LineCount(List("List2")), 2);
 
   QTest::mouseClick(Button("Command2"), Qt::LeftButton);
   EXPECT_TRUE(Names().empty());
-  EXPECT_EQ(List("List2")->count(), 0);
+  EXPECT_EQ(LineCount(List("List2")), 0);
   EXPECT_EQ(Text1()->toPlainText(), "");
   EXPECT_FALSE(List("List2")->isVisible());
   EXPECT_FALSE(Button("Command2")->isVisible());
@@ -246,11 +244,11 @@ TEST_F(Form1Test, AfterARunTheKeyboardWorksOnTheFirstResultLine) {
   form_.show();
   QApplication::setActiveWindow(&form_);
   Run("b.example\na.example");
-  QListWidget* list = List("List2");
+  QListView* list = List("List2");
   EXPECT_EQ(QApplication::focusWidget(), list);
-  ASSERT_NE(list->currentItem(), nullptr);
-  EXPECT_TRUE(list->currentItem()->isSelected());
-  EXPECT_EQ(list->currentRow(), 0);
+  ASSERT_TRUE(list->currentIndex().isValid());
+  EXPECT_TRUE(list->selectionModel()->isSelected(list->currentIndex()));
+  EXPECT_EQ(list->currentIndex().row(), 0);
   QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "0007  a.example");
   QTest::keyClick(list, Qt::Key_Down);
@@ -276,10 +274,11 @@ TEST_F(Form1Test, TheKeyboardReachesOnlyWhatShows) {
   EXPECT_THAT(cycle, testing::Not(testing::Contains("Text1")));
   EXPECT_THAT(cycle, testing::Not(testing::Contains("Command1")));
   // Entering the list shows which line has the focus.
-  List("List2")->setCurrentItem(nullptr);
+  List("List2")->selectionModel()->setCurrentIndex(QModelIndex(),
+                                                   QItemSelectionModel::NoUpdate);
   Button("Command3")->setFocus();
   List("List2")->setFocus();
-  EXPECT_EQ(List("List2")->currentRow(), 0);
+  EXPECT_EQ(List("List2")->currentIndex().row(), 0);
   // After the clear command the cursor is in the paste box.
   Button("Command2")->setFocus();
   QTest::keyClick(Button("Command2"), Qt::Key_Enter);
@@ -303,8 +302,8 @@ TEST_F(Form1Test, TheClearButtonStopsARunAndSaysHowFarItGot) {
   EXPECT_EQ(Button("Command2")->text(), "Click here to clear");
   EXPECT_LT(engine_.Requests().size(), 6u);
   // Every name keeps a line; those not asked say so, to be asked again.
-  ASSERT_EQ(List("List2")->count(), 6);
-  EXPECT_EQ(List("List2")->item(5)->toolTip(), "not looked up: stopped");
+  ASSERT_EQ(LineCount(List("List2")), 6);
+  EXPECT_EQ(LineTip(List("List2"), 5), "not looked up: stopped");
   EXPECT_TRUE(List("List2")->isVisible());  // stopped, not cleared
 }
 
@@ -339,7 +338,7 @@ TEST_F(Form1Test, TheWindowGrowsAndLongLinesShowWhole) {
 
   // A line too long for the list shows whole as its tooltip, above the
   // reason of a failed line; a short line shows only its reason.
-  QListWidget* list = List("List2");
+  QListView* list = List("List2");
   list->show();
   LookupResult longName;
   longName.name = std::string(80, 'x') + ".example";
@@ -347,10 +346,10 @@ TEST_F(Form1Test, TheWindowGrowsAndLongLinesShowWhole) {
   longName.failure = NotLookedUpFailure("stopped");
   LookupResult shortName = longName;
   shortName.name = "a.example";
-  list->addItem(new ResultItem(longName));
-  list->addItem(new ResultItem(shortName));
+  AddLine(list, longName);
+  AddLine(list, shortName);
   const auto tipAt = [&](int row) {
-    const QPoint at = list->visualItemRect(list->item(row)).center();
+    const QPoint at = LineRect(list, row).center();
     QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &help);
     return QToolTip::text().toStdString();
@@ -373,7 +372,7 @@ TEST_F(Form1Test, ResultOrderIsByCountAsANumberWhateverTheLocale) {
       Lines(List("List2")),
       ElementsAre("9999  four.example", "10000  five.example", "2340000  Seven.example",
                   "2340000  seven.example", "????  fail.example"));
-  EXPECT_EQ(List("List2")->item(4)->toolTip(), "the page holds no result count");
+  EXPECT_EQ(LineTip(List("List2"), 4), "the page holds no result count");
   QLocale::setDefault(saved);
 }
 
@@ -398,7 +397,7 @@ std::vector<std::pair<int, int>> InkClusters(const QImage& image, const QRect& l
 TEST_F(Form1Test, TheListReadsLikeATableWhileEveryLineStaysAsDescribed) {
   form_.resize(900, 600);
   form_.show();
-  QListWidget* list = List("List2");
+  QListView* list = List("List2");
   list->show();
   const auto add = [&](const std::string& count, const std::string& name) {
     LookupResult result;
@@ -409,7 +408,7 @@ TEST_F(Form1Test, TheListReadsLikeATableWhileEveryLineStaysAsDescribed) {
     } else {
       result.count = std::stoull(count);
     }
-    list->addItem(new ResultItem(result));
+    AddLine(list, result);
   };
   add("4340000000", "coffee.com");
   add("40", "Cafe.com");
@@ -431,14 +430,14 @@ TEST_F(Form1Test, TheListReadsLikeATableWhileEveryLineStaysAsDescribed) {
   // As drawn: every count ends where the widest one does, and every name
   // starts in one column beside them.
   list->clearSelection();
-  list->setCurrentItem(nullptr);
+  list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   form_.setFocus();
   QApplication::processEvents();  // the list lays its lines out later
   const QImage image = list->viewport()->grab().toImage();
   const int blank = list->fontMetrics().horizontalAdvance(' ');
   std::vector<std::vector<std::pair<int, int>>> ink;
   for (int i = 0; i < 5; ++i) {
-    ink.push_back(InkClusters(image, list->visualItemRect(list->item(i)), blank));
+    ink.push_back(InkClusters(image, LineRect(list, i), blank));
     ASSERT_EQ(ink.back().size(), 2u) << lines[i];  // the count, then the name
   }
   for (int i : {0, 1})  // counts that end in "0" as the widest does
@@ -475,17 +474,17 @@ class DblClickTest : public Form1Test,
 
 TEST_P(DblClickTest, ViewsTheNameOfTheLine) {
   form_.show();
-  QListWidget* list = List("List2");
+  QListView* list = List("List2");
   list->show();
   if (!GetParam().looksUp.empty()) {
     LookupResult shown;
     shown.name = GetParam().looksUp;
     shown.countText = GetParam().count;
-    list->addItem(new ResultItem(shown));
+    AddLine(list, shown);
   }
   QPoint where(20, 5);
-  if (list->count() > 0) {
-    where = list->visualItemRect(list->item(0)).center();
+  if (LineCount(list) > 0) {
+    where = LineRect(list, 0).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, where);
   }
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, where);
@@ -495,7 +494,7 @@ TEST_P(DblClickTest, ViewsTheNameOfTheLine) {
   EXPECT_THAT(engine_.Requests(), ElementsAre(GetParam().looksUp));
   // The view leaves the page it read in place, and changes no list.
   EXPECT_THAT(dir_.FileNames(), ElementsAre("google.html"));
-  EXPECT_EQ(list->count(), GetParam().looksUp.empty() ? 0 : 1);
+  EXPECT_EQ(LineCount(list), GetParam().looksUp.empty() ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, DblClickTest,
@@ -560,7 +559,7 @@ TEST_F(Form1Test, RunKeepsPaintingShowsProgressAndTakesNoInput) {
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] {
     captions.push_back(form_.windowTitle().toStdString());
-    linesSeen.push_back(List("List2")->count());
+    linesSeen.push_back(LineCount(List("List2")));
     // A second click on the covered start button lands in the middle of the
     // run: it must be ignored.
     QTest::mouseClick(Button("Command1"), Qt::LeftButton);
@@ -571,7 +570,7 @@ TEST_F(Form1Test, RunKeepsPaintingShowsProgressAndTakesNoInput) {
   EXPECT_THAT(captions, testing::Contains("2 of 3 - Esc to stop - Google Brevantor"));
   EXPECT_THAT(linesSeen, testing::Contains(1));  // lines show as they come
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "b.example", "c.example"));
-  EXPECT_EQ(List("List2")->count(), 3);
+  EXPECT_EQ(LineCount(List("List2")), 3);
   EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
 }
 
@@ -591,7 +590,7 @@ TEST_F(Form1Test, ARunOfQuickLookupsStillRepaintsEveryFewFrames) {
   ASSERT_GT(took, std::chrono::milliseconds(300));
   // The event loop ran at least every 40 ms frame or so.
   EXPECT_GE(ticks, took / std::chrono::milliseconds(40) / 2);
-  EXPECT_EQ(List("List2")->count(), 100);
+  EXPECT_EQ(LineCount(List("List2")), 100);
 }
 
 TEST_F(Form1Test, ClosingDuringARunStopsItAndCleansUp) {
@@ -627,7 +626,7 @@ TEST_F(Form1Test, EscapeStopsARunAndKeepsTheLinesFound) {
               ElementsAre("0007  a.example", "????  c.example", "????  d.example",
                           "????  stall.example"));
   for (int i = 1; i < 4; ++i)
-    EXPECT_EQ(List("List2")->item(i)->toolTip(), "not looked up: stopped");
+    EXPECT_EQ(LineTip(List("List2"), i), "not looked up: stopped");
   EXPECT_THAT(engine_.Requests(), ElementsAre("a.example", "stall.example"));
   EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
   EXPECT_TRUE(form_.isVisible());
@@ -635,7 +634,7 @@ TEST_F(Form1Test, EscapeStopsARunAndKeepsTheLinesFound) {
   EXPECT_TRUE(dir_.FileNames().empty());
   // The names stay: the next run asks for all of them again.
   Run("");
-  EXPECT_EQ(List("List2")->count(), 4);
+  EXPECT_EQ(LineCount(List("List2")), 4);
 }
 
 // An engine that asks for 30 s of quiet: the caption counts down, and both
@@ -697,8 +696,8 @@ TEST_F(Form1Test, AWallOfRefusalsStopsTheRunWithOneMessage) {
                                  "page: choose one with the Count source… button.\n\n"));
   EXPECT_THAT(messages.texts()[0],
               testing::EndsWith("F5 asks again for the names without a count."));
-  ASSERT_EQ(List("List2")->count(), 5);
-  EXPECT_EQ(List("List2")->item(4)->toolTip(),
+  ASSERT_EQ(LineCount(List("List2")), 5);
+  EXPECT_EQ(LineTip(List("List2"), 4),
             "not looked up: the engine asked for JavaScript, which this program does "
             "not run");
   EXPECT_EQ(form_.windowTitle(), "Google Brevantor");
@@ -723,16 +722,15 @@ class CopyTest : public Form1Test {
 };
 
 TEST_F(CopyTest, CtrlCCopiesTheSelectedLine) {
-  QListWidget* list = List("List2");
+  QListView* list = List("List2");
   list->setFocus();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->item(1)).center());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, LineRect(list, 1).center());
   QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(Clipboard(), "12000  b.example");
 }
 
 TEST_F(CopyTest, ContextMenuCopiesOneLineOrAll) {
-  QListWidget* list = List("List2");
+  QListView* list = List("List2");
   EXPECT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
   ASSERT_NE(Action("copyLine"), nullptr);
   EXPECT_EQ(Action("copyLine")->text(), "Copy line");
@@ -740,7 +738,7 @@ TEST_F(CopyTest, ContextMenuCopiesOneLineOrAll) {
   list->clearSelection();         // a run leaves its first line selected
   Action("copyLine")->trigger();  // nothing selected: nothing copied
   EXPECT_EQ(Clipboard(), "");
-  list->item(2)->setSelected(true);
+  SelectLine(list, 2);
   Action("copyLine")->trigger();
   EXPECT_EQ(Clipboard(), "????  c.example");
   Action("copyAll")->trigger();
@@ -780,11 +778,10 @@ TEST_F(MoreThanOneSittingTest, F5AfterAWallAsksOnlyForTheNamesWithoutACount) {
       ReadWholeFile(log),
       "a.example\nb.example\nc.example\nd.example\nb.example\nc.example\nd.example\n"
       "e.example\nf.example\n");
-  EXPECT_EQ(List("List2")->count(), 6);
-  EXPECT_EQ(List("List2")->item(0)->text(), "0007  a.example");
-  EXPECT_EQ(List("List2")->item(1)->text(), "0012  b.example");
-  for (int i = 0; i < 6; ++i)
-    EXPECT_NE(List("List2")->item(i)->text().left(4), "????") << i;
+  EXPECT_EQ(LineCount(List("List2")), 6);
+  EXPECT_EQ(LineText(List("List2"), 0), "0007  a.example");
+  EXPECT_EQ(LineText(List("List2"), 1), "0012  b.example");
+  for (int i = 0; i < 6; ++i) EXPECT_NE(LineText(List("List2"), i).left(4), "????") << i;
   EXPECT_TRUE(dir_.FileNames() == std::vector<std::string>{"requests.log"});
   // With every line counted, F5 says so and asks nothing.
   engine_.ClearRequests();
@@ -823,7 +820,7 @@ TEST_F(MoreThanOneSittingTest, TheListIsSavedAsCsvThroughTheFileDialog) {
   EXPECT_FALSE(form_.SaveResultsTo(dir_.path() + "/no/such/folder/x.csv"));
   ASSERT_EQ(messages.texts().size(), 1u);
   EXPECT_THAT(messages.texts()[0], testing::HasSubstr("no/such/folder/x.csv"));
-  EXPECT_EQ(List("List2")->count(), 2);
+  EXPECT_EQ(LineCount(List("List2")), 2);
 }
 
 TEST_F(MoreThanOneSittingTest, TheListsMenuOffersAskingAgainSavingAndTheSource) {

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -191,13 +192,13 @@ TEST(DataForSeoWindowTest, TheKeyGoesOnlyInTheAuthorizationHeader) {
   form.findChild<QPlainTextEdit*>("Text1")->setPlainText("a.example\nb.example");
   QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
   probe.stop();
-  auto* list = form.findChild<QListWidget*>("List2");
-  ASSERT_EQ(list->count(), 2);
-  EXPECT_EQ(list->item(1)->toolTip().toStdString(),
+  auto* list = form.findChild<QListView*>("List2");
+  ASSERT_EQ(LineCount(list), 2);
+  EXPECT_EQ(LineTip(list, 1).toStdString(),
             "the service answered: \u201cBad request for [the key]\u201d");
-  for (int i = 0; i < list->count(); ++i) {
-    shown.push_back(list->item(i)->text().toStdString());
-    shown.push_back(list->item(i)->toolTip().toStdString());
+  for (int i = 0; i < LineCount(list); ++i) {
+    shown.push_back(LineText(list, i).toStdString());
+    shown.push_back(LineTip(list, i).toStdString());
   }
   shown.insert(shown.end(), messages.texts().begin(), messages.texts().end());
   for (const std::string& text : shown) EXPECT_THAT(text, Not(HasSubstr(kKey)));

@@ -8,10 +8,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -34,7 +34,8 @@
 #include "window/name_list_model.h"
 #include "window/paste_box.h"
 #include "window/result_columns.h"
-#include "window/result_item.h"
+#include "window/result_model.h"
+#include "window/result_order.h"
 #include "window/source_words.h"
 #include "window/source_try.h"
 #include "window/twips_layout.h"
@@ -149,8 +150,10 @@ void Form1::Build() {
   List1->setModel(names_);
   List1->hide();
 
-  List2 = Place<QListWidget>(this, "List2", twips::Rect(0, 360, 4575, 2205));
-  List2->setSortingEnabled(true);
+  List2 = Place<QListView>(this, "List2", twips::Rect(0, 360, 4575, 2205));
+  lines_ = new ResultModel(List2);
+  order_ = new ResultOrder(*lines_, List2);
+  List2->setModel(order_);
   List2->setSelectionMode(QAbstractItemView::ExtendedSelection);
   List2->setUniformItemSizes(true);
   columns_ = new ResultColumns(*List2);
@@ -254,7 +257,7 @@ void Form1::Command1_Click() {
   ShowResultFace();
   // The last results stay until the run goes ahead: a run the user declines
   // leaves them as they were.
-  lineSink_ = [this](const LookupResult& line) { List2->addItem(new ResultItem(line)); };
+  lineSink_ = [this](const LookupResult& line) { lines_->Add(line); };
   clearOnGoAhead_ = true;
   RunOutcome outcome;
   driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService& files) {
@@ -269,8 +272,14 @@ void Form1::Command1_Click() {
   // arrow keys, Enter and Ctrl+C work on the results at once.
   if (List2->isVisible()) {
     List2->setFocus();
-    if (List2->count() > 0) List2->setCurrentRow(0);
+    MakeFirstLineCurrent();
   }
+}
+
+void Form1::MakeFirstLineCurrent() {
+  if (order_->rowCount() == 0) return;
+  List2->selectionModel()->setCurrentIndex(order_->index(0, 0),
+                                           QItemSelectionModel::SelectCurrent);
 }
 
 bool Form1::ShowOutcome(const RunOutcome& outcome) {
@@ -294,7 +303,7 @@ void Form1::Command2_Click() {
   }
   runNames_.Clear();
   names_->Refresh();
-  List2->clear();
+  lines_->Clear();
   Text1->setPlainText(QString());
   ShowInputFace();
   Text1->setFocus();  // ready for the next paste
@@ -309,9 +318,11 @@ void Form1::Command4_Click() {
 
 void Form1::List2_DblClick() {
   if (driver_->busy()) return;
-  const auto* selected = dynamic_cast<const ResultItem*>(List2->currentItem());
+  const QModelIndex current = List2->currentIndex();
   const std::string name =
-      selected && selected->isSelected() ? selected->name() : std::string();
+      current.isValid() && List2->selectionModel()->isSelected(current)
+          ? order_->Line(current.row()).name()
+          : std::string();
   const std::optional<SourceMaker> source = SourceForRun();
   if (!source) return;
   if (!PrepareKept(false)) return;
@@ -328,20 +339,17 @@ void Form1::List2_DblClick() {
 
 std::vector<LookupResult> Form1::Results() const {
   std::vector<LookupResult> results;
-  results.reserve(static_cast<std::size_t>(List2->count()));
-  for (int i = 0; i < List2->count(); ++i)
-    if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i)))
-      results.push_back(item->result());
+  results.reserve(static_cast<std::size_t>(order_->rowCount()));
+  for (int row = 0; row < order_->rowCount(); ++row)
+    results.push_back(order_->Result(row));
   return results;
 }
 
 void Form1::LookUpAgain() {
   if (driver_->busy() || !List2->isVisible()) return;
-  std::vector<QListWidgetItem*> lines;
-  for (int i = 0; i < List2->count(); ++i)
-    if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i));
-        item && !item->counted())
-      lines.push_back(List2->item(i));
+  std::vector<int> lines;
+  for (int row = 0; row < order_->rowCount(); ++row)
+    if (!order_->Line(row).counted()) lines.push_back(order_->LinesRow(row));
   if (lines.empty()) {
     ShowError("Every line has a count: there is nothing to ask again.");
     return;
@@ -351,9 +359,11 @@ void Form1::LookUpAgain() {
 
 void Form1::AskAgainRegardless(bool selectedOnly) {
   if (driver_->busy() || !List2->isVisible()) return;
-  std::vector<QListWidgetItem*> lines;
-  for (int i = 0; i < List2->count(); ++i)
-    if (!selectedOnly || List2->item(i)->isSelected()) lines.push_back(List2->item(i));
+  std::vector<int> lines;
+  const QItemSelectionModel& selection = *List2->selectionModel();
+  for (int row = 0; row < order_->rowCount(); ++row)
+    if (!selectedOnly || selection.isSelected(order_->index(row, 0)))
+      lines.push_back(order_->LinesRow(row));
   if (lines.empty()) {
     ShowError(selectedOnly ? "No line is selected: there is nothing to ask again."
                            : "The list is empty: there is nothing to ask again.");
@@ -362,37 +372,32 @@ void Form1::AskAgainRegardless(bool selectedOnly) {
   AskAgainFor(lines, true);
 }
 
-void Form1::AskAgainFor(const std::vector<QListWidgetItem*>& lines, bool ignoreKept) {
+void Form1::AskAgainFor(const std::vector<int>& lines, bool ignoreKept) {
   // The names in list order; each new line takes the place of its old one.
+  // The rows stay where they are while the drive lasts: nothing else adds
+  // or removes a line then.
   std::vector<std::string> names;
   // Answers may arrive out of order when several are in flight: each one
   // replaces an old line of its own name.
-  std::unordered_map<std::string, std::vector<QListWidgetItem*>> old;
-  for (QListWidgetItem* line : lines)
-    if (const auto* item = dynamic_cast<const ResultItem*>(line)) {
-      names.push_back(item->name());
-      old[item->name()].push_back(line);
-    }
-  if (names.empty()) {
-    ShowError("Every line has a count: there is nothing to ask again.");
-    return;
+  std::unordered_map<std::string, std::vector<int>> old;
+  for (int row : lines) {
+    const std::string& name = lines_->Line(row).name();
+    names.push_back(name);
+    old[name].push_back(row);
   }
   const std::optional<SourceMaker> source = SourceForRun();
   if (!source) return;
   if (!PrepareKept(ignoreKept)) return;
   const auto replace = [&](const LookupResult& result) {
-    std::vector<QListWidgetItem*>& lines = old[result.name];
-    auto* line = new ResultItem(result);
-    List2->addItem(line);
-    if (!lines.empty()) {
-      // The new line is what the old one was: selected, current, or not.
-      QListWidgetItem* was = lines.back();
-      lines.pop_back();
-      const bool current = List2->currentItem() == was;
-      line->setSelected(was->isSelected());
-      delete was;  // leaves the list as it goes
-      if (current) List2->setCurrentItem(line, QItemSelectionModel::NoUpdate);
+    std::vector<int>& rows = old[result.name];
+    if (rows.empty()) {
+      lines_->Add(result);
+      return;
     }
+    // In the old line's row, the new line is what the old one was:
+    // selected, current, or not; the list moves it to its place.
+    lines_->Replace(rows.back(), result);
+    rows.pop_back();
   };
   lineSink_ = replace;
   RunOutcome outcome;
@@ -437,7 +442,7 @@ bool Form1::GoAhead(const RunPlan& plan, AccountQuestion& account) {
         !(goAheadAnswer_ ? goAheadAnswer_(question) : driver_->Ask(question)))
       return false;
   }
-  if (std::exchange(clearOnGoAhead_, false)) List2->clear();
+  if (std::exchange(clearOnGoAhead_, false)) lines_->Clear();
   return true;
 }
 
@@ -458,14 +463,14 @@ void Form1::ShowTally(const RunTally& tally, int leftOut) {
 
 void Form1::ShowCountHistory() {
   if (driver_->busy()) return;
-  const auto* item = dynamic_cast<const ResultItem*>(List2->currentItem());
-  if (!item) return;
+  const QModelIndex current = List2->currentIndex();
+  if (!current.isValid()) return;
   CountStore* store = kept_->StoreFor(setup_);
   if (!store) {
     ShowError("Counts are not kept: there is no history.");
     return;
   }
-  const std::string& name = item->name();
+  const std::string name = order_->Line(current.row()).name();
   CountHistoryDialog dialog(name, HistoryOf(*store, name), this);
   dialog.exec();
 }
@@ -509,19 +514,16 @@ void Form1::ShowCountSourceDialog() {
 }
 
 void Form1::CopySelectedLine() {
-  const QList<QListWidgetItem*> selected = List2->selectedItems();
-  if (const auto* item = selected.isEmpty()
-                             ? nullptr
-                             : dynamic_cast<const ResultItem*>(selected.first()))
+  const QModelIndexList selected = List2->selectionModel()->selectedIndexes();
+  if (!selected.isEmpty())
     QGuiApplication::clipboard()->setText(
-        QString::fromStdString(item->line()));
+        QString::fromStdString(order_->Line(selected.first().row()).line()));
 }
 
 void Form1::CopyAllLines() {
   std::string all;
-  for (int i = 0; i < List2->count(); ++i)
-    if (const auto* item = dynamic_cast<const ResultItem*>(List2->item(i)))
-      all += item->line() + '\n';
+  for (int row = 0; row < order_->rowCount(); ++row)
+    all += order_->Line(row).line() + '\n';
   QGuiApplication::clipboard()->setText(QString::fromStdString(all));
 }
 
@@ -555,8 +557,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   // the focus to the list) must not throw the list back to its top.
   if (watched == List2 && event->type() == QEvent::FocusIn &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
-      !List2->currentItem() && List2->count() > 0)
-    List2->setCurrentRow(0);
+      !List2->currentIndex().isValid())
+    MakeFirstLineCurrent();
   // Enter on a result line does what a double-click does.
   if (watched == List2 && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -588,15 +590,17 @@ void Form1::showEvent(QShowEvent* event) {
 }
 
 bool Form1::ShowLineToolTip(QHelpEvent* event) {
-  const auto* item = dynamic_cast<const ResultItem*>(List2->itemAt(event->pos()));
-  if (!item) return false;
+  const QModelIndex line = List2->indexAt(event->pos());
+  if (!line.isValid()) return false;
   // A line cut short by the list's width shows whole in its tooltip, above
   // the reason of a failed line.
-  QString tip = item->toolTip();
-  const QRect room = List2->visualItemRect(item);
+  QString tip = line.data(Qt::ToolTipRole).toString();
+  const QRect room = List2->visualRect(line);
   const int shown = std::min(room.right() + 1, List2->viewport()->width()) - room.left();
-  if (columns_->LineWidth(List2->model()->index(List2->row(item), 0)) > shown)
-    tip = tip.isEmpty() ? item->text() : item->text() + "\n" + tip;
+  if (columns_->LineWidth(line) > shown) {
+    const QString text = line.data(Qt::DisplayRole).toString();
+    tip = tip.isEmpty() ? text : text + "\n" + tip;
+  }
   if (tip.isEmpty()) {
     QToolTip::hideText();
     event->ignore();

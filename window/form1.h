@@ -13,14 +13,14 @@
 #include "lookup/result_count.h"
 
 class ResultColumns;
+class ResultModel;
+class ResultOrder;
 class SystemWebOperations;
 class WebOperations;
 
 class QHelpEvent;
 class QLabel;
 class QListView;
-class QListWidget;
-class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -123,8 +123,12 @@ class Form1 : public QWidget, private RunEvents {
   // each ended by a line end, to the clipboard.
   void CopySelectedLine();
   void CopyAllLines();
-  // Asks again for the names of `lines`, replacing each in place.
-  void AskAgainFor(const std::vector<QListWidgetItem*>& lines, bool ignoreKept);
+  // Asks again for the names of `lines` (rows of the result lines, in list
+  // order), replacing each line in place.
+  void AskAgainFor(const std::vector<int>& lines, bool ignoreKept);
+  // The first line becomes current and selected, as when the list is entered
+  // by keyboard or a run has filled it.
+  void MakeFirstLineCurrent();
   // Prepares the kept counts for a run; false, said to the user, when the
   // settings cannot be used.
   bool PrepareKept(bool ignoreKept);
@@ -148,7 +152,9 @@ class Form1 : public QWidget, private RunEvents {
   QListView* List1;
   NameList runNames_;  // every run's names, until the list is cleared
   NameListModel* names_;
-  QListWidget* List2;
+  QListView* List2;
+  ResultModel* lines_;      // List2's lines, as they came
+  ResultOrder* order_;      // what List2 shows: the lines in the list's order
   ResultColumns* columns_;  // draws List2's lines
   QPlainTextEdit* Text1;
   QLabel* Label1;

@@ -1,21 +1,20 @@
 #include "window/result_columns.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <algorithm>
 
-#include "batch/result_line.h"
-#include "window/result_item.h"
+#include "window/result_model.h"
 
 namespace {
 
-QString CountOf(const ResultItem& item) {
-  return QString::fromStdString(PaddedCount(item.countText()));
+QString CountOf(const QModelIndex& index) {
+  return index.data(ResultModel::kCountRole).toString();
 }
 
-QString NameOf(const ResultItem& item) {
-  return QString::fromStdString(item.name());
+QString NameOf(const QModelIndex& index) {
+  return index.data(ResultModel::kNameRole).toString();
 }
 
 // The gap between a line's count and its name: the line's two blanks.
@@ -23,8 +22,7 @@ constexpr char kGap[] = "  ";
 
 }  // namespace
 
-ResultColumns::ResultColumns(QListWidget& list)
-    : QStyledItemDelegate(&list), list_(list) {
+ResultColumns::ResultColumns(QListView& list) : QStyledItemDelegate(&list), list_(list) {
   // A line that comes may widen the column; one that goes may narrow it,
   // which a new measure of every line tells.
   QAbstractItemModel* model = list_.model();
@@ -36,31 +34,30 @@ ResultColumns::ResultColumns(QListWidget& list)
   list_.setItemDelegate(this);
 }
 
-const ResultItem* ResultColumns::ItemAt(const QModelIndex& index) const {
-  return dynamic_cast<const ResultItem*>(list_.item(index.row()));
+bool ResultColumns::HasColumns(const QModelIndex& index) {
+  return index.data(ResultModel::kNameRole).isValid();
 }
 
 void ResultColumns::NoteCounts(int first, int last) const {
   if (!widest_ || widestFont_ != list_.font()) return;  // measured whole when needed
   const QFontMetrics metrics(widestFont_);
+  const QAbstractItemModel& model = *list_.model();
   for (int row = first; row <= last; ++row)
-    if (const auto* item = dynamic_cast<const ResultItem*>(list_.item(row)))
-      widest_ = std::max(*widest_, metrics.horizontalAdvance(CountOf(*item)));
+    widest_ = std::max(*widest_, metrics.horizontalAdvance(CountOf(model.index(row, 0))));
 }
 
 int ResultColumns::CountColumn() const {
   if (!widest_ || widestFont_ != list_.font()) {
     widestFont_ = list_.font();
     widest_ = 0;
-    NoteCounts(0, list_.count() - 1);
+    NoteCounts(0, list_.model()->rowCount() - 1);
   }
   return *widest_;
 }
 
 ResultColumns::Places ResultColumns::PlacesIn(const QRect& line,
                                               const QModelIndex& index) const {
-  const ResultItem* item = ItemAt(index);
-  if (!item) return {};
+  if (!HasColumns(index)) return {};
   // The margins the style gives the text of a line.
   const int margin =
       list_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list_) + 1;
@@ -73,19 +70,17 @@ ResultColumns::Places ResultColumns::PlacesIn(const QRect& line,
 }
 
 int ResultColumns::LineWidth(const QModelIndex& index) const {
-  const ResultItem* item = ItemAt(index);
-  if (!item) return 0;
+  if (!HasColumns(index)) return 0;
   const int margin =
       list_.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list_) + 1;
   const QFontMetrics& metrics = list_.fontMetrics();
   return 2 * margin + CountColumn() + metrics.horizontalAdvance(kGap) +
-         metrics.horizontalAdvance(NameOf(*item));
+         metrics.horizontalAdvance(NameOf(index));
 }
 
 void ResultColumns::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
-  const ResultItem* item = ItemAt(index);
-  if (!item) {
+  if (!HasColumns(index)) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
@@ -108,16 +103,16 @@ void ResultColumns::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
                                                ? QPalette::HighlightedText
                                                : QPalette::Text));
-  painter->drawText(places.count, Qt::AlignRight | Qt::AlignVCenter, CountOf(*item));
+  painter->drawText(places.count, Qt::AlignRight | Qt::AlignVCenter, CountOf(index));
   painter->drawText(
       places.name, Qt::AlignLeft | Qt::AlignVCenter,
-      opt.fontMetrics.elidedText(NameOf(*item), opt.textElideMode, places.name.width()));
+      opt.fontMetrics.elidedText(NameOf(index), opt.textElideMode, places.name.width()));
   painter->restore();
 }
 
 QSize ResultColumns::sizeHint(const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
   const QSize plain = QStyledItemDelegate::sizeHint(option, index);
-  if (!ItemAt(index)) return plain;
+  if (!HasColumns(index)) return plain;
   return {LineWidth(index), plain.height()};
 }

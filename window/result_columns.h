@@ -4,8 +4,7 @@
 #include <QStyledItemDelegate>
 #include <optional>
 
-class QListWidget;
-class ResultItem;
+class QListView;
 
 // Draws each line of the result list as a table row: the count right-aligned
 // in a column as wide as the widest count in the list, the two blanks of a
@@ -15,9 +14,9 @@ class ResultItem;
 // line.
 class ResultColumns : public QStyledItemDelegate {
  public:
-  // Draws the lines of `list`, whose items are ResultItems, as its delegate
-  // from now on.
-  explicit ResultColumns(QListWidget& list);
+  // Draws the lines of `list`, whose model gives ResultModel's count and
+  // name roles, as its delegate from now on.
+  explicit ResultColumns(QListView& list);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
@@ -35,12 +34,13 @@ class ResultColumns : public QStyledItemDelegate {
   int LineWidth(const QModelIndex& index) const;
 
  private:
-  const ResultItem* ItemAt(const QModelIndex& index) const;
+  // Whether the line at `index` has a count and a name to draw apart.
+  static bool HasColumns(const QModelIndex& index);
   // The count column's width in pixels for the list's font now.
   int CountColumn() const;
   void NoteCounts(int first, int last) const;
 
-  QListWidget& list_;
+  QListView& list_;
   // The widest count's width in `widestFont_`; none until measured again.
   mutable std::optional<int> widest_;
   mutable QFont widestFont_;

@@ -1,4 +1,4 @@
-#include "window/result_item.h"
+#include "window/result_record.h"
 
 #include <QDateTime>
 
@@ -22,12 +22,12 @@ std::string UsualCountText(const std::optional<std::uint64_t>& count) {
 
 }  // namespace
 
-struct ResultItem::Rare {
+struct ResultRecord::Rare {
   std::optional<std::string> countText;
   std::optional<LookupFailure> failure;
 };
 
-ResultItem::ResultItem(const LookupResult& result)
+ResultRecord::ResultRecord(const LookupResult& result)
     : name_(result.name),
       count_(result.count.value_or(0)),
       askedAt_(result.askedAt ? result.askedAt->time_since_epoch().count() : 0),
@@ -42,14 +42,16 @@ ResultItem::ResultItem(const LookupResult& result)
   if (rare.countText || rare.failure) rare_ = std::make_unique<const Rare>(std::move(rare));
 }
 
-ResultItem::~ResultItem() = default;
+ResultRecord::ResultRecord(ResultRecord&&) noexcept = default;
+ResultRecord& ResultRecord::operator=(ResultRecord&&) noexcept = default;
+ResultRecord::~ResultRecord() = default;
 
-std::string ResultItem::countText() const {
+std::string ResultRecord::countText() const {
   if (rare_ && rare_->countText) return *rare_->countText;
   return UsualCountText(hasCount_ ? std::optional<std::uint64_t>(count_) : std::nullopt);
 }
 
-LookupResult ResultItem::result() const {
+LookupResult ResultRecord::result() const {
   LookupResult result;
   result.name = name_;
   result.countText = countText();
@@ -61,7 +63,7 @@ LookupResult ResultItem::result() const {
   return result;
 }
 
-QString ResultItem::Note() const {
+QString ResultRecord::Note() const {
   // A kept count looks like any other; only its note says it was not asked
   // for now, and how to ask again.
   if (kept_ && hasAskedAt_)
@@ -72,24 +74,7 @@ QString ResultItem::Note() const {
   return QString::fromStdString(Describe(*rare_->failure));
 }
 
-QVariant ResultItem::data(int role) const {
-  switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-      return QString::fromStdString(line());
-    case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole: {  // a screen reader reads this, not the tooltip
-      QString note = Note();
-      return note.isEmpty() ? QVariant() : QVariant(std::move(note));
-    }
-    default:
-      return QListWidgetItem::data(role);
-  }
-}
-
-bool ResultItem::operator<(const QListWidgetItem& other) const {
-  const auto* that = dynamic_cast<const ResultItem*>(&other);
-  if (!that) return QListWidgetItem::operator<(other);
-  return ResultLineOrder::Before(order_, countText(), name_, that->order_, that->countText(),
-                                 that->name_);
+bool ResultRecord::Before(const ResultRecord& a, const ResultRecord& b) {
+  return ResultLineOrder::Before(a.order_, a.countText(), a.name_, b.order_,
+                                 b.countText(), b.name_);
 }
