@@ -368,6 +368,7 @@ void KeptRunBaseline(benchmark::State& state) {
       result.kept = true;
       list.lines.Add(result);
     }
+    list.lines.Flush();
   }
 }
 
@@ -505,6 +506,7 @@ void SortedResults(benchmark::State& state) {
       list.lines.Clear();
       state.ResumeTiming();
       for (const LookupResult& result : results) list.lines.Add(result);
+      list.lines.Flush();
     }
   } else {
     QListWidget list;
@@ -528,6 +530,7 @@ void FirstRepaint(benchmark::State& state) {
     auto* list = new ResultList;
     list->view.resize(305, 147);
     for (const LookupResult& result : results) list->lines.Add(result);
+    list->lines.Flush();
     list->view.show();
     state.ResumeTiming();
     QPixmap shot = list->view.grab();

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ TEST(ResultModelTest, GivesBackTheResultItWasMadeOf) {
 
   ResultModel model;
   for (const LookupResult& result : results) model.Add(result);
+  model.Flush();
   ASSERT_EQ(model.rowCount(), static_cast<int>(results.size()));
   for (int row = 0; row < model.rowCount(); ++row) {
     const LookupResult& want = results[static_cast<std::size_t>(row)];
@@ -115,6 +117,7 @@ TEST(ResultModelTest, AReplacedLineMovesToItsPlaceAndKeepsItsSelection) {
   model.Add(Failed("c.example"));
   model.Add(Counted("a.example", 5));
   model.Add(Counted("b.example", 10));
+  model.Flush();
   ASSERT_THAT(Shown(order),
               ElementsAre("0005  a.example", "0010  b.example", "????  c.example"));
   selection.setCurrentIndex(order.index(2, 0), QItemSelectionModel::SelectCurrent);
@@ -132,6 +135,26 @@ TEST(ResultModelTest, AReplacedLineMovesToItsPlaceAndKeepsItsSelection) {
               ElementsAre("0005  a.example", "0010  b.example", "0020  c.example"));
   EXPECT_EQ(selection.currentIndex().row(), 2);
   EXPECT_THAT(selection.selectedIndexes(), ElementsAre(order.index(2, 0)));
+}
+
+// Lines that come while the event loop is busy reach a view as one
+// insertion when it comes round: a sorted view places them in one go.
+TEST(ResultModelTest, LinesAddedMeanwhileArriveAsOneInsertion) {
+  ResultModel model;
+  std::vector<std::pair<int, int>> inserted;
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int first, int last) {
+                     inserted.emplace_back(first, last);
+                   });
+  for (int i = 0; i < 3; ++i) model.Add(Counted("n" + std::to_string(i) + ".example", static_cast<std::uint64_t>(i)));
+  EXPECT_EQ(model.rowCount(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(model.rowCount(), 3);
+  model.Add(Counted("m.example", 1));
+  model.Flush();
+  model.Flush();  // nothing more to show
+  EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{0, 2}, {3, 3}}));
+  EXPECT_EQ(model.Line(3).name(), "m.example");
 }
 
 }  // namespace

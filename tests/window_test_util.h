@@ -53,6 +53,7 @@ inline void AddLine(const QAbstractItemView* list, const LookupResult& result) {
   auto* lines = order ? qobject_cast<ResultModel*>(order->sourceModel()) : nullptr;
   ASSERT_NE(lines, nullptr) << "not a list of result lines";
   lines->Add(result);
+  lines->Flush();
 }
 
 // Answers each message box that opens with the Enter key, as a user would,

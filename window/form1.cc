@@ -283,6 +283,7 @@ void Form1::MakeFirstLineCurrent() {
 }
 
 bool Form1::ShowOutcome(const RunOutcome& outcome) {
+  lines_->Flush();  // the last lines of the run are in the list at once
   lineSink_ = nullptr;
   clearOnGoAhead_ = false;
   if (driver_->closeAfterDrive()) {

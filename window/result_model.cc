@@ -1,11 +1,13 @@
 #include "window/result_model.h"
 
+#include <utility>
+
 ResultModel::ResultModel(QObject* parent) : QAbstractListModel(parent) {}
 
 ResultModel::~ResultModel() = default;
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+  return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
@@ -32,9 +34,17 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
 }
 
 void ResultModel::Add(const LookupResult& result) {
-  const int row = rowCount();
-  beginInsertRows(QModelIndex(), row, row);
   lines_.emplace_back(result);
+  if (std::exchange(flushPosted_, true)) return;
+  QMetaObject::invokeMethod(this, &ResultModel::Flush, Qt::QueuedConnection);
+}
+
+void ResultModel::Flush() {
+  flushPosted_ = false;
+  if (shown_ == lines_.size()) return;
+  beginInsertRows(QModelIndex(), static_cast<int>(shown_),
+                  static_cast<int>(lines_.size()) - 1);
+  shown_ = lines_.size();
   endInsertRows();
 }
 
@@ -48,5 +58,6 @@ void ResultModel::Clear() {
   beginResetModel();
   lines_.clear();
   lines_.shrink_to_fit();
+  shown_ = 0;
   endResetModel();
 }

@@ -21,13 +21,21 @@ class ResultModel : public QAbstractListModel {
   explicit ResultModel(QObject* parent = nullptr);
   ~ResultModel() override;
 
+  // The lines shown so far: a line added is shown once the event loop
+  // comes round again, or at Flush.
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   // DisplayRole: the result line; ToolTipRole and AccessibleDescriptionRole
   // (a screen reader reads the latter, not the tooltip): the line's note,
   // none when it has nothing to say.
   QVariant data(const QModelIndex& index, int role) const override;
 
+  // Adds a line, shown with every other line added meanwhile as one
+  // insertion: a sorted view over the list then places a whole batch at
+  // once rather than each line alone, which for a long list is many times
+  // quicker.
   void Add(const LookupResult& result);
+  // Shows every line added so far, now.
+  void Flush();
   // The line at `row` becomes `result`'s: the same row, so a view keeps it
   // selected or current as it was, and moves it to where it now belongs.
   void Replace(int row, const LookupResult& result);
@@ -44,4 +52,6 @@ class ResultModel : public QAbstractListModel {
   // Never moves its lines as it grows: a long run's list reaches its size
   // without holding two copies of it on the way.
   std::deque<ResultRecord> lines_;
+  std::size_t shown_ = 0;      // the first lines_ are shown, the rest wait
+  bool flushPosted_ = false;  // a Flush waits for the event loop
 };
