@@ -39,8 +39,12 @@ std::vector<bool> ComesAgain(const std::vector<std::string>& keys) {
 class NameRun {
  public:
   NameRun(RunEvents& events, const std::vector<std::string>& names, RunOutcome& outcome)
-      : events_(events), names_(names), outcome_(outcome), hasLine_(names.size(), false) {
-    outcome_.lines.reserve(names.size());
+      : events_(events),
+        names_(names),
+        outcome_(outcome),
+        keepLines_(!events.KeepsLines()),
+        hasLine_(names.size(), false) {
+    if (keepLines_) outcome_.lines.reserve(names.size());
   }
 
   int total() const { return static_cast<int>(names_.size()); }
@@ -82,12 +86,13 @@ class NameRun {
   void Add(LookupResult line) {
     if (!line.counted()) ++outcome_.tally.failed;
     events_.LineAnswered(line);
-    outcome_.lines.push_back(std::move(line));
+    if (keepLines_) outcome_.lines.push_back(std::move(line));
   }
 
   RunEvents& events_;
   const std::vector<std::string>& names_;
   RunOutcome& outcome_;
+  const bool keepLines_;
   std::vector<bool> hasLine_;
   int lines_ = 0;
 };

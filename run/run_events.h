@@ -49,4 +49,9 @@ class RunEvents {
   virtual void LineAnswered(const LookupResult& line) = 0;
   // True once the user asked to stop; checked after every answer.
   virtual bool StopRequested() = 0;
+
+  // True when the face keeps every line it is told of (a list on the
+  // screen), so that the outcome need not hold a second copy of a long
+  // run's lines: its `lines` then stay empty.
+  virtual bool KeepsLines() const { return false; }
 };

@@ -22,7 +22,8 @@ struct RunOutcome {
   };
   End end = End::kFinished;
   RunTally tally;
-  // The lines, in the order they were answered (see RunEvents::LineAnswered).
+  // The lines, in the order they were answered (see RunEvents::LineAnswered);
+  // empty when the face keeps them itself (RunEvents::KeepsLines).
   std::vector<LookupResult> lines;
   // With kWall, kKeyRefused and kQuotaUsedUp: the wall the run stopped at.
   std::optional<Wall> wall;

@@ -43,6 +43,25 @@ TEST_F(BadInputTest, ControlBytesAndInvalidUtf8ReachTheEngineUnchanged) {
   EXPECT_EQ(view_.lines.size(), 3u);
 }
 
+// The outcome holds the run's lines, as records, unless the face keeps them
+// itself; the face is told of every line either way.
+TEST_F(BadInputTest, TheOutcomeHoldsTheLinesUnlessTheFaceKeepsThem) {
+  view_.input = "a.example\nb.example\n";
+  RunOutcome outcome = RunBatch(view_, lookup_, lookup_.files());
+  EXPECT_EQ(outcome.end, RunOutcome::End::kFinished);
+  ASSERT_EQ(outcome.lines.size(), 2u);
+  EXPECT_EQ(outcome.lines[0].name, view_.results[0].name);
+  EXPECT_EQ(outcome.tally.asked, 2);
+
+  MemoryView keeping;
+  keeping.keepsLines = true;
+  keeping.input = "c.example\n";
+  outcome = RunBatch(keeping, lookup_, lookup_.files());
+  EXPECT_TRUE(outcome.lines.empty());
+  EXPECT_EQ(keeping.results.size(), 1u);
+  EXPECT_EQ(outcome.tally.asked, 1);
+}
+
 TEST_F(BadInputTest, NamesWithQueryCharactersAreSearchedWhole) {
   Run("a&b.example, c#d.example\ne%f.example\ng+h.example\n1. i j.example k\nb\xc3\xbc"
       "cher.de");

@@ -50,6 +50,8 @@ class MemoryView : public RunEvents {
     if (onLine) onLine(result);
   }
   bool StopRequested() override { return stop; }
+  bool KeepsLines() const override { return keepsLines; }
+  bool keepsLines = false;
 
   // What a face says once `outcome` is in.
   void Tell(const RunOutcome& outcome) {

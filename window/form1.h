@@ -95,6 +95,8 @@ class Form1 : public QWidget, private RunEvents {
   void Progress(int current, int total) override;
   void LineAnswered(const LookupResult& line) override;
   bool StopRequested() override;
+  // The list keeps every line as it comes.
+  bool KeepsLines() const override { return true; }
 
   // Says in the window what a run that has ended has to say: its scratch
   // files' troubles, the wall it stopped at, and the caption's tally. False
