@@ -26,7 +26,7 @@
 #include "store/count_store.h"
 #include "store/store_kept_counts.h"
 #include "run/batch_run.h"
-#include "batch/result_line.h"
+#include "results/result_line.h"
 #include "bench/bench_names.h"
 #include "lookup/json_source.h"
 #include "lookup/json_source_settings.h"

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/clean_item.h"
-#include "batch/code_points.h"
-#include "batch/domain_word.h"
+#include "names/clean_item.h"
+#include "names/code_points.h"
+#include "names/domain_word.h"
 #include "textfiles/item_reader.h"
 
 namespace {

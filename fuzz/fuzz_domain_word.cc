@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "batch/code_points.h"
-#include "batch/domain_word.h"
-#include "batch/name_key.h"
+#include "names/code_points.h"
+#include "names/domain_word.h"
+#include "names/name_key.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "batch/clean_item.h"
+#include "names/clean_item.h"
 #include "lookup/page_source.h"
 #include "lookup/result_count.h"
 #include "run/kept_counts.h"

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "batch/name_key.h"
+#include "names/name_key.h"
 #include "lookup/lookup_queue.h"
 #include "lookup/lookup_result.h"
 #include "run/batch_run.h"

@@ -2,7 +2,7 @@
 
 #include <unordered_set>
 
-#include "batch/name_key.h"
+#include "names/name_key.h"
 
 std::string Thousands(long long number) {
   // The magnitude in unsigned arithmetic, which also holds the lowest number.

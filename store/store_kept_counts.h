@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "run/kept_counts.h"
-#include "batch/name_key.h"
+#include "names/name_key.h"
 #include "store/count_store.h"
 
 // The store as one run sees it: counts for the run's source asked less than

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "batch/result_line.h"
-#include "batch/results_csv.h"
+#include "results/result_line.h"
+#include "results/results_csv.h"
 #include "lookup/lookup_result.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "batch/asked_at.h"
+#include "results/asked_at.h"
 #include "lookup/lookup_result.h"
 #include "setup/source_settings.h"
 #include "setup/store_settings.h"

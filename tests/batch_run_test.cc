@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "batch/result_line.h"
+#include "results/result_line.h"
 #include "lookup/result_count.h"
 #include "tests/memory_view.h"
 #include "tests/stand_in_engine.h"

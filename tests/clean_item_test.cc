@@ -1,4 +1,4 @@
-#include "batch/clean_item.h"
+#include "names/clean_item.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "batch/csv_table.h"
-#include "batch/results_csv.h"
+#include "results/csv_table.h"
+#include "results/results_csv.h"
 #include "lookup/lookup_result.h"
 
 #include <gtest/gtest.h>

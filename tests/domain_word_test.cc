@@ -1,4 +1,4 @@
-#include "batch/domain_word.h"
+#include "names/domain_word.h"
 
 #include <gtest/gtest.h>
 

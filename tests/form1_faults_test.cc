@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "window/form1.h"
-#include "batch/result_line.h"
+#include "results/result_line.h"
 #include "lookup/search_address.h"
 #include "tests/engine_faults.h"
 #include "tests/scoped_environment.h"

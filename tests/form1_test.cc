@@ -23,7 +23,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "batch/result_line.h"
+#include "results/result_line.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
 #include "tests/stand_in_engine.h"

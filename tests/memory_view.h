@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/result_line.h"
+#include "results/result_line.h"
 #include "lookup/lookup_result.h"
 #include "run/batch_run.h"
 

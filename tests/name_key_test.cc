@@ -1,4 +1,4 @@
-#include "batch/name_key.h"
+#include "names/name_key.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/result_line.h"
+#include "results/result_line.h"
 
 #include <gtest/gtest.h>
 

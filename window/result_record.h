@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "batch/result_line.h"
+#include "results/result_line.h"
 #include "lookup/lookup_result.h"
 
 // A line of the result list as the list keeps it. It keeps the lookup's

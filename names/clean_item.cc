@@ -1,10 +1,10 @@
-#include "batch/clean_item.h"
+#include "names/clean_item.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "batch/code_points.h"
-#include "batch/domain_word.h"
+#include "names/code_points.h"
+#include "names/domain_word.h"
 
 void TrimBlanks(std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');

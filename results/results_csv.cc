@@ -1,7 +1,7 @@
-#include "batch/results_csv.h"
+#include "results/results_csv.h"
 
-#include "batch/asked_at.h"
-#include "batch/csv_table.h"
+#include "results/asked_at.h"
+#include "results/csv_table.h"
 #include "lookup/lookup_result.h"
 
 std::string ResultsCsv(const std::vector<LookupResult>& results) {

@@ -1,4 +1,4 @@
-#include "batch/csv_table.h"
+#include "results/csv_table.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
-#include "batch/domain_word.h"
+#include "names/domain_word.h"
 
 #include <cstddef>
 
-#include "batch/code_points.h"
+#include "names/code_points.h"
 
 namespace {
 

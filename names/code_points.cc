@@ -1,4 +1,4 @@
-#include "batch/code_points.h"
+#include "names/code_points.h"
 
 #include <unicode/uchar.h>
 

@@ -1,4 +1,4 @@
-#include "batch/name_key.h"
+#include "names/name_key.h"
 
 #include <unicode/uidna.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "batch/domain_word.h"
+#include "names/domain_word.h"
 
 namespace {
 

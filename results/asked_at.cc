@@ -1,4 +1,4 @@
-#include "batch/asked_at.h"
+#include "results/asked_at.h"
 
 #include <ctime>
 
