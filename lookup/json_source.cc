@@ -5,7 +5,8 @@
 
 #include "lookup/search_address.h"
 
-AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& message) {
+AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& message,
+                                  long status) {
   AnswerProblem out;
   out.code = static_cast<int>(problem);
   switch (problem) {
@@ -31,6 +32,14 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
       break;
     case JsonProblem::kNoCount:
       out.reason = "the answer held no count";
+      break;
+    case JsonProblem::kServiceFailed:
+      // Its error page is no answer to read: a service that keeps failing
+      // fails the next name too, and the run stops as it does for an
+      // engine that cannot be had.
+      out.reason = "the service failed (HTTP " + std::to_string(status) + ")";
+      out.blocksLaterNames = true;
+      out.wallWhat = "The count service kept failing (HTTP " + std::to_string(status) + ").";
       break;
   }
   return out;
@@ -144,7 +153,18 @@ CountSource::PauseReading JsonCountSource::ReadPause(
 }
 
 SourceReading JsonCountSource::Read(const DownloadOutcome& download) const {
-  return ReadingOf(ReadAnswer(download));
+  const JsonReading answer = ReadAnswer(download);
+  // A server error whose page says nothing the service means (an HTML page,
+  // a JSON body with no count and no message) is the service failing, not
+  // an answer that could not be read.
+  if (download.status >= 500 &&
+      (answer.kind == JsonReading::Kind::kNotJson || answer.kind == JsonReading::Kind::kNoCount)) {
+    SourceReading failed;
+    failed.kind = SourceReading::Kind::kProblem;
+    failed.problem = DescribeJsonProblem(JsonProblem::kServiceFailed, {}, download.status);
+    return failed;
+  }
+  return ReadingOf(answer);
 }
 
 SourceReading JsonCountSource::ReadingOf(const JsonReading& answer) const {

@@ -13,11 +13,14 @@ enum class JsonProblem {
   kErrorMessage,
   kNotJson,
   kNoCount,
+  kServiceFailed,  // an error status (500 and up) with no words of the service's
 };
 
 // The problem as the lookup hands it on: its words, whether the next name
 // would meet it too, and what the user can do about it.
-AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& message = {});
+// With kServiceFailed, `status` is the HTTP status.
+AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& message = {},
+                                  long status = 0);
 
 // Counts from a keyed web API that returns a search engine's estimate as a
 // JSON field. A redirect is never followed (the downloader refuses it, see

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/loopback_address.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,9 +133,4 @@ std::optional<NoResultsSigns> EmptySignFrom(const std::string& text);
 // entered for.
 std::string AddressHost(const std::string& address);
 
-// True when `url` is an http:// or https:// address whose host is this
-// computer: 127.x.y.z, [::1] or localhost (any case), with or without a port.
-// Strict on purpose: userinfo ("user@host"), a percent sign, a shortened or
-// octal IPv4 form and the like give false, so no parser can read a
-// different host into an address this accepts.
-bool IsLoopbackAddress(const std::string& url);
+

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,7 +88,9 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
   if (!makeSource || !keptSetup) {
     Say(!makeSource && problem.kind == SourceProblem::Kind::kNoKey
             ? "The count source needs a key for " + problem.host +
-                  ": set the key in the window's Count source… or BREVANTOR_API_KEY."
+                  ": set it in BREVANTOR_API_KEY, or keep it in a desktop keyring through the "
+                  "window's Count source… (without a keyring, a key set there lasts only "
+                  "while the window is open)."
             : problem.what);
     return kCannotRun;
   }
@@ -132,6 +135,18 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
 
   for (const std::string& problem : outcome.fileProblems) events.Say(problem);
   if (outcome.leftOut > 0) events.Say(LeftOutText(outcome.leftOut) + ".");
+  if (names.empty() && outcome.end == RunOutcome::End::kFinished) events.Say("no names to look up.");
+  // A stop leaves the names it cut short listed with ????: say how many, so
+  // that the user knows what another run would ask.
+  if (stopSignal != 0) {
+    const long long notAsked = std::count_if(
+        outcome.lines.begin(), outcome.lines.end(), [](const LookupResult& line) {
+          return line.failure.kind == LookupFailure::Kind::kNotLookedUp;
+        });
+    if (notAsked > 0)
+      events.Say(Thousands(notAsked) + (notAsked == 1 ? " name was" : " names were") +
+                 " not asked.");
+  }
   if (outcome.wall) events.Say(TerminalWallMessage(*outcome.wall));
   // Nothing was looked up: there are no lines to write.
   if (outcome.end == RunOutcome::End::kNoList || outcome.end == RunOutcome::End::kDeclined)

@@ -1,5 +1,9 @@
 #include "terminal/console_events.h"
 
+#include <algorithm>
+
+#include "lookup/lookup_result.h"
+
 namespace {
 
 // `text` cut to at most `width` bytes (no cut when 0), never inside a UTF-8
@@ -20,7 +24,8 @@ constexpr char kClearLine[] = "\r\033[K";
 const WallWords kTerminalWallWords = {
     "A keyed count service gets past this page: choose one in the window's Count "
     "source… dialog.",
-    "Set the key in the window's Count source… or BREVANTOR_API_KEY.",
+    "Set the key in BREVANTOR_API_KEY, or keep it in a desktop keyring through the "
+    "window's Count source….",
     "Wait until the service's quota renews (or raise it).",
     "--batch again asks every name.",
 };
@@ -36,11 +41,23 @@ ConsoleEvents::ConsoleEvents(const NameList& names, std::FILE* messages, bool sh
     : names_(names), messages_(messages), showProgress_(showProgress), columns_(columns) {}
 
 void ConsoleEvents::Progress(int current, int total) {
+  // "3 of 30" counts the questions the asking line named when there was
+  // one; a kept count is no question and goes by without a step.
+  // The name is the run's next line's, which is the one waited for.
+  const std::size_t index = static_cast<std::size_t>(current - 1);
+  if (questions_) {
+    current = std::min(answered_ + 1, *questions_);
+    total = *questions_;
+  }
   current_ = current;
   total_ = total;
-  const std::size_t index = static_cast<std::size_t>(current - 1);
+  if (total == 0) return;
   WriteProgress(std::to_string(current) + " of " + std::to_string(total) + " - " +
                 (index < names_.size() ? std::string(names_.At(index)) : std::string()));
+}
+
+void ConsoleEvents::LineAnswered(const LookupResult& line) {
+  if (!line.kept && line.askedAt) ++answered_;
 }
 
 void ConsoleEvents::ShowWait(int secondsLeft) {
@@ -76,6 +93,7 @@ void ConsoleEvents::Say(const std::string& message) {
 }
 
 bool ConsoleEvents::GoAhead(const RunPlan& plan, AccountQuestion& account) {
+  questions_ = plan.questions;
   if (mostQuestions_ && plan.questions > *mostQuestions_) {
     Say("this run would ask " + Thousands(plan.questions) +
         " questions, more than --max-questions " + Thousands(*mostQuestions_) +

@@ -25,7 +25,8 @@ class ConsoleEvents : public RunEvents {
   // more than LimitQuestions allows.
   bool GoAhead(const RunPlan& plan, AccountQuestion& account) override;
   void Progress(int current, int total) override;
-  void LineAnswered(const LookupResult&) override {}
+  // Counts the lines the source answered, for the progress.
+  void LineAnswered(const LookupResult& line) override;
   bool StopRequested() override { return stopRequested_; }
 
   // A run that would ask more than `most` questions is refused.
@@ -50,6 +51,10 @@ class ConsoleEvents : public RunEvents {
   std::optional<long long> mostQuestions_;
   bool progressShown_ = false;
   int current_ = 0, total_ = 0;
+  // The questions the plan said, and the lines the source answered so far:
+  // the progress counts what the asking line said, not the kept counts.
+  std::optional<int> questions_;
+  int answered_ = 0;
 };
 
 // What a terminal says when a run stopped at `wall`: a terminal's words,

@@ -229,7 +229,7 @@ printf '[source]\nkind=carrier-pigeon\n' >"$bad_config/brevantor/brevantor.conf"
 run "$bad_config" sekrit --batch <<<"alpha.example"
 expect 2 "" 'kind "carrier-pigeon" is neither page nor json'
 run "$json_config" "" --batch <<<"alpha.example"
-expect 2 "" "needs a key for 127\.0\.0\.1: set the key in the window's Count source… or BREVANTOR_API_KEY\.$"
+expect 2 "" "needs a key for 127\.0\.0\.1: set it in BREVANTOR_API_KEY, or keep it in a desktop keyring"
 if grep -q 'Ctrl+,' <<<"$err"; then fail "a key of the window's is named: $err"; fi
 [ ! -s "$work/json.log" ] || fail "the service was asked: $(cat "$work/json.log")"
 case_done "$before"
@@ -250,7 +250,7 @@ wall_run() {
 start_case "a refused key stops the run at its first answer with status 2"
 wall_run wrong alpha.example beta.example gamma.example s1.example odd.example
 [ "$status" = 2 ] || fail "exit status $status"
-grep -q "refused the key. Set the key in the window's Count source… or BREVANTOR_API_KEY." <<<"$err" \
+grep -q "refused the key. Set the key in BREVANTOR_API_KEY, or keep it in a desktop keyring" <<<"$err" \
   || fail "no wall message: $err"
 case_done "$before"
 
@@ -473,7 +473,8 @@ stop_run() {
 
 start_case "Ctrl+C cuts the question in flight short and prints the lines so far"
 stop_run INT ""
-expect 130 $'0011  s1.example\n????  s2.example\n????  s3.example\n????  s4.example' ""
+expect 130 $'0011  s1.example\n????  s2.example\n????  s3.example\n????  s4.example' \
+  "^brevantor: 3 names were not asked\.$"
 [ "$took_ms" -lt 5000 ] || fail "took $took_ms ms to stop"
 case_done "$before"
 
@@ -482,7 +483,7 @@ stop_run TERM --csv
 stopped="not looked up: stopped"
 out="$(csv_times)"
 expect 143 "$(printf 'name,count,reason,asked_at\r\ns1.example,11,,T\r\ns2.example,,%s,\r\ns3.example,,%s,\r\ns4.example,,%s,\r' \
-  "$stopped" "$stopped" "$stopped")" ""
+  "$stopped" "$stopped" "$stopped")" "^brevantor: 3 names were not asked\.$"
 [ "$(cat "$work/json.log")" = $'s1.example\ns2.example' ] || fail "asked: $(cat "$work/json.log")"
 case_done "$before"
 

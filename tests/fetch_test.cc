@@ -245,6 +245,15 @@ struct ProxyCase {
   friend void PrintTo(const ProxyCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// A search for `name` at a host that is not this computer's loopback, which
+// goes through a proxy when the environment names one (loopback never
+// does); nothing here resolves it, so only a proxy can answer.
+HttpRequest Away(bool https, const std::string& name) {
+  HttpRequest request;
+  request.url = std::string(https ? "https" : "http") + "://service.invalid/search?q=" + name;
+  return request;
+}
+
 class DeadProxyTest : public ProxyTest, public testing::WithParamInterface<ProxyCase> {};
 
 TEST_P(DeadProxyTest, IsNamedWithoutItsPassword) {
@@ -253,15 +262,13 @@ TEST_P(DeadProxyTest, IsNamedWithoutItsPassword) {
   const std::string proxy = "http://127.0.0.1:" + std::to_string(port);
   environment_.Set(GetParam().variable,
                    "http://user:s3cret@127.0.0.1:" + std::to_string(port));
-  StandInJsonService& service = GetParam().https ? tls_ : service_;
-  const DownloadOutcome outcome = downloader_->Fetch(Search(service, "a.example"));
+  const DownloadOutcome outcome = downloader_->Fetch(Away(GetParam().https, "a.example"));
   EXPECT_EQ(outcome.kind, Kind::kProxy) << outcome.detail;
   EXPECT_EQ(outcome.proxy, proxy);
   EXPECT_EQ(outcome.detail.find("s3cret"), std::string::npos) << outcome.detail;
   if (GetParam().dropping) {
     EXPECT_EQ(outcome.limit, std::chrono::seconds(1));
   }
-  EXPECT_TRUE(service.Requests().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,10 +298,7 @@ TEST_F(ProxyTest, NoProxyCoveringTheHostGoesDirect) {
 TEST_F(ProxyTest, AProxyAskingForItsPasswordIsAProxyFailure) {
   service_.Answer("a.example", {407, "who are you?"});
   environment_.Set("http_proxy", service_.Address());
-  HttpRequest request;  // nothing listens there: only the proxy can answer
-  request.url =
-      "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/search?q=a.example";
-  const DownloadOutcome outcome = downloader_->Fetch(request);
+  const DownloadOutcome outcome = downloader_->Fetch(Away(false, "a.example"));
   EXPECT_EQ(outcome.kind, Kind::kProxy);
   EXPECT_EQ(outcome.status, 407);
   EXPECT_EQ(outcome.proxy, service_.Address());
@@ -306,11 +310,36 @@ TEST_F(ProxyTest, AProxyAskingForItsPasswordIsAProxyFailure) {
 // with a refusal; the service does not know CONNECT at all.
 TEST_F(ProxyTest, AProxyRefusingTheTunnelIsAProxyFailure) {
   environment_.Set("https_proxy", service_.Address());
-  const DownloadOutcome outcome = downloader_->Fetch(Search(tls_, "a.example"));
+  const DownloadOutcome outcome = downloader_->Fetch(Away(true, "a.example"));
   EXPECT_EQ(outcome.kind, Kind::kProxy) << outcome.detail;
   EXPECT_GE(outcome.status, 400);
   EXPECT_EQ(outcome.proxy, service_.Address());
-  EXPECT_TRUE(tls_.Requests().empty());
+}
+
+// A request to this computer's loopback never goes through a proxy, whatever
+// the variables say, and so a key in its address never reaches one: the
+// proxy, which records every request it sees, sees none; the service gets
+// the question direct. A name elsewhere still goes through the proxy.
+TEST_F(ProxyTest, LoopbackNeverGoesThroughAProxy) {
+  StandInJsonService proxy;
+  for (const char* variable : {"http_proxy", "https_proxy", "all_proxy"})
+    environment_.Set(variable, proxy.Address());
+  for (StandInJsonService* target : {&service_, &tls_}) {
+    HttpRequest request = Search(*target, "a.example");
+    request.url += "&api_key=k3y";
+    const DownloadOutcome outcome = downloader_->Fetch(request);
+    EXPECT_TRUE(outcome.ok()) << outcome.detail;
+    EXPECT_EQ(outcome.proxy, "");
+    ASSERT_EQ(target->Requests().size(), 1u);
+  }
+  HttpRequest localhost = Search(service_, "b.example");
+  localhost.url.replace(localhost.url.find("127.0.0.1"), 9, "localhost");
+  EXPECT_TRUE(downloader_->Fetch(localhost).ok());
+  EXPECT_TRUE(proxy.Requests().empty());
+
+  EXPECT_EQ(downloader_->Fetch(Away(false, "c.example")).proxy, proxy.Address());
+  ASSERT_EQ(proxy.Requests().size(), 1u);
+  EXPECT_EQ(proxy.Requests()[0].name, "c.example");
 }
 
 }  // namespace

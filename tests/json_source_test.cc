@@ -425,6 +425,27 @@ TEST_F(JsonSourceTest, ARefusedKeyStopsTheRunAtTheFirstNameWithOneMessage) {
   }
 }
 
+// A server error with an HTML page is the service failing, not an answer
+// that is not JSON; failing on three names in a row stops the run, as an
+// engine that cannot be had does.
+TEST_F(JsonSourceTest, AServerErrorPageIsTheServiceFailing) {
+  ScopedWorkDir dir;
+  FileService files;
+  MemoryView view;
+  JsonAnswer failing;
+  failing.status = 500;
+  failing.body = "<html><body>Internal Server Error</body></html>";
+  PasteNamesAnswered(view, service_, 5, failing);
+  const RunOutcome outcome = RunBatch(view, json_.lookup, files);
+  EXPECT_EQ(outcome.end, RunOutcome::End::kWall);
+  EXPECT_EQ(service_.Requests().size(), 3u);
+  ASSERT_EQ(view.reasons.size(), 5u);
+  EXPECT_EQ(view.reasons[0], "the service failed (HTTP 500)");
+  ASSERT_EQ(view.errors.size(), 1u);
+  EXPECT_THAT(view.errors[0], testing::StartsWith("The count service kept failing (HTTP 500)."));
+  EXPECT_THAT(view.errors[0], HasSubstr("2 names were not looked up"));
+}
+
 // A used-up account answers every name alike: the run stops at its first
 // answer, without a wait or a second try, and says so in the service's
 // words.

@@ -133,6 +133,12 @@ TEST_F(TerminalTest, HeaderLinesAreNeitherAskedNorListedAndTheirNumberIsSaid) {
   EXPECT_EQ(err_, "brevantor: 2 lines without a domain name were left out.\n");
 }
 
+TEST_F(TerminalTest, AnEmptyListSaysSo) {
+  EXPECT_EQ(Run("\n \n"), 0);
+  EXPECT_THAT(out_, IsEmpty());
+  EXPECT_EQ(err_, "brevantor: no names to look up.\n");
+}
+
 TEST_F(TerminalTest, KeptCountsStandInOnTheNextRun) {
   service_.Answer("a.example", JsonAnswer::Count(42));
   EXPECT_EQ(Run("a.example\n"), 0);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "web/environment_proxy.h"
+#include "web/loopback_address.h"
 #include "web/retry_after.h"
 
 namespace {
@@ -357,6 +358,13 @@ std::optional<DownloadOutcome> Downloader::Begin(Transfer& transfer,
   set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
   set(CURLOPT_MAXREDIRS, limits_.maxRedirects);
   set(CURLOPT_USERAGENT, kUserAgent);
+  // An empty proxy overrides the environment's: nothing to this computer's
+  // own loopback passes through a proxy (see ProxyFor).
+  // A handle is reused: the environment's choice (null) comes back for the
+  // next address.
+  set(CURLOPT_PROXY, IsLoopbackAddress(transfer.request.url)
+                         ? ""
+                         : static_cast<const char*>(nullptr));
   // The body and the password are read from the transfer's own copy of the
   // request, which lives until the transfer is over.
   const HttpRequest& kept = transfer.request;

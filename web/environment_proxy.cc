@@ -1,5 +1,7 @@
 #include "web/environment_proxy.h"
 
+#include "web/loopback_address.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
@@ -135,9 +137,11 @@ std::string WithoutCredentials(const std::string& proxy) {
 
 }  // namespace
 
+
 std::string ProxyFor(const std::string& url) {
   UrlParts parts;
   if (!SplitUrl(url, parts)) return {};
+  if (IsLoopbackAddress(url)) return {};
   std::string noProxy = Env("no_proxy");
   if (noProxy.empty()) noProxy = Env("NO_PROXY");
   if (GoesDirect(parts.host, noProxy)) return {};

@@ -16,4 +16,7 @@
 //
 // libcurl makes its own choice; this tells the user which proxy failed, and
 // whether a failure came from a proxy at all.
+// A request to this computer's own loopback (IsLoopbackAddress) never goes
+// through a proxy, whatever the variables say: a proxy would see it, and any
+// key in it, in the clear.
 std::string ProxyFor(const std::string& url);
