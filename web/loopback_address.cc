@@ -7,33 +7,10 @@
 
 namespace {
 
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
-
-// The scheme (lowered) and the authority (what lies between "://" and the
-// first '/', '?' or '#'), or nothing when there is no "://".
-struct AddressParts {
-  std::string scheme;
-  std::string_view authority;
-};
-
-std::optional<AddressParts> SplitAddress(std::string_view url) {
-  const std::size_t schemeEnd = url.find("://");
-  if (schemeEnd == std::string_view::npos) return std::nullopt;
-  const std::string_view rest = url.substr(schemeEnd + 3);
-  return AddressParts{Lowered(url.substr(0, schemeEnd)),
-                      rest.substr(0, rest.find_first_of("/?#"))};
-}
+using address_text::AllDigits;
+using address_text::Lowered;
+using address_text::SplitAddress;
+using address_text::AddressParts;
 
 bool IsPort(std::string_view text) { return AllDigits(text) && text.size() <= 5; }
 
