@@ -299,7 +299,7 @@ void FillStore(const std::string& path, const SourceIdentity& source, int names)
   SQLite::Transaction filling(db);
   SQLite::Statement insert(
       db,
-      "INSERT INTO answers(name, source, asked_at, count, reason, tries) "
+      "INSERT INTO answers(name, source, asked_at, count, words, tries) "
       "VALUES(?1, 1, ?2, ?3, '', 1)");
   for (int i = 1; i < names; ++i) {
     const std::string name = "name" + std::to_string(i) + ".com";

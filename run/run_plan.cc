@@ -1,5 +1,6 @@
 #include "run/run_plan.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "names/name_key.h"
@@ -31,8 +32,15 @@ namespace {
 
 std::string SearchesLeft(const RunPlan& plan) {
   if (!plan.searchesLeft) return {};
-  return "; your account has " + Thousands(*plan.searchesLeft) +
-         (*plan.searchesLeft == 1 ? " search" : " searches") + " left";
+  const long long left = *plan.searchesLeft;
+  const std::string searches = Thousands(left) + (left == 1 ? " search" : " searches");
+  // Fewer than the run needs: say plainly what that costs the list.
+  if (left < plan.questions) {
+    const long long without = plan.questions - std::max(left, 0LL);
+    return "; your account has only " + searches + " left: " + Thousands(without) +
+           (without == 1 ? " name would get no count" : " names would get no count");
+  }
+  return "; your account has " + searches + " left";
 }
 
 }  // namespace
@@ -44,9 +52,12 @@ std::string AskingLine(const RunPlan& plan) {
 }
 
 std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel) {
+  const std::string kept =
+      plan.regardless ? "every line is asked again, whatever it holds"
+                      : Thousands(plan.kept) +
+                            (plan.kept == 1 ? " name has a kept count" : " names have kept counts");
   return "This run asks " + sourceLabel + " " + Thousands(plan.questions) +
-         (plan.questions == 1 ? " question (" : " questions (") + Thousands(plan.kept) +
-         (plan.kept == 1 ? " name has a kept count)" : " names have kept counts)") +
+         (plan.questions == 1 ? " question (" : " questions (") + kept + ")" +
          SearchesLeft(plan) + ". Go on?";
 }
 

@@ -15,6 +15,9 @@ struct RunPlan {
   // How many searches the source's account has left, where the source can
   // tell; none when it cannot.
   std::optional<long long> searchesLeft;
+  // Every line is asked again whatever it holds: no kept count stands in,
+  // so there is none to count.
+  bool regardless = false;
 };
 
 // What a run did: the questions answered, the names whose kept count stood

@@ -293,9 +293,11 @@ TEST_F(StoreWindowTest, TheQuestionSaysTheSearchesLeftAndTheAccountIsAskedOnceAR
   answers.texts.clear();
   QApplication::setActiveWindow(&form_);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5, Qt::ControlModifier);
+  // Ctrl+F5 asks every line again, whatever it holds: no line's kept count
+  // is counted, and the question says so.
   EXPECT_THAT(answers.texts,
-              ElementsAre("This run asks 127.0.0.1 7 questions (0 names have kept "
-                          "counts); your account has 951 searches left. Go on?"));
+              ElementsAre("This run asks 127.0.0.1 7 questions (every line is asked again, "
+                          "whatever it holds); your account has 951 searches left. Go on?"));
   EXPECT_EQ(service_.Requests().size(), searches + 7);
   EXPECT_EQ(service_.AccountRequests(), accountRequests + 1);
   EXPECT_THAT(others.texts(), testing::IsEmpty());

@@ -24,10 +24,21 @@ TEST(RunPlanText, SaysQuestionsKeptAndSearchesLeft) {
        "asking 1 name (1 kept); your account has 958 searches left",
        "This run asks serpapi.com 1 question (1 name has a kept count); your account "
        "has 958 searches left. Go on?"},
+      // Fewer searches left than questions: what that costs, plainly.
       {{1000000, 0, 1},
-       "asking 1,000,000 names (0 kept); your account has 1 search left",
+       "asking 1,000,000 names (0 kept); your account has only 1 search left: 999,999 "
+       "names would get no count",
        "This run asks serpapi.com 1,000,000 questions (0 names have kept counts); your "
-       "account has 1 search left. Go on?"},
+       "account has only 1 search left: 999,999 names would get no count. Go on?"},
+      {{120, 0, 50},
+       "asking 120 names (0 kept); your account has only 50 searches left: 70 names "
+       "would get no count",
+       "This run asks serpapi.com 120 questions (0 names have kept counts); your account "
+       "has only 50 searches left: 70 names would get no count. Go on?"},
+      {{10000, 0, std::nullopt, true},
+       "asking 10,000 names (0 kept)",
+       "This run asks serpapi.com 10,000 questions (every line is asked again, whatever "
+       "it holds). Go on?"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AskingLine(c.plan), c.asking);

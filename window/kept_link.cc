@@ -12,6 +12,7 @@ CountStore& KeptLink::Store() {
 bool KeptLink::Prepare(const SourceSetup& setup, bool askAgainRegardless,
                        std::string* problem) {
   kept_.reset();
+  regardless_ = askAgainRegardless;
   setup_ = ReadKeptSetup(setup, problem);
   if (!setup_) return false;
   if (!path_.empty() && setup_->store.enabled)
@@ -24,7 +25,9 @@ std::optional<std::string> KeptLink::ConfirmQuestion(const RunPlan& plan) const 
   if (!setup_ || !setup_->keyed || setup_->store.confirmAbove == 0 ||
       plan.questions <= setup_->store.confirmAbove)
     return std::nullopt;
-  return ConfirmText(plan, setup_->source.Label());
+  RunPlan said = plan;
+  said.regardless = regardless_;
+  return ConfirmText(said, setup_->source.Label());
 }
 
 CountStore* KeptLink::StoreFor(const SourceSetup& setup) {

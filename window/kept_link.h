@@ -40,4 +40,5 @@ class KeptLink {
   std::unique_ptr<CountStore> store_;
   std::optional<KeptSetup> setup_;
   std::optional<StoreKeptCounts> kept_;
+  bool regardless_ = false;  // the prepared run asks again regardless
 };
