@@ -24,7 +24,13 @@ done
 dpkg-deb -x "$deb" "$work/root"
 r="$work/root/usr"
 [ -x "$r/bin/brevantor" ] || fail "no /usr/bin/brevantor"
-[ -f "$r/lib/brevantor/libbrevantor-keyring.so" ] || fail "no keyring plugin in /usr/lib/brevantor"
+multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+[ -f "$r/lib/$multiarch/brevantor/libbrevantor-keyring.so" ] ||
+  fail "no keyring plugin in /usr/lib/$multiarch/brevantor"
+# A private plugin needs no ldconfig: the package has no scripts that call it.
+if dpkg-deb -I "$deb" | grep -qE '^ +(postinst|postrm) '; then
+  fail "the package runs scripts: $(dpkg-deb -I "$deb" | grep -E 'postinst|postrm')"
+fi
 entry="$r/share/applications/brevantor.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 [ -f "$r/share/icons/hicolor/scalable/apps/brevantor.svg" ] || fail "no icon"
