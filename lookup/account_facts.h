@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "lookup/lookup_failure.h"
+
 // What a keyed service's account said when asked, before anything is spent.
 struct AccountFacts {
   std::optional<std::uint64_t> searchesLeft;
@@ -13,6 +15,10 @@ struct AccountFacts {
   // Why the account gave neither figure, in plain words; empty when it gave
   // one.
   std::string problem;
+  // The account refused the key, or has no searches left: every question
+  // would meet the same answer, so a run asks none. Its words, as an answer
+  // to a search would give them.
+  std::optional<AnswerProblem> refusal;
 };
 
 // The least time between two questions to a source that takes at most

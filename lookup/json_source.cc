@@ -121,6 +121,13 @@ AccountFacts JsonCountSource::ReadAccount(const DownloadOutcome& download) const
   if (!facts.searchesLeft && !facts.searchesAnHour)
     facts.problem =
         ReadingOf(Masked(settings_.leftPointer.empty() ? rate : left)).problem.reason;
+  // A refused key, or a used-up quota, is the answer every search would get.
+  const JsonReading& said = settings_.leftPointer.empty() ? rate : left;
+  if (said.kind == JsonReading::Kind::kKeyRefused ||
+      said.kind == JsonReading::Kind::kQuotaUsed)
+    facts.refusal = ReadingOf(Masked(said)).problem;
+  else if (facts.searchesLeft && *facts.searchesLeft == 0)
+    facts.refusal = DescribeJsonProblem(JsonProblem::kQuotaUsed, "0 searches left");
   return facts;
 }
 

@@ -26,6 +26,11 @@ bool LookupQueue::Idle() const { return Asked() == 0; }
 
 void LookupQueue::Ask(std::string name) { fresh_.push_back({std::move(name)}); }
 
+std::optional<AnswerProblem> LookupQueue::AccountRefusal() {
+  AskAccountOnce();
+  return account_ ? account_->refusal : std::nullopt;
+}
+
 void LookupQueue::AskAccountOnce() {
   if (accountAsked_) return;
   TakeAccount(lookup_.AskAccount());

@@ -59,6 +59,10 @@ class LookupQueue {
   // or from the start when it came with the queue; nothing before, or for a
   // source without one.
   const std::optional<AccountFacts>& account() const { return account_; }
+  // Asks the source's account if that was not done yet, and hands back its
+  // refusal: a key it refused, or no searches left; none when it has none
+  // (or the source no account).
+  std::optional<AnswerProblem> AccountRefusal();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -122,6 +122,7 @@ RunOutcome LookUpNames(const std::vector<std::string>& names, const ResultCountL
     return found == answered.end() ? nullptr : &found->second;
   };
   int blockedInARow = 0;
+  bool askedAny = false;
   int next = 0;  // the next name to ask for, in list order
   while (!events.StopRequested()) {
     // Names are taken in list order, each only while there is room for a
@@ -145,6 +146,18 @@ RunOutcome LookUpNames(const std::vector<std::string>& names, const ResultCountL
         if (comesAgain[static_cast<std::size_t>(index)])
           answered.emplace(std::move(key), std::move(*hit));
       } else {
+        // Before the first question: an account that refused the key or
+        // has no searches left would see every question refused.
+        if (!askedAny) {
+          askedAny = true;
+          if (std::optional<AnswerProblem> refusal = queue.AccountRefusal()) {
+            const LookupFailure wall = AnswerFailure(std::move(*refusal), 0);
+            const int left = run.ListTheRest(Describe(wall), knownAnswer);
+            outcome.wall = Wall{wall, 0, left};
+            outcome.end = EndOfWall(*outcome.wall);
+            return outcome;
+          }
+        }
         waiting[std::move(key)].push_back(index);
         queue.Ask(name);
       }

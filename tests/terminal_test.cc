@@ -65,6 +65,13 @@ class TerminalTest : public testing::Test {
     environment_.Set("BREVANTOR_API_KEY", kKey);
   }
 
+  // The settings with the service's account asked for the searches left.
+  void WithAccount() {
+    std::ofstream(dir_.path() + "/config/brevantor/brevantor.conf", std::ios::app)
+        << "account=" << service_.Address() << "/account.json?api_key={key}\n"
+        << "left=/total_searches_left\n";
+  }
+
   // `brevantor ARGS... -` with `list` on standard input.
   int Run(const std::string& list, std::vector<std::string> args = {"--batch"}) {
     args.push_back("-");
@@ -131,6 +138,27 @@ TEST_F(TerminalTest, HeaderLinesAreNeitherAskedNorListedAndTheirNumberIsSaid) {
   EXPECT_EQ(Asked(), std::vector<std::string>{"a.example"});
   EXPECT_THAT(out_, testing::EndsWith("  a.example\n"));
   EXPECT_EQ(err_, "brevantor: 2 lines without a domain name were left out.\n");
+}
+
+// An account that refuses the key, or has no searches left, stops the run
+// before its first question, with exit status 2, however long the list.
+TEST_F(TerminalTest, AnAccountThatRefusesStopsTheRunBeforeItsFirstQuestion) {
+  WithAccount();
+  environment_.Set("BREVANTOR_API_KEY", "wrong");
+  EXPECT_EQ(Run("a.example\nb.example\n"), 2);
+  EXPECT_THAT(Asked(), IsEmpty());
+  EXPECT_THAT(err_, HasSubstr("refused the key"));
+  EXPECT_EQ(out_, "????  a.example\n????  b.example\n");
+
+  environment_.Set("BREVANTOR_API_KEY", kKey);
+  service_.SetAccount(StandInJsonService::AccountBody(0, 0));
+  EXPECT_EQ(Run("a.example\n"), 2);
+  EXPECT_THAT(Asked(), IsEmpty());
+  EXPECT_THAT(err_, HasSubstr("0 searches left"));
+
+  service_.SetAccount(StandInJsonService::AccountBody(5, 0));
+  EXPECT_EQ(Run("a.example\n"), 0);
+  EXPECT_EQ(Asked(), std::vector<std::string>{"a.example"});
 }
 
 TEST_F(TerminalTest, AnEmptyListSaysSo) {
