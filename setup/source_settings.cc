@@ -3,10 +3,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "setup/setting_text.h"
+
 namespace {
 
 std::string Setting(QSettings& settings, const char* key) {
-  return settings.value(key).toString().toStdString();
+  return SettingText(settings, key);
 }
 
 // Reads the whole number in the setting `key` into *out, when it is there;
