@@ -161,11 +161,9 @@ CountSource::PauseReading JsonCountSource::ReadPause(
 
 SourceReading JsonCountSource::Read(const DownloadOutcome& download) const {
   const JsonReading answer = ReadAnswer(download);
-  // A server error whose page says nothing the service means (an HTML page,
-  // a JSON body with no count and no message) is the service failing, not
-  // an answer that could not be read.
-  if (download.status >= 500 &&
-      (answer.kind == JsonReading::Kind::kNotJson || answer.kind == JsonReading::Kind::kNoCount)) {
+  // A server error whose page is no JSON at all (an HTML error page) is the
+  // service failing, not an answer that could not be read.
+  if (download.status >= 500 && answer.kind == JsonReading::Kind::kNotJson) {
     SourceReading failed;
     failed.kind = SourceReading::Kind::kProblem;
     failed.problem = DescribeJsonProblem(JsonProblem::kServiceFailed, {}, download.status);

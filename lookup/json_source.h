@@ -13,7 +13,7 @@ enum class JsonProblem {
   kErrorMessage,
   kNotJson,
   kNoCount,
-  kServiceFailed,  // an error status (500 and up) with no words of the service's
+  kServiceFailed,  // an error status (500 and up) whose page is not JSON
 };
 
 // The problem as the lookup hands it on: its words, whether the next name

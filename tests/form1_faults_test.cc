@@ -118,7 +118,8 @@ TEST_F(HonestMessageTest, AProxyThatIsDownIsNamedAndStopsTheRun) {
   env_.UnsetProxies();
   env_.Set("http_proxy", proxy);
   FakeBrowser browser(ShortLimits());
-  Form1 form(SourceSetup{engine_.Address()}, browser);
+  // An engine elsewhere: this computer's own never goes through a proxy.
+  Form1 form(SourceSetup{"http://engine.invalid"}, browser);
   form.show();
   MessageCatcher messages;
   Run(form, "a.example\nb.example\nc.example\nd.example");
