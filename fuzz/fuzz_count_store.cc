@@ -1,6 +1,7 @@
 // Keeps arbitrary answers in a store in memory and finds them again: the
-// input is cut at 0xff bytes into a name, a count (absent when empty) or a
-// reason, and the source's address and pointer. Whatever the bytes, the
+// input is cut at 0xff bytes into a name, a count (absent when empty: then
+// a failure with the input's words), and the source's address and
+// pointer. Whatever the bytes, the
 // answer comes back byte for byte, is found only for its own name and
 // source, and a count turned into a run's line and back keeps its text.
 #include <cstdint>
@@ -45,19 +46,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   answer.name = name;
   answer.source = {"json", f[2], f[3]};
   answer.askedAt = std::chrono::sys_seconds(std::chrono::seconds(size * 86400));
-  if (f[1].empty())
-    answer.reason = "no count";
-  else
+  if (f[1].empty()) {
+    answer.failure.kind = LookupFailure::Kind::kAnswer;
+    answer.failure.words = f[2] + f[3];
+    answer.failure.status = static_cast<int>(size % 600);
+  } else {
     answer.count = f[1];
+  }
   answer.tries = static_cast<int>(size % 4);
   Check(store.Keep(answer));
 
   const std::vector<StoredAnswer> history = store.History(name);
   Check(history.size() == 1);
   const StoredAnswer& back = history[0];
-  Check(back.name == name && back.count == answer.count && back.reason == answer.reason &&
-        back.source == answer.source && back.askedAt == answer.askedAt &&
-        back.tries == answer.tries);
+  Check(back.name == name && back.count == answer.count &&
+        back.failure.kind == answer.failure.kind &&
+        Describe(back.failure) == Describe(answer.failure) &&
+        back.failure.status == answer.failure.status && back.source == answer.source &&
+        back.askedAt == answer.askedAt && back.tries == answer.tries);
   const auto found = store.LatestCount(name, answer.source, answer.askedAt);
   Check(found.has_value() == answer.count.has_value());
   Check(!store.LatestCount(name + "x", answer.source, answer.askedAt));
