@@ -23,8 +23,10 @@ namespace fs = std::filesystem;
 // count keeps why as data: the failure's kind and the download's end by
 // their names (see KindName), and the facts beside them; `words` holds the
 // source's own words, or a sentence alone where schema 1 kept nothing else.
-constexpr char kSchema[] = R"sql(
-CREATE TABLE IF NOT EXISTS sources(
+//
+// The sources table's columns, a source's identity (SourceIdentity) with its
+// id: a new store and one brought up from schema 1 make it alike.
+constexpr char kSourcesColumns[] = R"sql((
   id INTEGER PRIMARY KEY,
   kind TEXT NOT NULL,
   address TEXT NOT NULL,
@@ -33,7 +35,9 @@ CREATE TABLE IF NOT EXISTS sources(
   body TEXT NOT NULL DEFAULT '',
   content_type TEXT NOT NULL DEFAULT '',
   query_encoding TEXT NOT NULL DEFAULT '',
-  UNIQUE(kind, address, count_pointer, method, body, content_type, query_encoding));
+  UNIQUE(kind, address, count_pointer, method, body, content_type, query_encoding));)sql";
+// What a new store holds beside its sources.
+constexpr char kSchema[] = R"sql(
 CREATE TABLE IF NOT EXISTS answers(
   id INTEGER PRIMARY KEY,
   name BLOB NOT NULL,
@@ -60,17 +64,8 @@ PRAGMA user_version = 2;
 // sources were all asked with a GET and no body, which the new columns'
 // defaults say; the table is made anew for its wider UNIQUE, under the same
 // name, so that the answers' reference to it still holds.
+// It follows the making of sources_2 (kSourcesColumns).
 constexpr char kFromSchema1[] = R"sql(
-CREATE TABLE sources_2(
-  id INTEGER PRIMARY KEY,
-  kind TEXT NOT NULL,
-  address TEXT NOT NULL,
-  count_pointer TEXT NOT NULL,
-  method TEXT NOT NULL DEFAULT 'GET',
-  body TEXT NOT NULL DEFAULT '',
-  content_type TEXT NOT NULL DEFAULT '',
-  query_encoding TEXT NOT NULL DEFAULT '',
-  UNIQUE(kind, address, count_pointer, method, body, content_type, query_encoding));
 INSERT INTO sources_2(id, kind, address, count_pointer)
   SELECT id, kind, address, count_pointer FROM sources;
 DROP TABLE sources;
@@ -391,9 +386,10 @@ void CountStore::MakeSchema() {
   SQLite::Transaction making(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
   const std::int64_t now = db_->db.execAndGet("PRAGMA user_version").getInt64();
   if (now == 1)
-    db_->db.exec(kFromSchema1);
+    db_->db.exec(std::string("CREATE TABLE sources_2") + kSourcesColumns + kFromSchema1);
   else if (now == 0)
-    db_->db.exec(kSchema);
+    db_->db.exec(std::string("CREATE TABLE IF NOT EXISTS sources") + kSourcesColumns +
+                 kSchema);
   making.commit();
 }
 
