@@ -62,6 +62,18 @@ TEST_F(BadInputTest, TheOutcomeHoldsTheLinesUnlessTheFaceKeepsThem) {
   EXPECT_EQ(outcome.tally.asked, 1);
 }
 
+// A run the face declines asks nothing and lists nothing; its names stay.
+TEST_F(BadInputTest, ADeclinedRunAsksNothing) {
+  view_.input = "a.example\nb.example\n";
+  view_.goAhead = false;
+  const RunOutcome outcome = RunBatch(view_, lookup_, lookup_.files());
+  EXPECT_EQ(outcome.end, RunOutcome::End::kDeclined);
+  EXPECT_TRUE(engine_.Requests().empty());
+  EXPECT_TRUE(view_.results.empty());
+  EXPECT_EQ(view_.names.size(), 2u);
+  EXPECT_TRUE(dir_.FileNames().empty());
+}
+
 TEST_F(BadInputTest, NamesWithQueryCharactersAreSearchedWhole) {
   Run("a&b.example, c#d.example\ne%f.example\ng+h.example\n1. i j.example k\nb\xc3\xbc"
       "cher.de");

@@ -14,7 +14,7 @@
 
 // A run's events in memory: whatever the run hands on is kept for the test
 // to read, and a stop can be asked for from another thread. The go-ahead is
-// answered by `goAhead`, set before the run, and every plan shown is kept.
+// answered by `goAhead`, set before the run.
 // What a face says of an outcome (its wall, its scratch files' troubles)
 // goes to `errors` through Tell, the wall in words of the test's own
 // (kTestWallWords).
@@ -29,16 +29,12 @@ class MemoryView : public RunEvents {
   std::vector<std::string> errors;
   std::vector<Wall> walls;
   std::vector<int> progress;
-  std::vector<RunPlan> plans;  // each plan the run asked to go ahead with
   std::atomic<bool> stop{false};
   bool goAhead = true;
   // Also told of each line, after it is kept here.
   std::function<void(const LookupResult&)> onLine;
 
-  bool GoAhead(const RunPlan& plan, AccountQuestion&) override {
-    plans.push_back(plan);
-    return goAhead;
-  }
+  bool GoAhead(const RunPlan&, AccountQuestion&) override { return goAhead; }
   void Progress(int current, int total) override {
     progress.push_back(current);
     EXPECT_LE(current, total);
