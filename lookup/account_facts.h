@@ -22,9 +22,7 @@ struct AccountFacts {
 };
 
 // The least time between two questions to a source that takes at most
-// `perMinute` questions a minute (0: no limit) and whose account takes at
-// most `perHour` an hour (none or 0: no limit); zero when neither limits.
-// The questions are spread out evenly, so that no stretch of time holds
-// more of them than either limit allows.
-std::chrono::microseconds QuestionGap(int perMinute,
-                                      std::optional<std::uint64_t> perHour);
+// `perMinute` questions a minute (0: no limit: zero). The questions are
+// spread out evenly, so that no stretch of time holds more of them than the
+// pace allows.
+std::chrono::microseconds QuestionGap(int perMinute);

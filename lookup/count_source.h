@@ -54,6 +54,10 @@ class CountSource {
   // says otherwise: a source whose answers share one place must be asked
   // one at a time, and a service that allows more says so in its settings.
   virtual int MostInFlight() const { return 1; }
+  // The host of a keyed service, the name its user knows it by
+  // ("serpapi.com"), for telling what the run waits for; empty for the
+  // engine's own page.
+  virtual std::string ServiceHost() const { return {}; }
 
   // What a service's plan allows, for the sources that say. The most
   // questions a minute across everything in flight; 0: no limit.

@@ -44,6 +44,7 @@ class JsonCountSource : public CountSource {
   PauseReading ReadPause(const DownloadOutcome& refusal) const override;
   std::string ViewAddress(const std::string& name) const override;
   int MostInFlight() const override { return mostInFlight_; }
+  std::string ServiceHost() const override { return AddressHost(settings_.address); }
   int QuestionsAMinute() const override { return questionsAMinute_; }
   std::optional<HttpRequest> AccountRequest() const override;
   AccountFacts ReadAccount(const DownloadOutcome& download) const override;

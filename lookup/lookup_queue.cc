@@ -9,7 +9,7 @@ LookupQueue::LookupQueue(const ResultCountLookup& lookup,
                          std::optional<AccountFacts> account)
     : lookup_(lookup),
       most_(static_cast<std::size_t>(lookup.MostInFlight())),
-      gap_(QuestionGap(lookup.QuestionsAMinute(), std::nullopt)) {
+      gap_(QuestionGap(lookup.QuestionsAMinute())) {
   if (account) TakeAccount(std::move(account));
 }
 
@@ -39,7 +39,25 @@ void LookupQueue::AskAccountOnce() {
 void LookupQueue::TakeAccount(std::optional<AccountFacts> account) {
   accountAsked_ = true;
   account_ = std::move(account);
-  if (account_) gap_ = QuestionGap(lookup_.QuestionsAMinute(), account_->searchesAnHour);
+  if (account_ && account_->searchesAnHour) perHour_ = *account_->searchesAnHour;
+}
+
+LookupQueue::Clock::time_point LookupQueue::CapSlot() const {
+  if (perHour_ == 0) return {};
+  const Clock::time_point hourAgo = Clock::now() - std::chrono::hours(1);
+  while (!lastHour_.empty() && lastHour_.front() <= hourAgo) lastHour_.pop_front();
+  if (lastHour_.size() < perHour_) return {};
+  return lastHour_[lastHour_.size() - perHour_] + std::chrono::hours(1);
+}
+
+LookupQueue::Clock::time_point LookupQueue::SendTime() const {
+  return std::max({holdUntil_, nextSlot_, CapSlot()});
+}
+
+WaitCause LookupQueue::HeldBy() const {
+  const Clock::time_point cap = CapSlot();
+  if (holdUntil_ >= nextSlot_ && holdUntil_ >= cap) return WaitCause::kPause;
+  return cap > nextSlot_ ? WaitCause::kHourlyLimit : WaitCause::kPace;
 }
 
 LookupQueue::Question LookupQueue::TakeWaiting() {
@@ -60,6 +78,7 @@ void LookupQueue::SendWaiting() {
     // Counted from when it went out, so that a question sent late never
     // lets the next one crowd it.
     if (gap_.count() > 0) nextSlot_ = now + gap_;
+    if (perHour_ > 0) lastHour_.push_back(now);
   }
 }
 
@@ -71,7 +90,7 @@ LookupResult LookupQueue::Stopped(Question question) const {
 
 LookupResult LookupQueue::NextAnswer() {
   AskAccountOnce();
-  if (most_ == 1 && gap_.count() == 0) {
+  if (most_ == 1 && gap_.count() == 0 && perHour_ == 0) {
     const std::string name = std::move(fresh_.front().name);
     fresh_.pop_front();
     return lookup_.Look("n", name);
@@ -87,7 +106,7 @@ LookupResult LookupQueue::NextAnswer() {
         // Everything waits out the pause, or a slow pace, counted down for
         // the user: the next question goes out when it is over.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now);
-        if (left.count() > 0 && !lookup_.waiting().Wait(left))
+        if (left.count() > 0 && !lookup_.waiting().Wait(left, HeldBy()))
           return Stopped(TakeWaiting());
         continue;
       }

@@ -10,6 +10,7 @@
 #include "lookup/lookup_result.h"
 #include "lookup/result_count.h"
 #include "web/download.h"
+#include "web/waiting.h"
 
 // The lookups of a run, up to lookup.MostInFlight() of them in flight at once
 // through the lookup's transfers, all on the calling thread. Each name is
@@ -19,10 +20,12 @@
 // refused is asked again first.
 //
 // A source's plan is held here too, for every question of the run: the
-// questions go out no closer together than its pace allows, and than its
-// account's hourly cap allows once the account has been asked (first thing,
-// once a run, unless the run asked it already). A pause the source asks for
-// comes on top.
+// questions go out no closer together than its pace allows, and no more of
+// them in any hour than its account's hourly cap allows once the account
+// has been asked (first thing, once a run, unless the run asked it already).
+// The cap is counted over the last hour rather than spread evenly: a run far
+// under it goes at the source's own pace, and waits only when the next
+// question would pass it. A pause the source asks for comes on top.
 //
 // One at a time and with no pace, a name is looked up by
 // ResultCountLookup::Look itself: a source that must be asked so sees
@@ -76,16 +79,22 @@ class LookupQueue {
   };
   std::size_t Asked() const { return again_.size() + fresh_.size() + inFlight_.size(); }
   bool Waiting() const { return !again_.empty() || !fresh_.empty(); }
-  // Asks the source's account the first time only, and spaces the questions
-  // out to its hourly cap.
+  // Asks the source's account the first time only, and holds its hourly cap.
   void AskAccountOnce();
-  // Holds what the account said, and spaces the questions out to its cap.
+  // Holds what the account said, and its hourly cap.
   void TakeAccount(std::optional<AccountFacts> account);
   // Sends the questions waiting, first the ones a pause refused, as long as
   // no pause holds them back and the pace lets them go.
   void SendWaiting();
-  // When the next question waiting may go out.
-  Clock::time_point SendTime() const { return std::max(holdUntil_, nextSlot_); }
+  // When the next question waiting may go out, and what holds it back
+  // until then.
+  Clock::time_point SendTime() const;
+  WaitCause HeldBy() const;
+  // When the account's hourly cap lets the next question go: the moment the
+  // oldest question of the last hour falls out of it, once the last hour
+  // holds as many as the cap; the past when it holds fewer. Forgets what
+  // has fallen out of the hour.
+  Clock::time_point CapSlot() const;
   // The next question waiting, taken out of the queue.
   Question TakeWaiting();
   LookupResult Stopped(Question question) const;
@@ -100,6 +109,10 @@ class LookupQueue {
   // the next may go out.
   std::chrono::microseconds gap_{0};
   Clock::time_point nextSlot_{};
+  // The account's hourly cap (0: none), and when the questions of the last
+  // hour went out, oldest first.
+  std::uint64_t perHour_ = 0;
+  mutable std::deque<Clock::time_point> lastHour_;
   bool accountAsked_ = false;
   std::optional<AccountFacts> account_;
 };

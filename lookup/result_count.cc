@@ -82,7 +82,7 @@ LookupResult ResultCountLookup::Look(const std::string& viewFlag,
     const std::optional<std::chrono::milliseconds> pause =
         PauseAfter(tries, download, maxTries);
     if (!pause) return Conclude(name, tries, std::move(download));
-    if (!waiting_.Wait(*pause)) {
+    if (!waiting_.Wait(*pause, WaitCause::kPause)) {
       DownloadOutcome stopped;
       stopped.kind = DownloadOutcome::Kind::kStopped;
       return Conclude(name, tries, std::move(stopped));

@@ -63,6 +63,7 @@ class ResultCountLookup {
   // What the lookups in flight are asked and waited through.
   Transfers& transfers() const { return transfers_; }
   Waiting& waiting() const { return waiting_; }
+  const CountSource& countSource() const { return source_; }
   // The request that asks for `name`.
   HttpRequest Request(const std::string& name) const { return source_.Request(name); }
   // After try number `tries` of a name ended in `download`: how long to wait

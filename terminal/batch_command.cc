@@ -13,6 +13,7 @@
 #include "terminal/batch_output.h"
 #include "terminal/console_events.h"
 #include "terminal/countdown_web.h"
+#include "run/wait_text.h"
 #include "setup/environment_key.h"
 #include "terminal/read_list.h"
 #include "setup/source_settings.h"
@@ -116,9 +117,11 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
     kept.emplace(*store, keptSetup->source, line.maxAge.value_or(keptSetup->store.keepDays));
   }
   SystemWebOperations systemWeb;
-  CountdownWeb web(systemWeb, [&events](int secondsLeft) { events.ShowWait(secondsLeft); });
   FileService files;
   const std::unique_ptr<CountSource> source = (*makeSource)(files);
+  CountdownWeb web(systemWeb, [&events, host = source->ServiceHost()](int left, WaitCause cause) {
+    events.ShowWait(left, WaitText(left, cause, host));
+  });
   const ResultCountLookup lookup(*source, systemWeb, web, systemWeb);
 
   // The flag first: a lookup the stop cuts short must find it set, or its

@@ -60,14 +60,14 @@ void ConsoleEvents::LineAnswered(const LookupResult& line) {
   if (!line.kept && line.askedAt) ++answered_;
 }
 
-void ConsoleEvents::ShowWait(int secondsLeft) {
+void ConsoleEvents::ShowWait(int secondsLeft, const std::string& words) {
   if (total_ == 0) return;
   if (secondsLeft == 0) {
     Progress(current_, total_);
     return;
   }
   WriteProgress(std::to_string(current_) + " of " + std::to_string(total_) +
-                " - waiting " + std::to_string(secondsLeft) + " s for the engine");
+                " - " + words);
 }
 
 void ConsoleEvents::WriteProgress(const std::string& text) {

@@ -31,8 +31,9 @@ class ConsoleEvents : public RunEvents {
 
   // A run that would ask more than `most` questions is refused.
   void LimitQuestions(std::optional<long long> most) { mostQuestions_ = most; }
-  // The seconds left of a wait for the source, 0 when it is over.
-  void ShowWait(int secondsLeft);
+  // A wait before the next question: its seconds left, 0 when it is over,
+  // and the wait in words (see WaitText).
+  void ShowWait(int secondsLeft, const std::string& words);
   // Takes the progress line away, for output that follows.
   void EndProgress();
   // "brevantor: MESSAGE" on lines of its own.

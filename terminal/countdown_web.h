@@ -12,16 +12,15 @@
 // inner's may.
 class CountdownWeb : public Waiting {
  public:
-  // `onWaiting` hears the whole seconds left of a wait as they change, and 0
-  // when it ends, however it ends; it runs on the waiting thread.
-  CountdownWeb(Waiting& inner, std::function<void(int secondsLeft)> onWaiting)
+  // `onWaiting` hears the wait counted down; it runs on the waiting thread.
+  CountdownWeb(Waiting& inner, WaitShown onWaiting)
       : inner_(inner), onWaiting_(std::move(onWaiting)) {}
 
-  bool Wait(std::chrono::milliseconds delay) override;
+  bool Wait(std::chrono::milliseconds delay, WaitCause cause) override;
   void Stop() override { inner_.Stop(); }
   void Resume() override { inner_.Resume(); }
 
  private:
   Waiting& inner_;
-  std::function<void(int)> onWaiting_;
+  WaitShown onWaiting_;
 };

@@ -260,7 +260,7 @@ wall_run sekrit q1.example q2.example q3.example alpha.example
 grep -q "the quota is used up" <<<"$err" || fail "no wall message: $err"
 case_done "$before"
 
-start_case "progress and the countdown of a wait only on a terminal"
+start_case "progress and the countdown of a wait only on a terminal, naming the service"
 printf 'alpha.example\nwait.example\n' >"$home/list.txt"
 # script gives the program a terminal on standard error; standard output
 # still goes to a file.
@@ -270,8 +270,8 @@ use "$json_config" sekrit
 terminal="$(tr '\r' '\n' <"$work/terminal")"
 [ "$(cat "$work/out")" = $'0042  alpha.example\n0099  wait.example' ] \
   || fail "standard output: $(cat "$work/out")"
-for shown in "1 of 2 - alpha.example" "2 of 2 - wait.example" "2 of 2 - waiting 2 s for the engine" \
-  "2 of 2 - waiting 1 s for the engine" 'COMMAND_EXIT_CODE="0"'; do
+for shown in "1 of 2 - alpha.example" "2 of 2 - wait.example" "2 of 2 - waiting 2 s for 127.0.0.1" \
+  "2 of 2 - waiting 1 s for 127.0.0.1" 'COMMAND_EXIT_CODE="0"'; do
   grep -qF -- "$shown" <<<"$terminal" || fail "the terminal did not show '$shown': $terminal"
 done
 # The same run into a pipe shows nothing but the results.

@@ -1,7 +1,7 @@
 // A run held to the source's plan: no two questions closer together than
 // its pace allows, whatever the number in flight; the account asked first,
-// once a run, and its hourly cap held even with no pace set; and a pause
-// the service asks for still waited out on top.
+// once a run, and its hourly cap held over the last hour even with no pace
+// set; and a pause the service asks for still waited out on top.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,21 +24,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-TEST(QuestionGap, IsTheLongerOfThePaceAndTheHourlyCap) {
+TEST(QuestionGap, SpreadsThePaceEvenly) {
   using std::chrono::microseconds;
   const struct {
     int perMinute;
-    std::optional<std::uint64_t> perHour;
     microseconds gap;
   } cases[] = {
-      {0, std::nullopt, microseconds(0)},     {0, 0, microseconds(0)},
-      {120, std::nullopt, milliseconds(500)}, {6000, std::nullopt, milliseconds(10)},
-      {0, 1000, milliseconds(3600)},          {120, 1000, milliseconds(3600)},
-      {120, 36000, milliseconds(500)},        {1, 1, std::chrono::hours(1)},
+      {0, microseconds(0)},     {-5, microseconds(0)},           {120, milliseconds(500)},
+      {6000, milliseconds(10)}, {1, std::chrono::minutes(1)},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(QuestionGap(c.perMinute, c.perHour), c.gap)
-        << c.perMinute << " a minute, " << c.perHour.value_or(0) << " an hour";
+  for (const auto& c : cases) EXPECT_EQ(QuestionGap(c.perMinute), c.gap) << c.perMinute;
 }
 
 std::vector<std::string> Names(int count) {
@@ -47,15 +42,19 @@ std::vector<std::string> Names(int count) {
   return names;
 }
 
-// The real operations, noting each wait the run asks for.
+// The real operations, noting each wait the run asks for, and why; a wait
+// for the hourly limit ends as if stopped, as no test waits out an hour.
 class WaitingWeb : public SystemWebOperations {
  public:
   using SystemWebOperations::SystemWebOperations;
-  bool Wait(milliseconds delay) override {
+  bool Wait(milliseconds delay, WaitCause cause) override {
     waits.push_back(delay);
-    return SystemWebOperations::Wait(delay);
+    causes.push_back(cause);
+    if (cause == WaitCause::kHourlyLimit) return false;
+    return SystemWebOperations::Wait(delay, cause);
   }
   std::vector<milliseconds> waits;
+  std::vector<WaitCause> causes;
 };
 
 class PaceTest : public testing::Test {
@@ -141,6 +140,7 @@ TEST_F(PaceTest, ALongWaitForThePaceIsCountedDown) {
   EXPECT_TRUE(web_.waits.empty());
   Run(Names(2), 1, 20);  // three seconds apart
   ASSERT_EQ(web_.waits.size(), 1u);
+  EXPECT_EQ(web_.causes[0], WaitCause::kPace);
   EXPECT_GT(web_.waits[0], milliseconds(2900));
   EXPECT_LE(web_.waits[0], milliseconds(3000));
 }
@@ -188,17 +188,47 @@ TEST_F(PaceTest, ARetryAfterStillWins) {
   EXPECT_GE(ShortestGap(), milliseconds(95));
 }
 
-// The account allows 36,000 an hour, ten a second: a run with no pace of
-// its own keeps to that, asks the account once, and the next run asks again.
-TEST_F(PaceTest, TheAccountsHourlyCapHoldsARunWithNoPace) {
-  service_.SetAccount(StandInJsonService::AccountBody(958, 36000));
-  Run(Names(11), 8, 0);
+// The account allows 1,000 an hour: 13 names are far under that, so they
+// go out together, not one each 3.6 s. The account is asked once a run.
+TEST_F(PaceTest, ARunFarUnderTheHourlyCapIsNotSpacedOut) {
+  service_.SetAccount(StandInJsonService::AccountBody(958, 1000));
+  Run(Names(13), 8, 0);
   EXPECT_EQ(service_.AccountRequests(), 1);
-  EXPECT_GE(Span(), milliseconds(950));
-  EXPECT_GE(ShortestGap(), milliseconds(95));
+  EXPECT_LT(Span(), milliseconds(1000));
+  EXPECT_TRUE(web_.waits.empty());
   RecordFigures();
   Run({"again.example"}, 8, 0);
   EXPECT_EQ(service_.AccountRequests(), 2);
+}
+
+// The account allows 3 an hour: the first three go at once, one at a time
+// or several in flight; the fourth would pass the cap, so the run waits
+// for the first to fall out of the hour, and says why. A stop during that
+// wait ends the names not asked as stopped.
+TEST_F(PaceTest, TheHourlyCapHoldsTheQuestionThatWouldPassIt) {
+  for (const int parallel : {1, 8}) {
+    StandInJsonService service;
+    service.SetAccount(StandInJsonService::AccountBody(958, 3));
+    JsonSourceSettings json = Settings();
+    json.address = service.Address() + "/search.json?q={query}&api_key={key}";
+    json.account = service.Address() + "/account.json?api_key={key}";
+    WaitingWeb web(ShortLimits());
+    const JsonCountSource source(json, "key", "http://127.0.0.1:9", parallel);
+    const ResultCountLookup lookup(source, web);
+    MemoryView view;
+    LookUpNames(view, lookup, Names(5));
+    EXPECT_EQ(service.Requests().size(), 3u) << parallel;
+    // Each name left waits for the limit, as the stop came from the wait.
+    ASSERT_FALSE(web.waits.empty()) << parallel;
+    for (const WaitCause cause : web.causes) EXPECT_EQ(cause, WaitCause::kHourlyLimit);
+    EXPECT_GT(web.waits[0], std::chrono::minutes(59)) << parallel;
+    EXPECT_LE(web.waits[0], std::chrono::minutes(60)) << parallel;
+    ASSERT_EQ(view.results.size(), 5u);
+    int stopped = 0;
+    for (const LookupResult& line : view.results)
+      if (Describe(line.failure) == "stopped") ++stopped;
+    EXPECT_EQ(stopped, 2) << parallel;
+  }
 }
 
 // What the queue learnt from the account, and that without a cap the
@@ -235,12 +265,8 @@ TEST_F(PaceTest, TheQueueKeepsWhatTheAccountSaid) {
     EXPECT_EQ(service.AccountRequests(), 1);
     const auto searches = service.Requests();
     ASSERT_EQ(searches.size(), 4u);
-    // A tenth of a second apart under the cap, all four at once without.
-    const auto span = searches.back().at - searches.front().at;
-    if (c.perHour)
-      EXPECT_GE(span, milliseconds(290));
-    else
-      EXPECT_LT(span, milliseconds(90));
+    // Four are far under any cap: they go out together.
+    EXPECT_LT(searches.back().at - searches.front().at, milliseconds(90));
   }
 }
 

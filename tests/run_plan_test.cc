@@ -1,5 +1,6 @@
 // What a run says about its cost before it starts, and after it ends.
 #include "run/run_plan.h"
+#include "run/wait_text.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,28 @@ TEST(PlannedRun, CountsEachNameOnceAndAsksTheStoreOnce) {
   PlannedRun spellings(nullptr, {"alpha-shop.com", "ALPHA-SHOP.COM", "b\xc3\xbc" "cher.de",
                                  "xn--bcher-kva.de", "Two Words", "two words"});
   EXPECT_EQ(spellings.plan().questions, 4);
+}
+
+// A wait says whose it is: the engine's, or the keyed service's by its
+// host, never "the engine" for a service; an hour's wait in minutes.
+TEST(WaitText, NamesTheServiceAndWhatItWaitsFor) {
+  const struct {
+    int seconds;
+    WaitCause cause;
+    std::string host, text;
+  } cases[] = {
+      {30, WaitCause::kPause, "", "waiting 30 s for the engine"},
+      {4, WaitCause::kPause, "serpapi.com", "waiting 4 s for serpapi.com"},
+      {3541, WaitCause::kHourlyLimit, "serpapi.com",
+       "waiting 60 min for serpapi.com's hourly limit"},
+      {119, WaitCause::kHourlyLimit, "serpapi.com",
+       "waiting 119 s for serpapi.com's hourly limit"},
+      {121, WaitCause::kHourlyLimit, "serpapi.com",
+       "waiting 3 min for serpapi.com's hourly limit"},
+      {3, WaitCause::kPace, "api.dataforseo.com",
+       "waiting 3 s to keep the pace set for api.dataforseo.com"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WaitText(c.seconds, c.cause, c.host), c.text);
 }
 
 }  // namespace

@@ -20,6 +20,6 @@ void SystemWebOperations::OnOpenFailed(OpenFailed handler) {
   openFailed_->handler = std::move(handler);
 }
 
-bool SystemWebOperations::Wait(std::chrono::milliseconds delay) {
+bool SystemWebOperations::Wait(std::chrono::milliseconds delay, WaitCause) {
   return downloader_.Wait(delay);
 }

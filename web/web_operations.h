@@ -33,7 +33,7 @@ class SystemWebOperations : public WebOperations {
   void Cancel(TransferTicket ticket) override { downloader_.Cancel(ticket); }
   bool OpenUrl(const std::string& target, std::string* err) override;
   void OnOpenFailed(OpenFailed handler) override;
-  bool Wait(std::chrono::milliseconds delay) override;
+  bool Wait(std::chrono::milliseconds delay, WaitCause cause) override;
   void Stop() override { downloader_.Abort(); }
   void Resume() override { downloader_.ClearAbort(); }
 

@@ -4,7 +4,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-ResponsiveWeb::ResponsiveWeb(Transfers& inner, std::function<void(int)> onWaiting)
+ResponsiveWeb::ResponsiveWeb(Transfers& inner, WaitShown onWaiting)
     : inner_(inner), onWaiting_(std::move(onWaiting)) {}
 
 DownloadOutcome ResponsiveWeb::Fetch(const HttpRequest& request, WhileWaiting*) {
@@ -22,7 +22,7 @@ void ResponsiveWeb::Run() {
   lastTurn_ = std::chrono::steady_clock::now();
 }
 
-bool ResponsiveWeb::Wait(std::chrono::milliseconds delay) {
+bool ResponsiveWeb::Wait(std::chrono::milliseconds delay, WaitCause cause) {
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + delay;
   QEventLoop loop;
@@ -36,7 +36,7 @@ bool ResponsiveWeb::Wait(std::chrono::milliseconds delay) {
     }
     const int seconds =
         static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
-    if (seconds != shown && onWaiting_) onWaiting_(shown = seconds);
+    if (seconds != shown && onWaiting_) onWaiting_(shown = seconds, cause);
   };
   // A short tick: the countdown moves on each second, and a stop (which
   // quits nothing by itself) is seen within a tenth of one.
@@ -44,7 +44,7 @@ bool ResponsiveWeb::Wait(std::chrono::milliseconds delay) {
   tick.start(std::min<std::chrono::milliseconds>(delay, std::chrono::milliseconds(100)));
   check();
   if (!stopped_ && Clock::now() < end) loop.exec();
-  if (onWaiting_) onWaiting_(0);
+  if (onWaiting_) onWaiting_(0, cause);
   return !stopped_;
 }
 

@@ -18,7 +18,7 @@ class ResponsiveWeb : public Transfers, public Waiting, private WhileWaiting {
   // `inner` does the transfers; the waits are the window's own. `onWaiting`
   // hears the whole seconds left of a wait as they change, and 0 when it
   // ends.
-  ResponsiveWeb(Transfers& inner, std::function<void(int)> onWaiting);
+  ResponsiveWeb(Transfers& inner, WaitShown onWaiting);
 
   // Gives the window's events their turn once a frame, across downloads:
   // a run of quick downloads costs no repaint per name.
@@ -29,7 +29,7 @@ class ResponsiveWeb : public Transfers, public Waiting, private WhileWaiting {
   }
   EndedTransfer Next(WhileWaiting* whileWaiting, Deadline until) override;
   void Cancel(TransferTicket ticket) override { inner_.Cancel(ticket); }
-  bool Wait(std::chrono::milliseconds delay) override;
+  bool Wait(std::chrono::milliseconds delay, WaitCause cause) override;
   // Ends the wait and the transfers in progress. Only from the window's
   // thread.
   void Stop() override;
@@ -43,7 +43,7 @@ class ResponsiveWeb : public Transfers, public Waiting, private WhileWaiting {
   void Run() override;
 
   Transfers& inner_;
-  std::function<void(int)> onWaiting_;
+  WaitShown onWaiting_;
   bool stopped_ = false;
   // When the window's events last had their turn during a download.
   std::chrono::steady_clock::time_point lastTurn_{};

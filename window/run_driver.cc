@@ -7,6 +7,7 @@
 
 #include "window/input_blocker.h"
 #include "window/responsive_web.h"
+#include "run/wait_text.h"
 #include "textfiles/file_service.h"
 #include "web/web_operations.h"
 
@@ -39,8 +40,9 @@ class RunDriver::Busy {
   Busy(RunDriver& driver, const SourceMaker& makeSource)
       : driver_(driver),
         web_(driver.web_,
-             [&driver](int seconds) {
+             [&driver](int seconds, WaitCause cause) {
                driver.waitSeconds_ = seconds;
+               driver.waitCause_ = cause;
                driver.ShowCaption();
              }),
         browser_(driver.web_, driver),
@@ -64,6 +66,7 @@ class RunDriver::Busy {
   Busy& operator=(const Busy&) = delete;
 
   const ResultCountLookup& lookup() const { return lookup_; }
+  std::string ServiceHost() const { return source_->ServiceHost(); }
   FileService& files() { return files_; }
   void Stop() { web_.Stop(); }
 
@@ -170,7 +173,7 @@ void RunDriver::ShowCaption() {
     if (waitingForKeyring_)
       stop += " - waiting for the keyring";
     else if (waitSeconds_ > 0)
-      stop += QString(" - waiting %1 s").arg(waitSeconds_);
+      stop += " - waiting " + QString::fromStdString(WaitDuration(waitSeconds_));
     else if (total_ > 0)
       stop += QString(" - %1 of %2").arg(current_).arg(total_);
     stopButton_.setText(stop);
@@ -187,7 +190,9 @@ void RunDriver::ShowCaption() {
   // Progress first: a narrow window's title bar cuts the end off.
   QString caption = QString("%1 of %2 - ").arg(current_).arg(total_);
   if (waitSeconds_ > 0)
-    caption += QString("waiting %1 s for the engine - ").arg(waitSeconds_);
+    caption += QString::fromStdString(
+                   WaitText(waitSeconds_, waitCause_, busy_ ? busy_->ServiceHost() : "")) +
+               " - ";
   window_.setWindowTitle(caption + "Esc to stop - " + caption_);
 }
 

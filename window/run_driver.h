@@ -8,6 +8,7 @@
 #include "lookup/count_source.h"
 #include "lookup/result_count.h"
 #include "setup/api_key_store.h"
+#include "web/waiting.h"
 
 class FileService;
 class QAbstractScrollArea;
@@ -101,4 +102,5 @@ class RunDriver : public KeyringWaitView {
   bool closeAfterDrive_ = false;
   int current_ = 0, total_ = 0;  // the progress, for the caption
   int waitSeconds_ = 0;          // seconds left of a wait for the source, 0 if none
+  WaitCause waitCause_ = WaitCause::kPause;  // and what it waits for
 };
