@@ -225,9 +225,8 @@ LookupFailure FailureOf(SQLite::Statement& row, int tries) {
 // Members go in the order they must close: the statements and a read under
 // way end before the connection does.
 struct CountStore::Connection {
-  explicit Connection(const std::string& path)
-      : db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-           static_cast<int>(kBusyWait.count())) {}
+  Connection(const std::string& path, int flags)
+      : db(path, flags, static_cast<int>(kBusyWait.count())) {}
   SQLite::Database db;
   std::optional<SQLite::Transaction> reading;  // a CountStore::Reading's
   std::optional<Statements> statements;
@@ -336,17 +335,72 @@ bool CountStore::Open() {
   return false;
 }
 
+namespace {
+
+// `path` as an SQLite URI that opens it for reading only, never locked:
+// for a file on a disk nothing can write, where SQLite could not make the
+// shared-memory file a WAL database is read through. Only %, ? and # mean
+// anything else in a URI's path.
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 0xf];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+}  // namespace
+
+bool CountStore::OpenReadOnly() {
+  // Whether it can be read at all shows only at the first read.
+  const auto reads = [this] {
+    db_->db.execAndGet("SELECT count(*) FROM sqlite_master");
+    return db_->db.execAndGet("PRAGMA user_version").getInt64();
+  };
+  std::int64_t found = 0;
+  try {
+    found = reads();
+  } catch (const SQLite::Exception&) {
+    // A folder nothing may write to: a WAL database is read only as a file
+    // that cannot change.
+    db_.reset();
+    db_ = std::make_unique<Connection>(ImmutableUri(path_),
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    ++opened_;
+    found = reads();
+  }
+  if (found != kSchemaVersion) {
+    // Empty, or of a schema this one reads only once it has brought it up.
+    TurnOff("cannot write " + path_);
+    return false;
+  }
+  readOnly_ = true;
+  if (tell_)
+    tell_("Counts are not being kept: cannot write " + path_ +
+          ". The counts it holds are still used.");
+  return true;
+}
+
 bool CountStore::OpenFile() {
   const char* doing = "open";
   try {
-    db_ = std::make_unique<Connection>(path_);
+    db_ = std::make_unique<Connection>(path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     ++opened_;
     SQLite::Database& db = db_->db;
     // SQLite opens a file it may not write for reading only, and says so
-    // only at the first write.
+    // only at the first write. What it holds is still read.
     if (sqlite3_db_readonly(db.getHandle(), "main") == 1) {
-      TurnOff("cannot write " + path_);
-      return false;
+      doing = "read";
+      if (!OpenReadOnly()) return false;
+      db_->statements.emplace(db_->db);
+      return true;
     }
     if (options_.maxPages)
       db.tryExec("PRAGMA max_page_count = " + std::to_string(*options_.maxPages));
@@ -443,7 +497,7 @@ std::optional<StoredAnswer> CountStore::LatestCount(const std::string& name,
 }
 
 bool CountStore::Keep(const StoredAnswer& answer) {
-  for (int attempt = 0; attempt < 2 && Open(); ++attempt) {
+  for (int attempt = 0; attempt < 2 && Open() && !readOnly_; ++attempt) {
     try {
       const std::int64_t id = SourceId(answer.source, true);
       if (id == 0) return false;
@@ -557,6 +611,7 @@ void CountStore::TurnOff(const std::string& why) {
 }
 
 void CountStore::Close() {
+  readOnly_ = false;
   sources_.clear();
   db_.reset();
 }

@@ -55,7 +55,9 @@ struct StoreOptions {
 //
 // Nothing is opened or created until first used. A store that cannot be
 // used never stops a run: it says why once, through `tell`, and from then on
-// finds nothing and keeps nothing for the rest of its life. A file that is
+// finds nothing and keeps nothing for the rest of its life. A store that can
+// be read but not written (a read-only disk or file) is still read: only
+// keeping is off, said once. A file that is
 // not a database (random bytes, cut short) is moved aside as
 // PATH.broken-<UTC time> and a new store is made in its place; a file made by
 // a newer schema is never written. Writes wait up to kBusyWait for another
@@ -110,6 +112,10 @@ class CountStore {
   enum class State { kNotOpened, kOpen, kOff };
   bool Open();
   bool OpenFile();
+  // Opens for reading the file SQLite could open for nothing else: a store
+  // of this schema is read, and only keeping is off, said once; anything
+  // else turns the store off. Throws what SQLite said.
+  bool OpenReadOnly();
   // Why the file at path_ cannot be opened as it is, read from its first
   // bytes: none when it is missing, or looks like a store this schema can
   // write.
@@ -133,6 +139,7 @@ class CountStore {
   const Tell tell_;
   const StoreOptions options_;
   State state_ = State::kNotOpened;
+  bool readOnly_ = false;    // the file is read, and nothing is kept
   bool movedAside_ = false;  // once a sitting: a file that breaks again is left
   std::unique_ptr<Connection> db_;
   std::uint64_t opened_ = 0;  // connections made so far; the open one's number

@@ -403,6 +403,28 @@ expect 0 $'0007  beta.example\n0042  alpha.example\n1234567  gamma.example' \
   "^brevantor: Counts are not being kept: cannot make the folder $data/brevantor"
 [ "$(wc -l <<<"$err")" = 1 ] || fail "more than one line: $err"
 umount "$data"
+# A store that holds answers on a disk that turned read-only is still read:
+# nothing is asked again, the history is there, and only keeping is off.
+rmdir "$data"
+data="$work/held"
+mkdir -p "$data"
+: >"$work/json.log"
+run "$json_config" sekrit --batch list.txt
+[ "$status" = 0 ] && [ "$(wc -l <"$work/json.log")" = 3 ] || fail "filling the store: $status, $err"
+mount --bind "$data" "$data" && mount -o remount,bind,ro "$data"
+run "$json_config" sekrit --batch list.txt
+expect 0 $'0007  beta.example\n0042  alpha.example\n1234567  gamma.example' \
+  "^brevantor: Counts are not being kept: cannot write $data/brevantor/counts.sqlite. The counts it holds are still used."
+[ "$(wc -l <<<"$err")" = 1 ] || fail "more than one line: $err"
+[ "$(wc -l <"$work/json.log")" = 3 ] || fail "a read-only store's names were asked again: $(cat "$work/json.log")"
+run "$json_config" sekrit --history alpha.example
+[ "$status" = 0 ] && grep -q "  42  " <<<"$out" || fail "--history of a read-only store: $status, $out, $err"
+printf 'delta.example\n' >"$home/new.txt"
+run "$json_config" sekrit --batch new.txt
+[ "$status" = 0 ] && [ "$(wc -l <"$work/json.log")" = 4 ] || fail "a new name in a read-only store: $status, $err"
+umount "$data"
+rm "$home/new.txt"
+[ -z "$(ls -A "$data/brevantor" | grep -v '^counts.sqlite$')" ] || fail "left beside the store: $(ls -A "$data/brevantor")"
 # A disk that fills in the middle of a run.
 data="$work/full"
 mkdir -p "$data"
