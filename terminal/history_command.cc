@@ -6,6 +6,7 @@
 
 #include "results/asked_at.h"
 #include "lookup/lookup_result.h"
+#include "names/clean_item.h"
 #include "setup/source_settings.h"
 #include "setup/store_settings.h"
 #include "store/count_store.h"
@@ -45,7 +46,11 @@ int RunHistoryCommand(const CommandLine& line) {
     counts.emplace(path, [](const std::string& message) { Say(message); });
   int status = 0;
   std::string out;
-  for (const std::string& name : line.names) {
+  for (const std::string& given : line.names) {
+    // As a paste gives it: an address gives its host, a listing's line its
+    // name.
+    std::string name = CleanItem(given);
+    if (name.empty()) name = given;
     const std::vector<StoredAnswer> answers =
         counts ? HistoryOf(*counts, name) : std::vector<StoredAnswer>{};
     if (answers.empty()) {

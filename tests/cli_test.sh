@@ -318,6 +318,11 @@ grep -qvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z  42  127\.0\.
 spelt="$out"
 run "$json_config" "" --history ALPHA.Example
 [ "$status" = 0 ] && [ "$out" = "$spelt" ] || fail "by another spelling: status $status, $out"
+# And as a paste gives it: an address, a listing's numbered line.
+for given in "https://www.alpha.example/page?x=1" "1. 01/14/03 - alpha.example (PR 0)"; do
+  run "$json_config" "" --history "$given"
+  [ "$status" = 0 ] && [ "$out" = "$spelt" ] || fail "as $given: status $status, $out $err"
+done
 run "$json_config" "" --history alpha.example nothing.example
 [ "$status" = 1 ] && grep -q "no kept answers for nothing.example" <<<"$err" \
   && [ "$(head -1 <<<"$out")" = "alpha.example:" ] || fail "status $status, out: $out, err: $err"

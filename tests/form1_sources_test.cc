@@ -209,6 +209,35 @@ TEST_F(JsonWindowTest, AWallAnotherSourceGetsPastOffersTheCountSourceDialog) {
   EXPECT_EQ(LineCount(List2(form)), 4);
 }
 
+// A service set up without a key: the message says so before anything is
+// asked, and offers the dialog beside OK, where the key is entered.
+TEST_F(JsonWindowTest, AMissingKeyOffersTheCountSourceDialog) {
+  WriteSettings(JsonAddress());
+  ApiKeyStore keys(std::nullopt, {}, "brevantor-test", std::chrono::milliseconds(500));
+  Form1 form(SourceSetup{"http://127.0.0.1:9", settingsFile_, &keys}, browser_);
+  form.show();
+  std::vector<std::string> seen;  // what opened, in turn
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      auto* choice = box->findChild<QPushButton*>("countSourceButton");
+      seen.push_back(box->text().toStdString() + (choice ? "" : " (no button)"));
+      QTest::mouseClick(choice ? choice : box->button(QMessageBox::Ok), Qt::LeftButton);
+    } else if (auto* dialog = qobject_cast<CountSourceDialog*>(modal)) {
+      seen.push_back("dialog");
+      dialog->reject();
+    }
+  });
+  watch.start(20);
+  Run(form, "a.example");
+  watch.stop();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_THAT(seen[0], HasSubstr("needs a key for 127.0.0.1"));
+  EXPECT_EQ(seen[1], "dialog");
+  EXPECT_TRUE(service_.Requests().empty());
+}
+
 // Works the Count source dialog as a user would: Ctrl+, opens it, a preset
 // is picked, the key typed, Try asked, and the choice saved.
 TEST_F(JsonWindowTest, TheDialogTriesAndSavesTheSourceAndKeepsTheKeyOutOfTheFile) {

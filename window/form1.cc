@@ -412,7 +412,15 @@ void Form1::AskAgainFor(const std::vector<int>& lines, bool ignoreKept) {
 std::optional<SourceMaker> Form1::SourceForRun() {
   SourceProblem problem;
   std::optional<SourceMaker> source = ChosenSource(setup_, &problem);
-  if (!source) ShowError(WindowWords(problem));
+  if (source) return source;
+  // A missing key or an unusable setting is mended in the dialog: it is
+  // offered beside OK, as a wall that a key gets past offers it.
+  if (setup_.settingsFile.isEmpty() || !setup_.keys) {
+    ShowError(WindowWords(problem));
+  } else if (driver_->ShowMessage(WindowWords(problem), "Count source…",
+                                  "countSourceButton")) {
+    ShowCountSourceDialog();
+  }
   return source;
 }
 
