@@ -136,7 +136,8 @@ TEST_F(JsonWindowTest, ARefusedKeyStopsTheRunWithWhatToDo) {
   EXPECT_THAT(messages.texts()[0], HasSubstr("refused the key"));
   EXPECT_THAT(messages.texts()[0], HasSubstr("Check the key with the Count source"));
   EXPECT_THAT(messages.texts()[0], Not(HasSubstr(kKey)));
-  EXPECT_EQ(LineTip(List2(form), 0), "the service refused the key");
+  EXPECT_EQ(LineTip(List2(form), 0),
+            "the service refused the key: \u201cInvalid API key.\u201d");
 }
 
 TEST_F(JsonWindowTest, AnUnusableSettingIsNamedBeforeAnythingIsAsked) {

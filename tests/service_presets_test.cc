@@ -108,19 +108,33 @@ TEST_P(DataForSeoPresetTest, TheServiceParsesTheQuotedName) {
 INSTANTIATE_TEST_SUITE_P(Names, DataForSeoPresetTest, testing::ValuesIn(TrickyNames()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A refusal quotes the service's own words, whether it comes as HTTP 401 or
+// as a task's status under 200: "wrong login" and "account blocked" call for
+// different fixes.
 TEST_F(DataForSeoPresetTest, ATaskErrorAndARefusalSayWhyInTheServicesWords) {
   service_.AnswerTaskError("a.example", 40501, "Invalid Field: 'depth'.");
+  service_.AnswerTaskError("c.example", 40101,
+                           "You are not authorized: the account is blocked.");
   JsonSourceSettings json =
       PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service_.Address());
   json.login = kLogin;
-  for (const auto& [key, name, reason] :
-       {std::tuple<std::string, std::string, std::string>{
+  for (const auto& [key, name, reason, blocks] :
+       {std::tuple<std::string, std::string, std::string, bool>{
             kKey, "a.example",
-            "the service answered: \u201cInvalid Field: 'depth'.\u201d"},
-        {"not-the-password", "b.example", "the service refused the key"}}) {
+            "the service answered: \u201cInvalid Field: 'depth'.\u201d", false},
+        {"not-the-password", "b.example",
+         "the service refused the key: \u201cYou are not authorized to access this "
+         "resource. Authentication failed.\u201d",
+         true},
+        {kKey, "c.example",
+         "the service refused the key: \u201cYou are not authorized: the account is "
+         "blocked.\u201d",
+         true}}) {
     const JsonCountSource source(json, key, kPageEngine);
     const ResultCountLookup lookup(source, web_);
-    EXPECT_EQ(Describe(lookup.Look("n", name).failure), reason);
+    const LookupFailure failure = lookup.Look("n", name).failure;
+    EXPECT_EQ(Describe(failure), reason) << name;
+    EXPECT_EQ(BlocksLaterNames(failure), blocks) << name;
   }
 }
 
