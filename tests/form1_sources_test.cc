@@ -245,7 +245,7 @@ TEST_F(JsonWindowTest, TheDialogTriesAndSavesTheSourceAndKeepsTheKeyOutOfTheFile
   });
   QTest::keyClick(&form, Qt::Key_Comma, Qt::ControlModifier);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(tried, "example.com: 617000000 results");
+  EXPECT_EQ(tried, "example.com: 617,000,000 results");
   EXPECT_THAT(whereKept, HasSubstr("kept until the program closes"));
   QSettings settings(settingsFile_, QSettings::IniFormat);
   EXPECT_EQ(settings.value("source/kind").toString(), "json");

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -178,12 +179,16 @@ TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
   // reason, a chart of the two counts.
   CountHistoryDialog* shown = nullptr;
   std::vector<std::string> rows;
+  std::vector<bool> alignedRight;  // the count column's, row by row
   QTimer::singleShot(50, [&] {
     shown = dynamic_cast<CountHistoryDialog*>(QApplication::activeModalWidget());
     if (!shown) return;
-    for (int r = 0; r < shown->table()->rowCount(); ++r)
-      rows.push_back(shown->table()->item(r, 1)->text().toStdString() + " " +
+    for (int r = 0; r < shown->table()->rowCount(); ++r) {
+      const QTableWidgetItem* count = shown->table()->item(r, 1);
+      rows.push_back(count->text().toStdString() + " " +
                      shown->table()->item(r, 2)->text().toStdString());
+      alignedRight.push_back((count->textAlignment() & Qt::AlignRight) != 0);
+    }
     EXPECT_NE(shown->chart(), nullptr);
     if (shown->chart()) {
       EXPECT_EQ(shown->chart()->points().size(), 2u);
@@ -193,8 +198,10 @@ TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
   });
   form_.findChild<QAction*>("countHistory")->trigger();
   ASSERT_NE(shown, nullptr);
+  // Counts read as the chart's do, grouped and lined up on their last digit.
   EXPECT_THAT(rows, ElementsAre("the service answered: \u201cstatus 500\u201d 127.0.0.1",
-                                "1500 127.0.0.1", "1200 127.0.0.1"));
+                                "1,500 127.0.0.1", "1,200 127.0.0.1"));
+  EXPECT_THAT(alignedRight, ElementsAre(false, true, true));
   if (const char* keep = std::getenv("BREVANTOR_KEEP_SCREENSHOT"))
     std::filesystem::copy_file(dir_.path() + "/history.png", keep,
                                std::filesystem::copy_options::overwrite_existing);

@@ -398,8 +398,9 @@ TEST(DialogTryTest, ShowsTheAccountsFiguresAfterTheCount) {
     dialog->reject();
   });
   QTest::keyClick(&form, Qt::Key_Comma, Qt::ControlModifier);
-  EXPECT_EQ(tried,
-            "example.com: 617000000 results\nsearches left: 958, at most 1,000 an hour");
+  EXPECT_EQ(
+      tried,
+      "example.com: 617,000,000 results\nsearches left: 958, at most 1,000 an hour");
   EXPECT_EQ(service.AccountRequests(), 1);
   EXPECT_EQ(service.Requests().size(), 1u);
 }
