@@ -207,6 +207,36 @@ TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
+// The count axis starts at 0, so that 1,200 to 1,500 looks the rise it is;
+// the time axis tells its two ends apart however close they are.
+TEST(CountChartTest, CountsRiseFromZeroAndTheTimeAxisTellsItsEndsApart) {
+  const auto at = [](int day, int hour, int minute, int second) {
+    return std::chrono::sys_seconds(std::chrono::seconds(
+        QDateTime(QDate(2024, 5, day), QTime(hour, minute, second)).toSecsSinceEpoch()));
+  };
+  const struct {
+    const char* label;
+    std::chrono::sys_seconds first, last;
+    const char* firstText;
+    const char* lastText;
+  } cases[] = {
+      {"days apart", at(2, 9, 5, 0), at(9, 14, 30, 0), "2024-05-02", "2024-05-09"},
+      {"one day", at(2, 9, 5, 0), at(2, 14, 30, 0), "2024-05-02 09:05", "14:30"},
+      {"one minute", at(2, 9, 5, 7), at(2, 9, 5, 41), "2024-05-02 09:05:07", "09:05:41"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CountChart chart({{c.last, 1500}, {c.first, 1200}});
+    const CountChart::Labels labels = chart.labels();
+    EXPECT_EQ(labels.bottom, "0");
+    EXPECT_EQ(labels.top, "1,500");
+    EXPECT_EQ(labels.first, c.firstText);
+    EXPECT_EQ(labels.last, c.lastText);
+    EXPECT_DOUBLE_EQ(chart.Level(1200), 0.8);
+    EXPECT_DOUBLE_EQ(chart.Level(1500), 1.0);
+  }
+}
+
 TEST_F(StoreWindowTest, ADoubleClickViewKeepsItsAnswer) {
   QuestionAnswerer answers;
   service_.AnswerInTurn("a.example", {JsonAnswer::Count(10), JsonAnswer::Count(11)});
