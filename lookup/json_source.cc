@@ -11,9 +11,13 @@ AnswerProblem DescribeJsonProblem(JsonProblem problem, const std::string& messag
   out.code = static_cast<int>(problem);
   switch (problem) {
     case JsonProblem::kKeyRefused:
+      // The service's words tell a wrong password from a blocked account or
+      // a missing permission, which call for different fixes.
       out.reason = "the service refused the key";
+      if (!message.empty()) out.reason += ": \u201c" + message + "\u201d";
       out.blocksLaterNames = true;
-      out.wallWhat = "The count service refused the key.";
+      out.wallWhat = "The count service refused the key";
+      out.wallWhat += message.empty() ? "." : ": \u201c" + message + "\u201d";
       out.remedy = WallRemedy::kCheckKey;
       break;
     case JsonProblem::kQuotaUsed:
@@ -181,7 +185,7 @@ SourceReading JsonCountSource::ReadingOf(const JsonReading& answer) const {
       reading.countText = std::to_string(answer.count);
       return reading;
     case JsonReading::Kind::kKeyRefused:
-      reading.problem = DescribeJsonProblem(JsonProblem::kKeyRefused);
+      reading.problem = DescribeJsonProblem(JsonProblem::kKeyRefused, answer.message);
       break;
     case JsonReading::Kind::kQuotaUsed:
       reading.problem = DescribeJsonProblem(JsonProblem::kQuotaUsed, answer.message);

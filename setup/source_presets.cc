@@ -72,7 +72,11 @@ const std::vector<SourcePreset>& ServicePresets() {
 std::optional<std::size_t> PresetOf(const JsonSourceSettings& json) {
   const JsonSourceSettings form = Form(json);
   const std::vector<SourcePreset>& presets = ServicePresets();
+  // Signs of the user's own are theirs: the preset would save its own.
+  const bool ownSigns = json.noResults != NoResultsSigns{};
   for (std::size_t i = 0; i < presets.size(); ++i)
-    if (Form(presets[i].json) == form) return i;
+    if (Form(presets[i].json) == form &&
+        (!ownSigns || json.noResults == presets[i].json.noResults))
+      return i;
   return std::nullopt;
 }

@@ -20,5 +20,6 @@ struct SourcePreset {
 const std::vector<SourcePreset>& ServicePresets();
 
 // The place in ServicePresets() of the preset whose form `json` has (its
-// login and its signs of a search that found nothing aside), or nothing.
+// login aside, and its signs of a search that found nothing unless `json`
+// has signs of its own), or nothing.
 std::optional<std::size_t> PresetOf(const JsonSourceSettings& json);

@@ -250,7 +250,7 @@ wall_run() {
 start_case "a refused key stops the run at its first answer with status 2"
 wall_run wrong alpha.example beta.example gamma.example s1.example odd.example
 [ "$status" = 2 ] || fail "exit status $status"
-grep -q "refused the key. Set the key in BREVANTOR_API_KEY, or keep it in a desktop keyring" <<<"$err" \
+grep -q "refused the key: “Invalid API key.” Set the key in BREVANTOR_API_KEY, or keep it in a desktop keyring" <<<"$err" \
   || fail "no wall message: $err"
 case_done "$before"
 

@@ -94,6 +94,12 @@ TEST_F(KeyedWindowTest, TheDialogOpensOnTheFilesSettingsAsTheyAre) {
        CountSourceDialog::kCustomPreset, "The count source's count pointer \"search_"},
       {"address", "http://serpapi.com/search.json?q={query}&api_key={key}", "address",
        CountSourceDialog::kCustomPreset, "The count source's address must start with"},
+      // The user's own signs of nothing found, shown as written to be fixed.
+      {"empty", "Fully empty", "empty", CountSourceDialog::kCustomPreset,
+       "The count source's empty \"Fully empty\" is not written pointer=value."},
+      {"empty", "search_information/organic_results_state=Fully empty", "empty",
+       CountSourceDialog::kCustomPreset,
+       "The count source's empty \"search_information/organic_results_state=Fully"},
   };
   ApiKeyStore keys(std::string("environment-key"));
   for (const auto& c : cases) {
@@ -107,20 +113,35 @@ TEST_F(KeyedWindowTest, TheDialogOpensOnTheFilesSettingsAsTheyAre) {
     EXPECT_EQ(Text(dialog, "address"), Setting("address"));
     EXPECT_EQ(Text(dialog, "count"), Setting("count"));
     EXPECT_THAT(Text(dialog, "answer").toStdString(), StartsWith(c.named));
-    for (const char* control : {"preset", "address", "count", "keyHeader", "parallel"})
-      EXPECT_EQ(dialog.findChild<QWidget*>(control)->property("unusable").toBool(),
-                std::string(control) == c.control)
+    for (const char* control :
+         {"preset", "address", "count", "keyHeader", "parallel", "empty"}) {
+      auto* widget = dialog.findChild<QWidget*>(control);
+      ASSERT_NE(widget, nullptr) << control;
+      EXPECT_EQ(widget->property("unusable").toBool(), std::string(control) == c.control)
           << control;
+    }
+    if (std::string(c.setting) == "empty") {
+      EXPECT_EQ(Text(dialog, "empty"), c.value);
+    }
   }
 
-  // Save keeps the set-up, the one value made usable.
+  // The number out of range is shown as written, and Save keeps nothing
+  // until the user makes it usable; then it keeps the set-up.
   std::filesystem::remove(settingsFile_.toStdString());
   std::vector<std::pair<QString, QString>> also = kSerpApiAccount;
   also.emplace_back("parallel", "100");
   WriteSettings(kSerpApiAddress, kSerpApiCount, also);
   CountSourceDialog dialog(settingsFile_, keys, NoTry);
-  EXPECT_EQ(dialog.findChild<QSpinBox*>("parallel")->value(), kMostInFlight);
-  dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+  auto* parallel = dialog.findChild<QSpinBox*>("parallel");
+  EXPECT_EQ(parallel->value(), 100);
+  QPushButton* save =
+      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+  save->click();
+  EXPECT_NE(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(Text(dialog, "answer"), "In flight at once must be from 1 to 64.");
+  EXPECT_EQ(Setting("parallel"), "100");
+  parallel->setValue(kMostInFlight);
+  save->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(Setting("kind"), "json");
   EXPECT_EQ(Setting("address"), kSerpApiAddress);

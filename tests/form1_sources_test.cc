@@ -136,7 +136,8 @@ TEST_F(JsonWindowTest, ARefusedKeyStopsTheRunWithWhatToDo) {
   EXPECT_THAT(messages.texts()[0], HasSubstr("refused the key"));
   EXPECT_THAT(messages.texts()[0], HasSubstr("Check the key with the Count source"));
   EXPECT_THAT(messages.texts()[0], Not(HasSubstr(kKey)));
-  EXPECT_EQ(LineTip(List2(form), 0), "the service refused the key");
+  EXPECT_EQ(LineTip(List2(form), 0),
+            "the service refused the key: \u201cInvalid API key.\u201d");
 }
 
 TEST_F(JsonWindowTest, AnUnusableSettingIsNamedBeforeAnythingIsAsked) {
@@ -273,7 +274,7 @@ TEST_F(JsonWindowTest, TheDialogTriesAndSavesTheSourceAndKeepsTheKeyOutOfTheFile
   });
   QTest::keyClick(&form, Qt::Key_Comma, Qt::ControlModifier);
   ASSERT_TRUE(saved);
-  EXPECT_EQ(tried, "example.com: 617000000 results");
+  EXPECT_EQ(tried, "example.com: 617,000,000 results");
   EXPECT_THAT(whereKept, HasSubstr("kept until the program closes"));
   QSettings settings(settingsFile_, QSettings::IniFormat);
   EXPECT_EQ(settings.value("source/kind").toString(), "json");

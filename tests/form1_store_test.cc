@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -178,12 +179,16 @@ TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
   // reason, a chart of the two counts.
   CountHistoryDialog* shown = nullptr;
   std::vector<std::string> rows;
+  std::vector<bool> alignedRight;  // the count column's, row by row
   QTimer::singleShot(50, [&] {
     shown = dynamic_cast<CountHistoryDialog*>(QApplication::activeModalWidget());
     if (!shown) return;
-    for (int r = 0; r < shown->table()->rowCount(); ++r)
-      rows.push_back(shown->table()->item(r, 1)->text().toStdString() + " " +
+    for (int r = 0; r < shown->table()->rowCount(); ++r) {
+      const QTableWidgetItem* count = shown->table()->item(r, 1);
+      rows.push_back(count->text().toStdString() + " " +
                      shown->table()->item(r, 2)->text().toStdString());
+      alignedRight.push_back((count->textAlignment() & Qt::AlignRight) != 0);
+    }
     EXPECT_NE(shown->chart(), nullptr);
     if (shown->chart()) {
       EXPECT_EQ(shown->chart()->points().size(), 2u);
@@ -193,11 +198,43 @@ TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
   });
   form_.findChild<QAction*>("countHistory")->trigger();
   ASSERT_NE(shown, nullptr);
+  // Counts read as the chart's do, grouped and lined up on their last digit.
   EXPECT_THAT(rows, ElementsAre("the service answered: \u201cstatus 500\u201d 127.0.0.1",
-                                "1500 127.0.0.1", "1200 127.0.0.1"));
+                                "1,500 127.0.0.1", "1,200 127.0.0.1"));
+  EXPECT_THAT(alignedRight, ElementsAre(false, true, true));
   if (const char* keep = std::getenv("BREVANTOR_KEEP_SCREENSHOT"))
     std::filesystem::copy_file(dir_.path() + "/history.png", keep,
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// The count axis starts at 0, so that 1,200 to 1,500 looks the rise it is;
+// the time axis tells its two ends apart however close they are.
+TEST(CountChartTest, CountsRiseFromZeroAndTheTimeAxisTellsItsEndsApart) {
+  const auto at = [](int day, int hour, int minute, int second) {
+    return std::chrono::sys_seconds(std::chrono::seconds(
+        QDateTime(QDate(2024, 5, day), QTime(hour, minute, second)).toSecsSinceEpoch()));
+  };
+  const struct {
+    const char* label;
+    std::chrono::sys_seconds first, last;
+    const char* firstText;
+    const char* lastText;
+  } cases[] = {
+      {"days apart", at(2, 9, 5, 0), at(9, 14, 30, 0), "2024-05-02", "2024-05-09"},
+      {"one day", at(2, 9, 5, 0), at(2, 14, 30, 0), "2024-05-02 09:05", "14:30"},
+      {"one minute", at(2, 9, 5, 7), at(2, 9, 5, 41), "2024-05-02 09:05:07", "09:05:41"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CountChart chart({{c.last, 1500}, {c.first, 1200}});
+    const CountChart::Labels labels = chart.labels();
+    EXPECT_EQ(labels.bottom, "0");
+    EXPECT_EQ(labels.top, "1,500");
+    EXPECT_EQ(labels.first, c.firstText);
+    EXPECT_EQ(labels.last, c.lastText);
+    EXPECT_DOUBLE_EQ(chart.Level(1200), 0.8);
+    EXPECT_DOUBLE_EQ(chart.Level(1500), 1.0);
+  }
 }
 
 TEST_F(StoreWindowTest, ADoubleClickViewKeepsItsAnswer) {

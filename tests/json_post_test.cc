@@ -99,7 +99,10 @@ TEST_F(JsonPostTest, TheServicesWordsSayWhyThereIsNoCount) {
        "the service answered: \u201cInvalid Field: 'location_code'.\u201d", false},
       {"funds.example", kKey,
        "the service says the quota is used up: \u201cInsufficient funds.\u201d", true},
-      {"a.example", "not-the-password", "the service refused the key", true},
+      {"a.example", "not-the-password",
+       "the service refused the key: \u201cYou are not authorized to access this resource. "
+       "Authentication failed.\u201d",
+       true},
   };
   for (const auto& c : cases) {
     const JsonCountSource source(TaskForm(service_.Address()), c.key, kPageEngine);

@@ -407,13 +407,16 @@ TEST_F(JsonSourceTest, ARefusedKeyStopsTheRunAtTheFirstNameWithOneMessage) {
     ASSERT_EQ(view.results.size(), static_cast<std::size_t>(names));
     for (int i = 0; i < names; ++i) {
       EXPECT_EQ(view.results[i].countText, kFailedCount);
-      EXPECT_EQ(view.reasons[i], i < 1 ? "the service refused the key"
-                                       : "not looked up: the service refused the key");
+      // The service's words name what it refused, the key itself masked.
+      const std::string refused =
+          "the service refused the key: \u201cInvalid API key [the key]\u201d";
+      EXPECT_EQ(view.reasons[i], i < 1 ? refused : "not looked up: " + refused);
       ExpectNoKey(view.reasons[i]);
     }
     ASSERT_EQ(view.errors.size(), 1u);
     EXPECT_THAT(view.errors[0],
-                testing::StartsWith("The count service refused the key. [check key]"));
+                testing::StartsWith("The count service refused the key: \u201cInvalid API "
+                                    "key [the key]\u201d [check key]"));
     if (names > 1) {
       EXPECT_THAT(view.errors[0],
                   HasSubstr(std::to_string(names - 1) +

@@ -340,10 +340,13 @@ TEST_F(ParallelRunTest, TheFirstRefusalToComeCutsTheRestShort) {
   ASSERT_EQ(view_.results.size(), 12u);
   std::vector<std::string> refused;
   for (const LookupResult& result : view_.results) {
-    if (Describe(result.failure) == "the service refused the key")
+    // This run's key is "key": the service's words keep it out too.
+    const std::string why =
+        "the service refused the key: \u201cInvalid API [the key].\u201d";
+    if (Describe(result.failure) == why)
       refused.push_back(result.name);
     else
-      EXPECT_EQ(Describe(result.failure), "not looked up: the service refused the key")
+      EXPECT_EQ(Describe(result.failure), "not looked up: " + why)
           << result.name;
   }
   ASSERT_EQ(refused.size(), 1u);

@@ -108,19 +108,33 @@ TEST_P(DataForSeoPresetTest, TheServiceParsesTheQuotedName) {
 INSTANTIATE_TEST_SUITE_P(Names, DataForSeoPresetTest, testing::ValuesIn(TrickyNames()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A refusal quotes the service's own words, whether it comes as HTTP 401 or
+// as a task's status under 200: "wrong login" and "account blocked" call for
+// different fixes.
 TEST_F(DataForSeoPresetTest, ATaskErrorAndARefusalSayWhyInTheServicesWords) {
   service_.AnswerTaskError("a.example", 40501, "Invalid Field: 'depth'.");
+  service_.AnswerTaskError("c.example", 40101,
+                           "You are not authorized: the account is blocked.");
   JsonSourceSettings json =
       PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service_.Address());
   json.login = kLogin;
-  for (const auto& [key, name, reason] :
-       {std::tuple<std::string, std::string, std::string>{
+  for (const auto& [key, name, reason, blocks] :
+       {std::tuple<std::string, std::string, std::string, bool>{
             kKey, "a.example",
-            "the service answered: \u201cInvalid Field: 'depth'.\u201d"},
-        {"not-the-password", "b.example", "the service refused the key"}}) {
+            "the service answered: \u201cInvalid Field: 'depth'.\u201d", false},
+        {"not-the-password", "b.example",
+         "the service refused the key: \u201cYou are not authorized to access this "
+         "resource. Authentication failed.\u201d",
+         true},
+        {kKey, "c.example",
+         "the service refused the key: \u201cYou are not authorized: the account is "
+         "blocked.\u201d",
+         true}}) {
     const JsonCountSource source(json, key, kPageEngine);
     const ResultCountLookup lookup(source, web_);
-    EXPECT_EQ(Describe(lookup.Look("n", name).failure), reason);
+    const LookupFailure failure = lookup.Look("n", name).failure;
+    EXPECT_EQ(Describe(failure), reason) << name;
+    EXPECT_EQ(BlocksLaterNames(failure), blocks) << name;
   }
 }
 
@@ -225,9 +239,9 @@ TEST(DataForSeoWindowTest, TheKeyGoesOnlyInTheAuthorizationHeader) {
 // ---- the dialog --------------------------------------------------------
 
 // The rows a preset may add to the address, count, key and parallel ones.
-const char* const kServiceRows[] = {"method",  "body",  "contentType", "queryDecoding",
-                                    "auth",    "login", "message",     "pace",
-                                    "account", "left",  "rate"};
+const char* const kServiceRows[] = {
+    "method",    "body",  "contentType", "queryDecoding", "auth", "login", "message",
+    "noResults", "empty", "pace",        "account",       "left", "rate"};
 
 class DialogTest : public testing::Test {
  protected:
@@ -269,6 +283,23 @@ class DialogTest : public testing::Test {
   std::string Answer() {
     return dialog_.findChild<QLabel*>("answer")->text().toStdString();
   }
+  // The text of the label beside `field`.
+  std::string LabelOf(const char* field) {
+    const auto* widget = dialog_.findChild<QWidget*>(field);
+    for (const QLabel* label : dialog_.findChildren<QLabel*>())
+      if (label->buddy() == widget) return label->text().toStdString();
+    return "(no label)";
+  }
+  void Save() {
+    dialog_.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+  }
+  std::optional<SourceChoice> Saved() {
+    QSettings settings(settingsFile_, QSettings::IniFormat);
+    std::string problem;
+    std::optional<SourceChoice> read = ReadSourceChoice(settings, &problem);
+    EXPECT_EQ(problem, "");
+    return read;
+  }
 
   ScopedWorkDir dir_;
   QString settingsFile_;
@@ -283,7 +314,9 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
   const std::map<int, std::vector<std::string>> expected = {
       {CountSourceDialog::kPagePreset, {}},
       {CountSourceDialog::kSerpApiPreset,
-       {"pace=no limit", "account=https://serpapi.com/account.json?api_key={key} (fixed)",
+       {"noResults=hasn't returned any results (fixed)",
+        "empty=/search_information/organic_results_state=Fully empty (fixed)",
+        "pace=no limit", "account=https://serpapi.com/account.json?api_key={key} (fixed)",
         "left=/total_searches_left (fixed)",
         "rate=/account_rate_limit_per_hour (fixed)"}},
       {CountSourceDialog::kSearchApiPreset, {"pace=no limit"}},
@@ -297,7 +330,7 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
       {CountSourceDialog::kMojeekPreset, {"pace=no limit"}},
       {CountSourceDialog::kCustomPreset,
        {"method=GET", "queryDecoding=no", "auth=None", "message=/error,/message",
-        "pace=no limit", "account="}},
+        "noResults=", "empty=", "pace=no limit", "account="}},
   };
   for (const auto& [preset, rows] : expected) {
     Pick(preset);
@@ -315,7 +348,8 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
   EXPECT_THAT(Shown(),
               ElementsAre("method=POST", "body=", "contentType=application/json",
                           "queryDecoding=no", "auth=Basic: the login and the key",
-                          "login=", "message=/error,/message", "pace=no limit",
+                          "login=", "message=/error,/message",
+                          "noResults=", "empty=", "pace=no limit",
                           "account=https://api.test/account", "left=", "rate="));
 }
 
@@ -356,6 +390,124 @@ TEST_F(DialogTest, SavesTheServicesFormWithTheLoginAndWithoutTheKey) {
   EXPECT_EQ(again.findChild<QSpinBox*>("pace")->value(), 600);
 }
 
+// Custom is the only way to change a preset's address: it starts from the
+// preset shown, every setting of it, so that a phrase the service found
+// nothing for still counts 0 and is kept. Its signs of nothing found are the
+// user's to change, a list of texts written with commas between.
+TEST_F(DialogTest, CustomStartsFromThePresetShownAndEditsItsSignsOfNothingFound) {
+  const JsonSourceSettings& serpApi = Preset(CountSourceDialog::kSerpApiPreset).json;
+  Pick(CountSourceDialog::kSerpApiPreset);
+  dialog_.findChild<QSpinBox*>("pace")->setValue(90);
+  Pick(CountSourceDialog::kCustomPreset);
+  auto* noResults = dialog_.findChild<QLineEdit*>("noResults");
+  auto* empty = dialog_.findChild<QLineEdit*>("empty");
+  ASSERT_NE(noResults, nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(noResults->isEnabled());
+  EXPECT_TRUE(empty->isEnabled());
+  const std::string address =
+      "https://serpapi.com/search.json?engine=google&gl=uk&q={query}&api_key={key}";
+  dialog_.findChild<QLineEdit*>("address")->setText(QString::fromStdString(address));
+  Save();
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted) << Answer();
+  std::optional<SourceChoice> saved = Saved();
+  ASSERT_TRUE(saved);
+  JsonSourceSettings expected = serpApi;
+  expected.address = address;
+  EXPECT_TRUE(saved->json == expected);
+  EXPECT_EQ(saved->json.noResults, serpApi.noResults);
+  EXPECT_EQ(saved->pace, 90);
+
+  noResults->setText(" hasn't returned any results ,no hits, ");
+  empty->setText("/search_information/state=none at all");
+  Save();
+  saved = Saved();
+  ASSERT_TRUE(saved);
+  EXPECT_THAT(saved->json.noResults.words,
+              ElementsAre("hasn't returned any results", "no hits"));
+  EXPECT_EQ(saved->json.noResults.pointer, "/search_information/state");
+  EXPECT_EQ(saved->json.noResults.value, "none at all");
+
+  // The dialog opens on them again, as the user's own form.
+  CountSourceDialog again(settingsFile_, keys_, {});
+  EXPECT_EQ(again.findChild<QComboBox*>("preset")->currentIndex(),
+            CountSourceDialog::kCustomPreset);
+  EXPECT_EQ(again.findChild<QLineEdit*>("noResults")->text(),
+            "hasn't returned any results, no hits");
+  EXPECT_EQ(again.findChild<QLineEdit*>("empty")->text(),
+            "/search_information/state=none at all");
+}
+
+// A sign-in form asks for a login and a password: the key field says so, and
+// no key header is offered, the key going in the sign-in.
+TEST_F(DialogTest, ASignInFormCallsTheKeyAPassword) {
+  const struct {
+    int preset;
+    const char* keyLabel;
+    bool keyHeaderShown;
+  } cases[] = {{CountSourceDialog::kDataForSeoPreset, "API &password:", false},
+               {CountSourceDialog::kSerpApiPreset, "&Key:", true},
+               {CountSourceDialog::kMojeekPreset, "&Key:", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.preset);
+    Pick(c.preset);
+    EXPECT_EQ(LabelOf("key"), c.keyLabel);
+    EXPECT_EQ(dialog_.findChild<QWidget*>("keyHeader")->isVisibleTo(&dialog_),
+              c.keyHeaderShown);
+  }
+  Pick(CountSourceDialog::kDataForSeoPreset);
+  EXPECT_EQ(LabelOf("login"), "&Login:");
+  // The user's own form follows its sign-in.
+  Pick(CountSourceDialog::kCustomPreset);
+  EXPECT_EQ(LabelOf("key"), "API &password:");
+  auto* auth = dialog_.findChild<QComboBox*>("auth");
+  auth->setCurrentIndex(auth->findData(static_cast<int>(SignIn::kNone)));
+  EXPECT_EQ(LabelOf("key"), "&Key:");
+  EXPECT_TRUE(dialog_.findChild<QWidget*>("keyHeader")->isVisibleTo(&dialog_));
+}
+
+// Fewer rows make a shorter dialog; the width the user gave it stays.
+TEST_F(DialogTest, FewerRowsMakeTheDialogShorter) {
+  dialog_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog_));
+  Pick(CountSourceDialog::kCustomPreset);
+  dialog_.resize(dialog_.width() + 120, dialog_.height());
+  const QSize custom = dialog_.size();
+  Pick(CountSourceDialog::kPagePreset);
+  EXPECT_LT(dialog_.height(), custom.height());
+  EXPECT_EQ(dialog_.width(), custom.width());
+  Pick(CountSourceDialog::kCustomPreset);
+  EXPECT_EQ(dialog_.height(), custom.height());
+}
+
+// A number typed out of range is said to be so, not cut to its first digit,
+// and Save keeps nothing until it is one from 1 to 64.
+TEST_F(DialogTest, InFlightOutOfRangeIsSaidAndNotSaved) {
+  Pick(CountSourceDialog::kMojeekPreset);
+  auto* parallel = dialog_.findChild<QSpinBox*>("parallel");
+  parallel->selectAll();
+  QTest::keyClicks(parallel, "99");
+  EXPECT_EQ(parallel->text(), "99");
+  EXPECT_EQ(Answer(), "In flight at once must be from 1 to 64.");
+  EXPECT_TRUE(parallel->property("unusable").toBool());
+  Click("try");
+  EXPECT_EQ(Answer(), "In flight at once must be from 1 to 64.");
+  Save();
+  EXPECT_EQ(Answer(), "In flight at once must be from 1 to 64.");
+  EXPECT_NE(dialog_.result(), QDialog::Accepted);
+  EXPECT_FALSE(std::filesystem::exists(settingsFile_.toStdString()));
+
+  parallel->selectAll();
+  QTest::keyClicks(parallel, "12");
+  EXPECT_FALSE(parallel->property("unusable").toBool());
+  EXPECT_EQ(Answer(), "");
+  Save();
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted) << Answer();
+  const std::optional<SourceChoice> saved = Saved();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->parallel, 12);
+}
+
 // Try through the window asks the account too, before the search, and shows
 // both.
 TEST(DialogTryTest, ShowsTheAccountsFiguresAfterTheCount) {
@@ -384,8 +536,9 @@ TEST(DialogTryTest, ShowsTheAccountsFiguresAfterTheCount) {
     dialog->reject();
   });
   QTest::keyClick(&form, Qt::Key_Comma, Qt::ControlModifier);
-  EXPECT_EQ(tried,
-            "example.com: 617000000 results\nsearches left: 958, at most 1,000 an hour");
+  EXPECT_EQ(
+      tried,
+      "example.com: 617,000,000 results\nsearches left: 958, at most 1,000 an hour");
   EXPECT_EQ(service.AccountRequests(), 1);
   EXPECT_EQ(service.Requests().size(), 1u);
 }

@@ -6,9 +6,33 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <charconv>
 #include <cstdlib>
 
+#include "run/run_plan.h"
 #include "window/count_chart.h"
+
+namespace {
+
+// The count or why there is none. A count reads as the chart's figures do,
+// grouped, and lines up on its last digit with the others; a reason reads
+// from the left.
+QTableWidgetItem* CountItem(const StoredAnswer& answer) {
+  if (!answer.count)
+    return new QTableWidgetItem(QString::fromStdString(Describe(answer.failure)));
+  const std::string& text = *answer.count;
+  long long number = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), number);
+  const bool plain = !text.empty() && error == std::errc() &&
+                     end == text.data() + text.size() && text.front() != '-';
+  auto* item =
+      new QTableWidgetItem(QString::fromStdString(plain ? Thousands(number) : text));
+  item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return item;
+}
+
+}  // namespace
 
 CountHistoryDialog::CountHistoryDialog(const std::string& name,
                                        const std::vector<StoredAnswer>& answers,
@@ -37,8 +61,7 @@ CountHistoryDialog::CountHistoryDialog(const std::string& name,
         QDateTime::fromSecsSinceEpoch(a.askedAt.time_since_epoch().count())
             .toString("yyyy-MM-dd HH:mm");
     table_->setItem(row, 0, new QTableWidgetItem(when));
-    table_->setItem(
-        row, 1, new QTableWidgetItem(QString::fromStdString(a.count.value_or(Describe(a.failure)))));
+    table_->setItem(row, 1, CountItem(a));
     table_->setItem(row, 2,
                     new QTableWidgetItem(QString::fromStdString(a.source.Label())));
     if (a.count && !a.count->empty() &&

@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStringList>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "setup/api_key_store.h"
+#include "setup/setting_text.h"
 #include "setup/source_presets.h"
 
 namespace {
@@ -60,6 +63,37 @@ void SetUnusable(QWidget* field, bool unusable) {
   field->style()->polish(field);
 }
 
+const QString kInFlightWords =
+    QString("In flight at once must be from 1 to %1.").arg(kMostInFlight);
+
+// "In flight at once" takes any number typed, so that 99 stays 99 and is
+// said to be too many rather than cut to 9 as a box bounded at 64 would;
+// its arrows stay within 1 to 64.
+class InFlightBox : public QSpinBox {
+ public:
+  explicit InFlightBox(QWidget* parent) : QSpinBox(parent) { setRange(0, 9999); }
+  void stepBy(int steps) override {
+    setValue(std::clamp(value() + steps, 1, kMostInFlight));
+  }
+
+ protected:
+  StepEnabled stepEnabled() const override {
+    if (isReadOnly()) return StepNone;
+    StepEnabled steps = StepNone;
+    if (value() < kMostInFlight) steps |= StepUpEnabled;
+    if (value() > 1) steps |= StepDownEnabled;
+    return steps;
+  }
+};
+
+// The texts of a search that found nothing as the field shows them, and
+// back: commas between, blanks around each left out.
+QString WordsText(const std::vector<std::string>& words) {
+  QStringList texts;
+  for (const std::string& text : words) texts << QString::fromStdString(text);
+  return texts.join(", ");
+}
+
 }  // namespace
 
 CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, TryIt tryIt,
@@ -89,9 +123,8 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
   key_ = new QLineEdit(this);
   key_->setObjectName("key");
   key_->setEchoMode(QLineEdit::Password);
-  parallel_ = new QSpinBox(this);
+  parallel_ = new InFlightBox(this);
   parallel_->setObjectName("parallel");
-  parallel_->setRange(1, kMostInFlight);
   keyWhere_ = new QLabel(this);
   keyWhere_->setObjectName("keyWhere");
   keyWhere_->setWordWrap(true);
@@ -147,10 +180,10 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
           [this] { keyHost_ = AddressHost(address_->text().trimmed().toStdString()); });
   // A marked setting the user changes is theirs again.
   for (QLineEdit* field : {address_, count_, keyHeader_, body_, login_, message_,
-                           account_, left_, rate_})
+                           noResults_, empty_, account_, left_, rate_})
     connect(field, &QLineEdit::textEdited, field, [field] { SetUnusable(field, false); });
-  for (QSpinBox* field : {parallel_, pace_})
-    connect(field, &QSpinBox::valueChanged, field, [field] { SetUnusable(field, false); });
+  connect(pace_, &QSpinBox::valueChanged, pace_, [this] { SetUnusable(pace_, false); });
+  connect(parallel_, &QSpinBox::valueChanged, this, &CountSourceDialog::CheckInFlight);
   for (QComboBox* field : {preset_, method_, contentType_, auth_})
     connect(field, &QComboBox::activated, field, [field] { SetUnusable(field, false); });
   connect(percentDecoded_, &QCheckBox::toggled, percentDecoded_,
@@ -166,17 +199,32 @@ void CountSourceDialog::ShowSaved() {
   QSettings settings(settingsFile_, QSettings::IniFormat);
   const SourceSettingsRead saved = ReadSourceSettings(settings);
   const SourceChoice& choice = saved.choice;
+  // Unusable signs of nothing found are the user's own to fix: a preset
+  // would save its own over them.
+  const bool signsUnusable = saved.problem && (saved.problem->setting == "empty" ||
+                                               saved.problem->setting == "no-results");
   int preset = kPagePreset;
+  SourceChoice shown = choice;
   if (choice.kind == SourceChoice::Kind::kJson) {
     const std::optional<std::size_t> known = PresetOf(choice.json);
-    preset = known ? kSerpApiPreset + static_cast<int>(*known) : kCustomPreset;
+    preset = known && !signsUnusable ? kSerpApiPreset + static_cast<int>(*known)
+                                     : kCustomPreset;
+    // A preset is shown, and saved, with its own signs (a file written
+    // before it had them gains them).
+    if (const SourcePreset* service = ServicePresetAt(preset))
+      shown.json.noResults = service->json.noResults;
   }
   address_->setText(QString::fromStdString(choice.json.address));
   count_->setText(QString::fromStdString(choice.json.countPointer));
   keyHeader_->setText(QString::fromStdString(choice.json.keyHeader));
   parallel_->setValue(choice.parallel);
-  noResults_ = choice.json.noResults;
-  ShowServiceForm(choice);
+  ShowServiceForm(shown);
+  if (signsUnusable && saved.problem->setting == "empty") {
+    // Not read as a sign: shown as it is written.
+    settings.beginGroup("source");
+    empty_->setText(QString::fromStdString(SettingText(settings, "empty")));
+    settings.endGroup();
+  }
   preset_->setCurrentIndex(preset);
   ApplyPreset(preset);
   if (saved.problem) {
@@ -196,9 +244,9 @@ void CountSourceDialog::ApplyPreset(int preset) {
   keyHeader_->setEnabled(custom);
   key_->setEnabled(json);
   parallel_->setEnabled(json);
-  for (QWidget* fixed :
-       std::initializer_list<QWidget*>{method_, body_, contentType_, percentDecoded_,
-                                       auth_, message_, account_, left_, rate_})
+  for (QWidget* fixed : std::initializer_list<QWidget*>{
+           method_, body_, contentType_, percentDecoded_, auth_, message_, noResults_,
+           empty_, account_, left_, rate_})
     fixed->setEnabled(custom);
   login_->setEnabled(json);
   pace_->setEnabled(json);
@@ -206,16 +254,24 @@ void CountSourceDialog::ApplyPreset(int preset) {
 }
 
 void CountSourceDialog::MarkUnusable(const std::string& setting, const QString& why) {
-  const std::pair<const char*, QWidget*> fields[] = {
-      {"address", address_},       {"count", count_},
-      {"key-header", keyHeader_},  {"parallel", parallel_},
-      {"kind", preset_},           {"method", method_},
-      {"body", body_},             {"content-type", contentType_},
-      {"auth", auth_},             {"login", login_},
-      {"query-decoding", percentDecoded_},
-      {"message", message_},       {"pace", pace_},
-      {"account", account_},       {"left", left_},
-      {"rate", rate_}};
+  const std::pair<const char*, QWidget*> fields[] = {{"address", address_},
+                                                     {"count", count_},
+                                                     {"key-header", keyHeader_},
+                                                     {"parallel", parallel_},
+                                                     {"kind", preset_},
+                                                     {"method", method_},
+                                                     {"body", body_},
+                                                     {"content-type", contentType_},
+                                                     {"auth", auth_},
+                                                     {"login", login_},
+                                                     {"query-decoding", percentDecoded_},
+                                                     {"message", message_},
+                                                     {"pace", pace_},
+                                                     {"no-results", noResults_},
+                                                     {"empty", empty_},
+                                                     {"account", account_},
+                                                     {"left", left_},
+                                                     {"rate", rate_}};
   QWidget* field = nullptr;
   for (const auto& [word, control] : fields)
     if (setting == word) field = control;
@@ -249,24 +305,57 @@ bool CountSourceDialog::Current(SourceChoice* choice, std::string* key) {
   choice->json.address = address_->text().trimmed().toStdString();
   choice->json.countPointer = count_->text().trimmed().toStdString();
   choice->json.keyHeader = keyHeader_->text().trimmed().toStdString();
-  // A preset is saved whole, with its signs of a search that found nothing
-  // (a file written before it had them gains them); Custom keeps the file's.
-  const int preset = preset_->currentIndex();
-  const SourcePreset* service = ServicePresetAt(preset);
-  choice->json.noResults = service ? service->json.noResults : noResults_;
   choice->parallel = parallel_->value();
   // The key field only ever goes to the host it was filled for. An empty
   // one asks the keyring again: it may have been unlocked since.
   ShowKeyForAddress();
   if (key_->text().isEmpty()) ShowKeyFor(keyHost_);
   ReadServiceForm(choice);
+  // A preset is saved whole, with its signs of a search that found nothing
+  // (a file written before it had them gains them).
+  const SourcePreset* service = ServicePresetAt(preset_->currentIndex());
+  if (service) choice->json.noResults = service->json.noResults;
   *key = key_->text().toStdString();
   if (choice->kind == SourceChoice::Kind::kPage) return true;
-  std::optional<std::string> problem = SettingsProblem(choice->json);
-  if (!problem && key->empty())
-    problem = "The count source needs a key for " + keyHost_ + ".";
-  if (problem) answer_->setText(QString::fromStdString(*problem));
-  return !problem;
+  std::optional<SettingProblem> problem;
+  const std::string emptySign = empty_->text().trimmed().toStdString();
+  if (!service && !emptySign.empty() && !EmptySignFrom(emptySign))
+    problem = SettingProblem{"empty", "The count source's empty \"" + emptySign +
+                                          "\" is not written pointer=value."};
+  if (!problem) problem = FirstSettingProblem(choice->json);
+  if (problem) {
+    MarkUnusable(problem->setting, QString::fromStdString(problem->sentence));
+    answer_->setText(QString::fromStdString(problem->sentence));
+    return false;
+  }
+  if (!CheckInFlight()) return false;
+  if (key->empty()) {
+    answer_->setText(
+        QString::fromStdString("The count source needs a key for " + keyHost_ + "."));
+    return false;
+  }
+  return true;
+}
+
+bool CountSourceDialog::CheckInFlight() {
+  const int value = parallel_->value();
+  const bool usable = value >= 1 && value <= kMostInFlight;
+  SetUnusable(parallel_, !usable);
+  parallel_->setToolTip(usable ? QString() : kInFlightWords);
+  if (!usable)
+    answer_->setText(kInFlightWords);
+  else if (answer_->text() == kInFlightWords)
+    answer_->clear();
+  return usable;
+}
+
+void CountSourceDialog::FitHeight() {
+  // Before it is first shown the dialog takes its size from its rows.
+  if (!isVisible()) return;
+  layout()->activate();
+  const int width = this->width();
+  const int height = hasHeightForWidth() ? heightForWidth(width) : sizeHint().height();
+  resize(width, std::max(height, minimumSizeHint().height()));
 }
 
 void CountSourceDialog::Try() {
@@ -327,6 +416,16 @@ void CountSourceDialog::AddServiceRows(QFormLayout* form) {
   login_ = named(new QLineEdit(this), "login");
   message_ = named(new QLineEdit(this), "message");
   message_->setPlaceholderText("/error,/message");
+  noResults_ = named(new QLineEdit(this), "noResults");
+  noResults_->setPlaceholderText("(none): texts, with commas between");
+  noResults_->setToolTip(
+      "Texts, with commas between, any of which the service's words hold when a search "
+      "found nothing: the count is 0.");
+  empty_ = named(new QLineEdit(this), "empty");
+  empty_->setPlaceholderText("(none): /pointer=value");
+  empty_->setToolTip(
+      "A JSON Pointer and the value there that means a search found nothing: the count "
+      "is 0.");
   pace_ = named(new QSpinBox(this), "pace");
   pace_->setRange(0, kFastestPace);
   pace_->setSpecialValueText("no limit");
@@ -343,6 +442,8 @@ void CountSourceDialog::AddServiceRows(QFormLayout* form) {
   form->addRow("Si&gn in:", auth_);
   form->addRow("&Login:", login_);
   form->addRow("&Why at:", message_);
+  form->addRow("&No results if it says:", noResults_);
+  form->addRow("No results if &empty:", empty_);
   form->addRow("&Questions:", pace_);
   form->addRow("Acc&ount:", account_);
   form->addRow("Searches &left at:", left_);
@@ -362,6 +463,8 @@ void CountSourceDialog::ShowServiceForm(const SourceChoice& choice) {
   auth_->setCurrentIndex(auth_->findData(static_cast<int>(json.signIn)));
   login_->setText(Text(json.login));
   message_->setText(Text(JoinPointers(json.messagePointers)));
+  noResults_->setText(WordsText(json.noResults.words));
+  empty_->setText(Text(EmptySignText(json.noResults)));
   pace_->setValue(choice.pace);
   account_->setText(Text(json.account));
   left_->setText(Text(json.leftPointer));
@@ -381,6 +484,11 @@ void CountSourceDialog::ReadServiceForm(SourceChoice* choice) const {
   json.signIn = static_cast<SignIn>(auth_->currentData().toInt());
   json.login = json.signIn == SignIn::kBasic ? text(login_) : std::string();
   json.messagePointers = SplitPointers(text(message_));
+  // Texts and pointers alike are split at commas, each trimmed.
+  json.noResults.words = SplitPointers(text(noResults_));
+  const std::optional<NoResultsSigns> empty = EmptySignFrom(text(empty_));
+  json.noResults.pointer = empty ? empty->pointer : std::string();
+  json.noResults.value = empty ? empty->value : std::string();
   json.account = text(account_);
   json.leftPointer = json.account.empty() ? std::string() : text(left_);
   json.ratePointer = json.account.empty() ? std::string() : text(rate_);
@@ -389,11 +497,15 @@ void CountSourceDialog::ReadServiceForm(SourceChoice* choice) const {
 
 void CountSourceDialog::ShowServiceRows() {
   if (!form_) return;
+  std::vector<bool> shownBefore;
+  for (int row = 0; row < form_->rowCount(); ++row)
+    shownBefore.push_back(form_->isRowVisible(row));
   const int preset = preset_->currentIndex();
   const bool json = preset != kPagePreset;
   const bool custom = preset == kCustomPreset;
   const bool post = method_->currentIndex() == 1;
-  const auto signIn = static_cast<SignIn>(auth_->currentData().toInt());
+  const auto signIn =
+      json ? static_cast<SignIn>(auth_->currentData().toInt()) : SignIn::kNone;
   const bool account = !account_->text().trimmed().isEmpty();
   const bool ownMessage = SplitPointers(message_->text().toStdString()) !=
                           JsonSourceSettings::DefaultMessagePointers();
@@ -406,8 +518,22 @@ void CountSourceDialog::ShowServiceRows() {
   form_->setRowVisible(auth_, json && (custom || signIn != SignIn::kNone));
   form_->setRowVisible(login_, json && signIn == SignIn::kBasic);
   form_->setRowVisible(message_, json && (custom || ownMessage));
+  form_->setRowVisible(noResults_, json && (custom || !noResults_->text().isEmpty()));
+  form_->setRowVisible(empty_, json && (custom || !empty_->text().isEmpty()));
   form_->setRowVisible(pace_, json);
   form_->setRowVisible(account_, json && (custom || account));
   form_->setRowVisible(left_, json && account);
   form_->setRowVisible(rate_, json && account);
+  // A sign-in carries the key: a basic one as the password beside the
+  // login. A key header is no place for it then, unless one is set.
+  if (auto* label = qobject_cast<QLabel*>(form_->labelForField(key_)))
+    label->setText(signIn == SignIn::kBasic ? "API &password:" : "&Key:");
+  form_->setRowVisible(
+      keyHeader_, signIn == SignIn::kNone || !keyHeader_->text().trimmed().isEmpty());
+  // Other rows, another height; a height the user gave the same rows stays.
+  for (int row = 0; row < form_->rowCount(); ++row)
+    if (form_->isRowVisible(row) != shownBefore[static_cast<std::size_t>(row)]) {
+      FitHeight();
+      break;
+    }
 }

@@ -65,6 +65,11 @@ class CountSourceDialog : public QDialog {
   // The choice as set in the dialog now; nothing, with the reason shown,
   // when it is not usable.
   bool Current(SourceChoice* choice, std::string* key);
+  // Marks "In flight at once" when it is out of range, and says so; takes
+  // the words back once it is in range again. False when out of range.
+  bool CheckInFlight();
+  // Fits the dialog's height to the rows shown, keeping the user's width.
+  void FitHeight();
   void Try();
   void Save();
 
@@ -92,9 +97,6 @@ class CountSourceDialog : public QDialog {
   // shows what was typed for it.
   std::string keyHost_;
   std::map<std::string, QString> keyFor_;
-  // The file's signs of a search that found nothing, which the dialog has
-  // no control for: Custom keeps them.
-  NoResultsSigns noResults_;
 
   QFormLayout* form_ = nullptr;
   QComboBox* method_ = nullptr;
@@ -104,6 +106,10 @@ class CountSourceDialog : public QDialog {
   QComboBox* auth_ = nullptr;
   QLineEdit* login_ = nullptr;
   QLineEdit* message_ = nullptr;
+  // How the service says a search found nothing: texts its error words
+  // hold, written with commas between, and "pointer=value".
+  QLineEdit* noResults_ = nullptr;
+  QLineEdit* empty_ = nullptr;
   QSpinBox* pace_ = nullptr;
   QLineEdit* account_ = nullptr;
   QLineEdit* left_ = nullptr;

@@ -4,13 +4,17 @@
 
 namespace {
 
-// 1000 as "1,000": the figures are read at a glance.
-std::string Grouped(std::uint64_t number) {
-  std::string digits = std::to_string(number);
+// "1000" as "1,000": the figures are read at a glance, the count as the
+// account's. Anything but plain digits is left as it is.
+std::string Grouped(std::string digits) {
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+    return digits;
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
     digits.insert(static_cast<std::size_t>(at), ",");
   return digits;
 }
+
+std::string Grouped(std::uint64_t number) { return Grouped(std::to_string(number)); }
 
 }  // namespace
 
@@ -30,7 +34,7 @@ std::string TryWords(const ResultCountLookup& lookup) {
   const std::optional<AccountFacts> account = lookup.AskAccount();
   const LookupResult result = lookup.Look("n", "example.com");
   std::string words = result.counted()
-                          ? "example.com: " + result.countText + " results"
+                          ? "example.com: " + Grouped(result.countText) + " results"
                           : "No count for example.com: " + Describe(result.failure) + ".";
   if (account) words += "\n" + AccountWords(*account);
   return words;
