@@ -58,7 +58,7 @@ ResultLineOrder::ResultLineOrder(std::string_view countText, std::string_view na
     while (leadingZeros_ < countText.size() && countText[leadingZeros_] == '0')
       ++leadingZeros_;
   std::string folded = Folded(name);
-  if (folded != name) foldedName_ = std::make_shared<const std::string>(std::move(folded));
+  if (folded != name) foldedName_ = std::make_unique<const std::string>(std::move(folded));
 }
 
 bool ResultLineOrder::Before(const ResultLineOrder& a, std::string_view countA,

@@ -43,7 +43,7 @@ class ResultLineOrder {
  private:
   // The name with its case folded; none when that is the name itself, as it
   // is for most names.
-  std::shared_ptr<const std::string> foldedName_;
+  std::unique_ptr<const std::string> foldedName_;
   std::uint32_t leadingZeros_ = 0;  // of a numeric count
   bool numeric_ = false;
 };

@@ -66,7 +66,7 @@ bool ReadSavedNames(FileService& files, std::vector<std::string>* names, std::st
 }
 
 // The plan, the go-ahead and the loop, for names already read.
-RunOutcome PlanAndLookUp(const std::vector<std::string>& names,
+RunOutcome PlanAndLookUp(const NameList& names,
                          const ResultCountLookup& lookup, KeptCounts* kept,
                          RunEvents& events) {
   PlannedRun planned(kept, names);
@@ -138,23 +138,27 @@ RunOutcome LookUpAgain(const std::vector<std::string>& names, const ResultCountL
   RunOutcome outcome;
   {
     ScratchCleanup cleanup(outcome);
-    outcome = PlanAndLookUp(names, lookup, kept, events);
+    outcome = PlanAndLookUp(NameList(names), lookup, kept, events);
   }
   return outcome;
 }
 
-RunOutcome RunBatch(std::string_view pasted, NameList& names, const ResultCountLookup& lookup,
+RunOutcome RunBatch(std::string pasted, NameList& names, const ResultCountLookup& lookup,
                     FileService& files, KeptCounts* kept, RunEvents& events) {
   RunOutcome outcome;
   {
     ScratchCleanup cleanup(outcome);
     std::string err;
     int leftOut = 0;
-    if (!ReadNames(pasted, files, names, &err, &leftOut)) {
+    const bool read = ReadNames(pasted, files, names, &err, &leftOut);
+    // The names are in the list now: a long paste is not held through the
+    // run beside them.
+    std::string().swap(pasted);
+    if (!read) {
       outcome.end = RunOutcome::End::kNoList;
       outcome.fileProblems.push_back(err + "\nNothing was looked up.");
     } else {
-      outcome = PlanAndLookUp(names.ToVector(), lookup, kept, events);
+      outcome = PlanAndLookUp(names, lookup, kept, events);
       outcome.leftOut = leftOut;
     }
   }

@@ -50,7 +50,7 @@ inline constexpr int kWallAfter = 3;
 // is shown the run's plan (RunEvents::GoAhead); when it declines, the run
 // asks nothing and ends kDeclined. A stop while the account is asked ends
 // the run as a stop does, with nothing to confirm.
-RunOutcome RunBatch(std::string_view pasted, NameList& names, const ResultCountLookup& lookup,
+RunOutcome RunBatch(std::string pasted, NameList& names, const ResultCountLookup& lookup,
                     FileService& files, KeptCounts* kept, RunEvents& events);
 
 // The loop of a run over `names`, with no plan shown: each result, or the
@@ -64,6 +64,9 @@ RunOutcome RunBatch(std::string_view pasted, NameList& names, const ResultCountL
 // before its line. `account` is the source's account's answer when the run
 // asked it already; without it the account is asked before the first
 // question (see LookupQueue).
+RunOutcome LookUpNames(const NameList& names, const ResultCountLookup& lookup,
+                       KeptCounts* kept, RunEvents& events,
+                       std::optional<AccountFacts> account = std::nullopt);
 RunOutcome LookUpNames(const std::vector<std::string>& names, const ResultCountLookup& lookup,
                        KeptCounts* kept, RunEvents& events,
                        std::optional<AccountFacts> account = std::nullopt);

@@ -24,12 +24,34 @@ LookupResult NotLookedUp(std::string name, const std::string& why) {
   return left;
 }
 
+// The key of each name of a list (NameKeys): most names are their own key,
+// so only the keys that are not are held, as a long list's run holds them
+// all through the run.
+class ListKeys {
+ public:
+  ListKeys(const NameList& names, const NameKeys& keys) : names_(names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::string key = keys.KeyOf(names.At(i));
+      if (key != names.At(i)) others_.emplace(i, std::move(key));
+    }
+  }
+  std::size_t size() const { return names_.size(); }
+  std::string_view At(std::size_t index) const {
+    const auto other = others_.find(index);
+    return other == others_.end() ? names_.At(index) : std::string_view(other->second);
+  }
+
+ private:
+  const NameList& names_;
+  std::unordered_map<std::size_t, std::string> others_;
+};
+
 // For each place in `keys`, whether the same name comes again further down.
-std::vector<bool> ComesAgain(const std::vector<std::string>& keys) {
+std::vector<bool> ComesAgain(const ListKeys& keys) {
   std::vector<bool> again(keys.size(), false);
   std::unordered_set<std::string_view> below;
   below.reserve(keys.size());
-  for (std::size_t i = keys.size(); i-- > 0;) again[i] = !below.insert(keys[i]).second;
+  for (std::size_t i = keys.size(); i-- > 0;) again[i] = !below.insert(keys.At(i)).second;
   return again;
 }
 
@@ -38,7 +60,7 @@ std::vector<bool> ComesAgain(const std::vector<std::string>& keys) {
 // outcome.
 class NameRun {
  public:
-  NameRun(RunEvents& events, const std::vector<std::string>& names, RunOutcome& outcome)
+  NameRun(RunEvents& events, const NameList& names, RunOutcome& outcome)
       : events_(events),
         names_(names),
         outcome_(outcome),
@@ -57,7 +79,7 @@ class NameRun {
   // Hands `result` on as the line of the name at `index`, which may be
   // another spelling of the name asked for: each line shows its own.
   void HandOn(int index, LookupResult result) {
-    result.name = names_[static_cast<std::size_t>(index)];
+    result.name = names_.At(static_cast<std::size_t>(index));
     Add(std::move(result));
     hasLine_[static_cast<std::size_t>(index)] = true;
     ++lines_;
@@ -72,11 +94,12 @@ class NameRun {
     int listed = 0;
     for (std::size_t i = 0; i < names_.size(); ++i) {
       if (hasLine_[i]) continue;
-      if (const LookupResult* answer = known(names_[i])) {
+      const std::string name(names_.At(i));
+      if (const LookupResult* answer = known(name)) {
         HandOn(static_cast<int>(i), *answer);
         continue;
       }
-      Add(NotLookedUp(names_[i], why));
+      Add(NotLookedUp(name, why));
       ++listed;
     }
     return listed;
@@ -90,7 +113,7 @@ class NameRun {
   }
 
   RunEvents& events_;
-  const std::vector<std::string>& names_;
+  const NameList& names_;
   RunOutcome& outcome_;
   const bool keepLines_;
   std::vector<bool> hasLine_;
@@ -102,6 +125,12 @@ class NameRun {
 RunOutcome LookUpNames(const std::vector<std::string>& names, const ResultCountLookup& lookup,
                        KeptCounts* kept, RunEvents& events,
                        std::optional<AccountFacts> account) {
+  return LookUpNames(NameList(names), lookup, kept, events, std::move(account));
+}
+
+RunOutcome LookUpNames(const NameList& names, const ResultCountLookup& lookup,
+                       KeptCounts* kept, RunEvents& events,
+                       std::optional<AccountFacts> account) {
   RunOutcome outcome;
   RunTally& tally = outcome.tally;
   NameRun run(events, names, outcome);
@@ -111,9 +140,7 @@ RunOutcome LookUpNames(const std::vector<std::string>& names, const ResultCountL
   // An answer is kept only while a line of its name further down has yet to
   // get it.
   const NameKeys keys;
-  std::vector<std::string> nameKeys;
-  nameKeys.reserve(names.size());
-  for (const std::string& name : names) nameKeys.push_back(keys.KeyOf(name));
+  const ListKeys nameKeys(names, keys);
   const std::vector<bool> comesAgain = ComesAgain(nameKeys);
   std::unordered_map<std::string, LookupResult> answered;     // by key
   std::unordered_map<std::string, std::vector<int>> waiting;  // list places by key
@@ -129,9 +156,8 @@ RunOutcome LookUpNames(const std::vector<std::string>& names, const ResultCountL
     // question: one at a time, each name is asked after the last answer.
     if (next < run.total() && queue.HasRoom()) {
       const int index = next++;
-      const std::string& name = names[static_cast<std::size_t>(index)];
-      // Each place is taken once: its key leaves the list with it.
-      std::string key = std::move(nameKeys[static_cast<std::size_t>(index)]);
+      const std::string name(names.At(static_cast<std::size_t>(index)));
+      std::string key(nameKeys.At(static_cast<std::size_t>(index)));
       if (const auto known = answered.find(key); known != answered.end()) {
         run.ShowProgress();
         run.HandOn(index, known->second);

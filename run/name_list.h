@@ -11,6 +11,8 @@
 // runs, until the list is cleared; the terminal keeps one for its run.
 class NameList {
  public:
+  NameList() = default;
+  explicit NameList(const std::vector<std::string>& names) { Append(names); }
   void Append(const std::vector<std::string>& names);
   void Clear();
   std::size_t size() const { return ends_.size(); }

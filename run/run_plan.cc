@@ -61,15 +61,16 @@ std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel) {
          SearchesLeft(plan) + ". Go on?";
 }
 
-PlannedRun::PlannedRun(KeptCounts* kept, const std::vector<std::string>& names)
-    : kept_(kept) {
+PlannedRun::PlannedRun(KeptCounts* kept, const NameList& names) : kept_(kept) {
   // A name pasted twice, or a domain spelt two ways, is asked once, under
   // its first spelling, as the run asks it.
   const NameKeys keys;
   std::unordered_set<std::string> seen;
   std::vector<std::string> distinct;
-  for (const std::string& name : names)
-    if (seen.insert(keys.KeyOf(name)).second) distinct.push_back(name);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names.At(i);
+    if (seen.insert(keys.KeyOf(name)).second) distinct.emplace_back(name);
+  }
   if (kept_) found_ = kept_->KeptOf(distinct);
   plan_.kept = static_cast<int>(found_.size());
   plan_.questions = static_cast<int>(distinct.size()) - plan_.kept;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run/kept_counts.h"
+#include "run/name_list.h"
 
 // What a run is about to cost, known before its first question: the user
 // may be asked whether to go on, or told on a terminal.
@@ -49,7 +50,9 @@ std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel);
 // on to `kept`. With no `kept` every name is a question.
 class PlannedRun : public KeptCounts {
  public:
-  PlannedRun(KeptCounts* kept, const std::vector<std::string>& names);
+  PlannedRun(KeptCounts* kept, const NameList& names);
+  PlannedRun(KeptCounts* kept, const std::vector<std::string>& names)
+      : PlannedRun(kept, NameList(names)) {}
   const RunPlan& plan() const { return plan_; }
   RunPlan& plan() { return plan_; }
 

@@ -131,7 +131,7 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
     systemWeb.Stop();
   });
   const RunOutcome outcome =
-      RunBatch(text, names, lookup, files, kept ? &*kept : nullptr, events);
+      RunBatch(std::move(text), names, lookup, files, kept ? &*kept : nullptr, events);
   stopSignals.EndListening();
   events.EndProgress();
   const int stopSignal = stopSignals.received();

@@ -268,11 +268,18 @@ TEST_F(StoreWindowTest, ALargeKeyedRunAsksFirstAndThePageSourceNever) {
               ElementsAre("This run asks 127.0.0.1 6 questions (3 names have "
                           "kept counts). Go on?"));
   EXPECT_EQ(service_.Requests().size(), 3u);  // declined: nothing asked
+  // The paste is still there to be mended; once a run goes ahead its names
+  // are the run's, and the covered box lets its text go.
+  auto* pasteBox = form_.findChild<QPlainTextEdit*>("Text1");
+  EXPECT_EQ(pasteBox->toPlainText().toStdString(), Names(9));
+  EXPECT_TRUE(pasteBox->isVisibleTo(&form_));
   answers.yes = true;
   Run(Names(9));
   EXPECT_EQ(answers.texts.size(), 2u);
   EXPECT_EQ(service_.Requests().size(), 9u);
   EXPECT_EQ(LineCount(List2()), 9);
+  EXPECT_EQ(pasteBox->document()->blockCount(), 1);
+  EXPECT_TRUE(pasteBox->toPlainText().isEmpty());
 
   // The page source is free: it never asks.
   Set("source/kind", "page");

@@ -451,7 +451,13 @@ bool Form1::GoAhead(const RunPlan& plan, AccountQuestion& account) {
         !(goAheadAnswer_ ? goAheadAnswer_(question) : driver_->Ask(question)))
       return false;
   }
-  if (std::exchange(clearOnGoAhead_, false)) lines_->Clear();
+  if (std::exchange(clearOnGoAhead_, false)) {
+    lines_->Clear();
+    // The paste is the run's names now, and its box stays covered until
+    // Back empties it: a long paste's document (hundreds of bytes a line)
+    // is not held through the run beside them.
+    Text1->clear();
+  }
   return true;
 }
 
