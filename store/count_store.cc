@@ -139,7 +139,7 @@ class InUse {
 
   // A name as a blob, byte for byte: a zero-length blob, not NULL, for an
   // empty name (the pointer of an empty string is never null).
-  void BindName(int index, const std::string& name) {
+  void BindName(int index, std::string_view name) {
     // No name of a pasted list comes near this; SQLite's own limit is lower.
     if (name.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
       throw SQLite::Exception("a name too long to keep", SQLITE_TOOBIG);
@@ -494,6 +494,37 @@ std::optional<StoredAnswer> CountStore::LatestCount(const std::string& name,
     }
   }
   return std::nullopt;
+}
+
+void CountStore::LatestCounts(const std::vector<std::string_view>& names,
+                              const SourceIdentity& source,
+                              std::chrono::sys_seconds notBefore,
+                              const std::function<void(std::size_t, StoredAnswer&&)>& found) {
+  std::size_t next = 0;  // the first name not looked for yet
+  for (int attempt = 0; attempt < 2 && next < names.size() && Open(); ++attempt) {
+    try {
+      const std::int64_t id = SourceId(source, false);
+      if (id == 0) return;
+      SQLite::Statement& latest = db_->statements->latest;
+      for (; next < names.size(); ++next) {
+        InUse statement(latest);
+        statement.BindName(1, names[next]);
+        latest.bind(2, id);
+        latest.bind(3, static_cast<std::int64_t>(notBefore.time_since_epoch().count()));
+        if (!latest.executeStep()) continue;
+        StoredAnswer answer;
+        answer.name = names[next];
+        answer.askedAt =
+            std::chrono::sys_seconds(std::chrono::seconds(latest.getColumn(0).getInt64()));
+        answer.count = Bytes(latest.getColumn(1));
+        answer.tries = static_cast<int>(latest.getColumn(2).getInt64());
+        found(next, std::move(answer));
+      }
+    } catch (const SQLite::Exception& e) {
+      // Moved aside: the new store is asked for the names left.
+      if (!Failed(ResultOf(e), "read")) return;
+    }
+  }
 }
 
 bool CountStore::Keep(const StoredAnswer& answer) {

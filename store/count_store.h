@@ -82,6 +82,13 @@ class CountStore {
   std::optional<StoredAnswer> LatestCount(const std::string& name,
                                           const SourceIdentity& source,
                                           std::chrono::sys_seconds notBefore);
+  // LatestCount for each of `names` in turn, the source found once: `found`
+  // hears the place in `names` and the answer of each name that has one,
+  // its source left empty (it is `source`). A run's names are looked for so
+  // before it starts.
+  void LatestCounts(const std::vector<std::string_view>& names, const SourceIdentity& source,
+                    std::chrono::sys_seconds notBefore,
+                    const std::function<void(std::size_t, StoredAnswer&&)>& found);
   // Keeps `answer`; false when it could not be kept.
   bool Keep(const StoredAnswer& answer);
   // Every answer kept for `name` from any source, newest first.

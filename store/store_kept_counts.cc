@@ -1,6 +1,7 @@
 #include "store/store_kept_counts.h"
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 
 #include "lookup/count_digits.h"
@@ -12,11 +13,15 @@ StoreKeptCounts::StoreKeptCounts(CountStore& store, SourceIdentity source, int k
       keepDays_(keepDays),
       now_(std::move(now)) {}
 
+std::chrono::sys_seconds StoreKeptCounts::NotBefore() const {
+  // "Younger than keep-days": one second past the limit is too old.
+  return std::chrono::floor<std::chrono::seconds>(now_()) - std::chrono::days(keepDays_) +
+         std::chrono::seconds(1);
+}
+
 std::optional<LookupResult> StoreKeptCounts::Kept(const std::string& name) {
   if (keepDays_ <= 0) return std::nullopt;
-  // "Younger than keep-days": one second past the limit is too old.
-  const auto notBefore = std::chrono::floor<std::chrono::seconds>(now_()) -
-                         std::chrono::days(keepDays_) + std::chrono::seconds(1);
+  const auto notBefore = NotBefore();
   const std::string spelling = keys_.SpellingOf(name);
   std::optional<StoredAnswer> found = store_.LatestCount(spelling, source_, notBefore);
   if (!found && spelling != name) found = store_.LatestCount(name, source_, notBefore);
@@ -28,7 +33,32 @@ std::unordered_map<std::string, LookupResult> StoreKeptCounts::KeptOf(
     const std::vector<std::string>& names) {
   if (keepDays_ <= 0) return {};
   const CountStore::Reading reading(store_);
-  return KeptCounts::KeptOf(names);
+  const auto notBefore = NotBefore();
+  // Each name under its domain's one spelling; most names are it already.
+  std::deque<std::string> spellings;  // those that are not: stay in place
+  std::vector<std::string_view> asked;
+  asked.reserve(names.size());
+  for (const std::string& name : names) {
+    std::string spelling = keys_.SpellingOf(name);
+    if (spelling == name) {
+      asked.emplace_back(name);
+    } else {
+      spellings.push_back(std::move(spelling));
+      asked.emplace_back(spellings.back());
+    }
+  }
+  std::unordered_map<std::string, LookupResult> found;
+  store_.LatestCounts(asked, source_, notBefore, [&](std::size_t at, StoredAnswer&& answer) {
+    found.emplace(names[at], FromStored(answer));
+  });
+  // Answers kept under another spelling before are still found.
+  std::vector<std::string_view> others;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (asked[i] != names[i] && !found.count(names[i])) others.emplace_back(names[i]);
+  store_.LatestCounts(others, source_, notBefore, [&](std::size_t at, StoredAnswer&& answer) {
+    found.emplace(std::string(others[at]), FromStored(answer));
+  });
+  return found;
 }
 
 void StoreKeptCounts::Keep(const LookupResult& answer) {

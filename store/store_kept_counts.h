@@ -33,6 +33,9 @@ class StoreKeptCounts : public KeptCounts {
   const int keepDays_;
   const Clock now_;
   const NameKeys keys_;
+
+  // The oldest answer young enough to stand in, by the clock now.
+  std::chrono::sys_seconds NotBefore() const;
 };
 
 // Every answer kept for `name` from any source, newest first: those kept

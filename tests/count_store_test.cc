@@ -222,6 +222,23 @@ TEST_F(CountStoreTest, ADomainKeptUnderOneSpellingIsFoundByAnyOther) {
   kept.Keep(phrase);
   EXPECT_TRUE(kept.Kept("Two Words"));
   EXPECT_FALSE(kept.Kept("two words"));
+
+  // A run's names in one go find what each alone finds.
+  const std::vector<std::string> names = {"b\xc3\xbc" "cher.de", "XN--BCHER-KVA.DE",
+                                          "b\xc3\xbc" "cher.com", "Old-Spelling.com",
+                                          "Two Words", "two words"};
+  const auto all = kept.KeptOf(names);
+  EXPECT_EQ(all.size(), 4u);
+  for (const std::string& name : names) {
+    const auto alone = kept.Kept(name);
+    const auto found = all.find(name);
+    ASSERT_EQ(found != all.end(), alone.has_value()) << name;
+    if (alone) {
+      EXPECT_EQ(found->second.countText, alone->countText) << name;
+      EXPECT_EQ(found->second.askedAt, alone->askedAt) << name;
+      EXPECT_TRUE(found->second.kept) << name;
+    }
+  }
 }
 
 // A kept count is a number only when its text is a plain run of digits that

@@ -38,18 +38,35 @@ bool ResultColumns::HasColumns(const QModelIndex& index) {
   return index.data(ResultModel::kNameRole).isValid();
 }
 
+int ResultColumns::CountWidth(const QString& count, const QFontMetrics& metrics) const {
+  const bool digits = !digitsWide_.empty() && std::all_of(count.begin(), count.end(), [](QChar c) {
+    return c >= u'0' && c <= u'9';
+  });
+  if (!digits) return metrics.horizontalAdvance(count);
+  const auto length = static_cast<std::size_t>(count.size());
+  if (length >= digitsWide_.size()) digitsWide_.resize(length + 1, -1);
+  if (digitsWide_[length] < 0) digitsWide_[length] = metrics.horizontalAdvance(count);
+  return digitsWide_[length];
+}
+
 void ResultColumns::NoteCounts(int first, int last) const {
   if (!widest_ || widestFont_ != list_.font()) return;  // measured whole when needed
   const QFontMetrics metrics(widestFont_);
   const QAbstractItemModel& model = *list_.model();
   for (int row = first; row <= last; ++row)
-    widest_ = std::max(*widest_, metrics.horizontalAdvance(CountOf(model.index(row, 0))));
+    widest_ = std::max(*widest_, CountWidth(CountOf(model.index(row, 0)), metrics));
 }
 
 int ResultColumns::CountColumn() const {
   if (!widest_ || widestFont_ != list_.font()) {
     widestFont_ = list_.font();
     widest_ = 0;
+    digitsWide_.clear();
+    const QFontMetricsF digit(widestFont_);
+    bool oneWidth = true;
+    for (char16_t c = u'1'; c <= u'9'; ++c)
+      oneWidth = oneWidth && digit.horizontalAdvance(QChar(c)) == digit.horizontalAdvance(u'0');
+    if (oneWidth) digitsWide_.assign(1, -1);
     NoteCounts(0, list_.model()->rowCount() - 1);
   }
   return *widest_;

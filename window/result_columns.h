@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QStyledItemDelegate>
 #include <optional>
+#include <vector>
 
 class QListView;
 
@@ -44,4 +45,10 @@ class ResultColumns : public QStyledItemDelegate {
   // The widest count's width in `widestFont_`; none until measured again.
   mutable std::optional<int> widest_;
   mutable QFont widestFont_;
+  // Most fonts draw every digit one width, and a count is digits: its width
+  // then hangs on its length alone, measured once a length. Index: the
+  // length; -1 not measured yet. Empty when the font's digits differ.
+  mutable std::vector<int> digitsWide_;
+  // The width of `count` in widestFont_, measured by `metrics` (of it).
+  int CountWidth(const QString& count, const QFontMetrics& metrics) const;
 };

@@ -13,6 +13,9 @@
 
 namespace {
 
+// How often the progress may change the caption: about a frame.
+constexpr std::chrono::milliseconds kCaptionFrame{16};
+
 // The browser as a drive's views see it: an address that cannot be shown is
 // said to the user, as the listing site's button says it, since the lookup
 // that asked goes on for its count and keeps the reason to itself.
@@ -125,7 +128,11 @@ RunDriver::RunDriver(QWidget& window, QString caption, QPushButton& stopButton,
       caption_(std::move(caption)),
       stopButton_(stopButton),
       web_(web),
-      settings_(std::move(settings)) {}
+      settings_(std::move(settings)) {
+  captionDue_.setSingleShot(true);
+  captionDue_.setInterval(kCaptionFrame);
+  QObject::connect(&captionDue_, &QTimer::timeout, &window_, [this] { ShowCaption(); });
+}
 
 RunDriver::~RunDriver() = default;
 
@@ -162,10 +169,15 @@ void RunDriver::Stop() {
 void RunDriver::ShowProgress(int current, int total) {
   current_ = current;
   total_ = total;
-  ShowCaption();
+  if (current == total || std::chrono::steady_clock::now() - captionShown_ >= kCaptionFrame)
+    ShowCaption();
+  else if (!captionDue_.isActive())
+    captionDue_.start();
 }
 
 void RunDriver::ShowCaption() {
+  captionShown_ = std::chrono::steady_clock::now();
+  captionDue_.stop();
   // The title bar of a narrow window cuts its end off, so the stop button
   // says the same where it can always be read.
   if (busy()) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,7 +62,9 @@ class RunDriver : public KeyringWaitView {
   void Stop();
   bool stopRequested() const { return stopRequested_; }
 
-  // Shows "3 of 30 - ..." in the caption from now on until the drive ends.
+  // Shows "3 of 30 - ..." in the caption from now on until the drive ends:
+  // at most once a frame, as a run of kept counts lists thousands of lines
+  // a frame, and the last progress always.
   void ShowProgress(int current, int total);
 
   // A warning the user can answer, in the middle of a drive or not.
@@ -101,6 +105,9 @@ class RunDriver : public KeyringWaitView {
   bool stopRequested_ = false;
   bool closeAfterDrive_ = false;
   int current_ = 0, total_ = 0;  // the progress, for the caption
+  // When the caption last showed it, and the progress it has yet to show.
+  std::chrono::steady_clock::time_point captionShown_{};
+  QTimer captionDue_;
   int waitSeconds_ = 0;          // seconds left of a wait for the source, 0 if none
   WaitCause waitCause_ = WaitCause::kPause;  // and what it waits for
 };
