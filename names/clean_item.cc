@@ -32,7 +32,12 @@ std::string FirstFilledCell(std::string_view row) {
 
 }  // namespace
 
-std::string CleanItem(std::string_view text) {
+namespace {
+
+// CleanItem, telling in *domainLike whether the name it gives is a
+// domain-like word: a long paste's names are checked once, not twice.
+std::string CleanItemTelling(std::string_view text, bool* domainLike) {
+  *domainLike = false;
   if (const std::size_t p = text.find(". "); p != std::string_view::npos)
     text.remove_prefix(p + 2);
   if (const std::size_t p = text.find("- "); p != std::string_view::npos) {
@@ -48,13 +53,25 @@ std::string CleanItem(std::string_view text) {
   // cells or spaced out in plain text; the domain is what the user is after.
   // Tabs end words, so in a row this is the first cell holding one.
   if (!IsBareWord(name)) {
-    if (std::optional<std::string> word = FirstDomainLikeWord(name))
+    if (std::optional<std::string> word = FirstDomainLikeWord(name)) {
+      *domainLike = true;
       return std::move(*word);
+    }
   } else if (IsDomainLikeWord(name)) {
-    return WithoutSoftHyphens(name);
+    *domainLike = true;
+    // Most names have no soft hyphen: they are handed on, not copied.
+    if (name.find("\xC2\xAD") != std::string::npos) name = WithoutSoftHyphens(name);
+    return name;
   }
   if (name.find('\t') == std::string::npos) return name;
   return FirstFilledCell(name);
+}
+
+}  // namespace
+
+std::string CleanItem(std::string_view text) {
+  bool domainLike = false;
+  return CleanItemTelling(text, &domainLike);
 }
 
 namespace {
@@ -95,19 +112,20 @@ std::vector<std::string> CleanNames(const std::vector<std::string_view>& items,
   for (const std::string_view item : items) {
     const std::size_t place = index++;
     if (item.empty()) continue;
-    std::string name = CleanItem(item);
+    bool domainLike = false;
+    std::string name = CleanItemTelling(item, &domainLike);
     // What cleaning leaves of a title can still be a stray word of it
     // ("Pending" out of "Deleted .com Domains - Pending Delete - ..."): no
     // name either, just like an item that holds none.
     // A line that cleans to nothing visible was blank to the user: it is
     // no name, and not worth a word either. A line of tabs alone cleans to
     // nothing, a cell of a no-break space to something no one can see.
-    if (IsInvisibleText(name)) continue;
+    if (!domainLike && IsInvisibleText(name)) continue;
     // In a list of domains, what is not one is the page around them: a
     // header ("Deleted Domains - .com .net .org - Page 1 of 37" cleans to
     // ".com"), a filter line, a title with a count in it. Searching it
     // would cost a question and find no domain.
-    if (lists_domains && !MayNameADomain(name)) {
+    if (lists_domains && !domainLike && !MayNameADomain(name)) {
       if (fates) (*fates)[place] = ItemFate::kLeftOut;
       continue;
     }

@@ -112,7 +112,7 @@ RunOutcome::End EndOfWall(const Wall& wall) {
 
 bool ReadNames(std::string_view pasted, FileService& files, NameList& names,
                std::string* err, int* leftOut) {
-  if (!SaveTextFile(files, kDomainsFile, std::string(pasted), err)) {
+  if (!SaveTextFile(files, kDomainsFile, pasted, err)) {
     *err = FileProblem("write", kDomainsFile, *err);
     return false;
   }

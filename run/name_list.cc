@@ -1,6 +1,10 @@
 #include "run/name_list.h"
 
 void NameList::Append(const std::vector<std::string>& names) {
+  // Grown once: a long paste's text is not copied over and over as it grows.
+  std::size_t bytes = text_.size();
+  for (const std::string& name : names) bytes += name.size();
+  text_.reserve(bytes);
   ends_.reserve(ends_.size() + names.size());
   for (const std::string& name : names) {
     text_ += name;

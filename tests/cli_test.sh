@@ -398,6 +398,39 @@ done
 rm "$home/three.txt"
 case_done "$before"
 
+start_case "an hourly limit: questions go at once until the next would pass it, then the wait names it"
+"$build/tests/stand_in_json" "$work/hourly.port" "$work/hourly.log" --key sekrit \
+  --account 958/2 >"$work/hourly.out" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/hourly.port" || fail "the stand-in with an hourly limit did not start"
+hourly_config="$work/config-hourly"
+mkdir -p "$hourly_config/brevantor"
+port="$(cat "$work/hourly.port")"
+cat >"$hourly_config/brevantor/brevantor.conf" <<CONF
+[source]
+kind=json
+address=http://127.0.0.1:$port/search?q={query}&api_key={key}
+count=/search_information/total_results
+account=http://127.0.0.1:$port/account.json?api_key={key}
+left=/total_searches_left
+rate=/account_rate_limit_per_hour
+CONF
+printf 'h1.example\nh2.example\nh3.example\n' >"$home/hourly.txt"
+use "$hourly_config" sekrit
+(cd "$home" && exec "${program[@]}" script -qfec "'$build/app/brevantor' --batch hourly.txt >'$work/out'" \
+  "$work/terminal") >/dev/null 2>&1 &
+hourly=$!
+wait_for 10 grep -qF "waiting 60 min for 127.0.0.1's hourly limit" "$work/terminal" \
+  || fail "no wait for the hourly limit: $(tr '\r' '\n' <"$work/terminal")"
+[ "$(wc -l <"$work/hourly.log")" = 2 ] || fail "asked before the wait: $(cat "$work/hourly.log")"
+pkill -INT -f "^$build/app/brevantor --batch hourly.txt" || fail "the run was not there to stop"
+wait "$hourly" || true
+[ "$(wc -l <"$work/out")" = 3 ] && grep -q "^????  h3.example" "$work/out" \
+  || fail "standard output after the stop: $(cat "$work/out")"
+grep -qF "1 name was not asked" "$work/terminal" || fail "the stop did not say what was left: $(cat "$work/terminal")"
+rm "$home/hourly.txt"
+case_done "$before"
+
 start_case "a store that cannot be written: the run goes on and says so once"
 printf 'alpha.example\nbeta.example\ngamma.example\n' >"$home/list.txt"
 data="$work/read-only"

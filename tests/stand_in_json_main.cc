@@ -2,7 +2,7 @@
 // binary from outside:
 //   stand_in_json PORT_FILE REQUEST_LOG [--host HOST] [--targets TARGET_LOG]
 //                 [--key KEY [--basic LOGIN]] [--delay MS]
-//                 [--account LEFT|status:CODE] [--account-log ACCOUNT_LOG]
+//                 [--account LEFT[/PER_HOUR]|status:CODE] [--account-log ACCOUNT_LOG]
 //                 [NAME=ANSWERS...]
 // It listens on 127.0.0.1 (or HOST, another loopback address) at a free
 // port, which it writes to PORT_FILE once it answers, and appends each
@@ -11,7 +11,7 @@
 // request needs api_key=KEY in its query, or with --basic a basic sign-in
 // as LOGIN with the password KEY. With --account its account
 // (/account.json) answers that LEFT searches are left and sets no hourly
-// cap, or answers with CODE; with --account-log each account request
+// cap (or PER_HOUR searches an hour), or answers with CODE; with --account-log each account request
 // appends a line "account" to ACCOUNT_LOG. ANSWERS is
 // one answer, or several separated by "," given in turn (the last one stays):
 //   1234             a count
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
                  "usage: %s PORT_FILE REQUEST_LOG [--host HOST] [--targets TARGET_LOG] "
-                 "[--key KEY [--basic LOGIN]] [--delay MS] [--account LEFT|status:CODE] "
+                 "[--key KEY [--basic LOGIN]] [--delay MS] [--account LEFT[/PER_HOUR]|status:CODE] "
                  "[--account-log ACCOUNT_LOG] [NAME=ANSWERS...]\n",
                  argv[0]);
     return 2;
@@ -100,8 +100,13 @@ int main(int argc, char** argv) {
     if (arg == "--account" && i + 1 < argc) {
       const std::string value = argv[++i];
       JsonAnswer answer;
-      if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
-        service.SetAccount(StandInJsonService::AccountBody(std::atoll(value.c_str()), 0));
+      const std::size_t slash = value.find('/');
+      if (!value.empty() && value.find_first_not_of("0123456789/") == std::string::npos &&
+          slash != 0 && value.find('/', slash + 1) == std::string::npos) {
+        const long long perHour =
+            slash == std::string::npos ? 0 : std::atoll(value.c_str() + slash + 1);
+        service.SetAccount(
+            StandInJsonService::AccountBody(std::atoll(value.c_str()), perHour));
       } else if (value.starts_with("status:") && ParseAnswer(value, &answer)) {
         service.SetAccountAnswer(std::move(answer));
       } else {

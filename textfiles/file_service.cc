@@ -78,7 +78,7 @@ bool FileService::OpenForInput(int number, const std::string& path, std::string*
   return true;
 }
 
-bool FileService::WriteLine(int number, const std::string& text, std::string* err) {
+bool FileService::WriteLine(int number, std::string_view text, std::string* err) {
   auto it = files_.find(number);
   if (it == files_.end() || !it->second.out) {
     SetError(err, "file number " + std::to_string(number) + " is not open for output");

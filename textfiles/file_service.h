@@ -33,7 +33,7 @@ class FileService {
                     std::string storage = {});
 
   // Writes `text` and a line end (CR LF) to a file open for output.
-  bool WriteLine(int number, const std::string& text, std::string* err);
+  bool WriteLine(int number, std::string_view text, std::string* err);
 
   // Reads the next item (see item_reader.h) of a file open for input. False
   // only when `number` is not open for input. The item points into the

@@ -3,7 +3,7 @@
 #include "textfiles/file_service.h"
 #include "textfiles/item_reader.h"
 
-bool SaveTextFile(FileService& files, const std::string& path, const std::string& value,
+bool SaveTextFile(FileService& files, const std::string& path, std::string_view value,
                   std::string* err) {
   const int number = files.FreeFile();
   bool ok = number != 0;

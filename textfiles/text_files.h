@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class FileService;
 
@@ -8,7 +9,7 @@ class FileService;
 // emptying it first, then closes every open file of `files`, not only its
 // own. False, with the reason in *err, when the file cannot be created or
 // written.
-bool SaveTextFile(FileService& files, const std::string& path, const std::string& value,
+bool SaveTextFile(FileService& files, const std::string& path, std::string_view value,
                   std::string* err = nullptr);
 
 // Reads `path` item by item (see item_reader.h) and sets `result` to all its
