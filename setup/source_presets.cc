@@ -38,6 +38,10 @@ std::vector<SourcePreset> MakePresets() {
   dataForSeo.json.signIn = SignIn::kBasic;  // the login and the API password
   dataForSeo.json.countPointer = "/tasks/0/result/0/se_results_count";
   dataForSeo.json.messagePointers = {"/tasks/0/status_message", "/status_message"};
+  // A phrase found nowhere comes as a task with status 40102 ("No Search
+  // Results."): billed like any answer, and the answer a count of 0 is.
+  dataForSeo.json.noResults.pointer = "/tasks/0/status_code";
+  dataForSeo.json.noResults.value = "40102";
   dataForSeo.pace = 2000;
 
   SourcePreset mojeek;

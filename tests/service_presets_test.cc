@@ -16,13 +16,19 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "lookup/json_source.h"
 #include "lookup/result_count.h"
+#include "run/batch_run.h"
 #include "setup/api_key_store.h"
 #include "setup/source_presets.h"
 #include "setup/source_setup.h"
+#include "setup/store_settings.h"
+#include "store/count_store.h"
+#include "store/store_kept_counts.h"
+#include "tests/memory_view.h"
 #include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/stand_in_task_service.h"
@@ -136,6 +142,82 @@ TEST_F(DataForSeoPresetTest, ATaskErrorAndARefusalSayWhyInTheServicesWords) {
     EXPECT_EQ(Describe(failure), reason) << name;
     EXPECT_EQ(BlocksLaterNames(failure), blocks) << name;
   }
+}
+
+// DataForSEO's "No Search Results." (task status 40102) is billed, and is
+// its answer that the phrase is found nowhere: a count of 0, kept as any
+// count is, so that asking again buys nothing. Another task error is still
+// no count, and is asked again.
+TEST_F(DataForSeoPresetTest, NoSearchResultsCountsZeroAndIsNotBoughtAgain) {
+  service_.AnswerTaskError("nowhere.example", 40102, "No Search Results.");
+  service_.AnswerTaskError("odd.example", 40501, "Invalid Field: 'depth'.");
+  SourceChoice choice;
+  choice.kind = SourceChoice::Kind::kJson;
+  choice.json = PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service_.Address());
+  choice.json.login = kLogin;
+  const JsonCountSource source(choice.json, kKey, kPageEngine);
+  const ResultCountLookup lookup(source, web_);
+  ScopedWorkDir dir;
+  std::vector<std::string> storeSaid;
+  CountStore store(dir.path() + "/counts.sqlite",
+                   [&](const std::string& message) { storeSaid.push_back(message); });
+  StoreKeptCounts kept(store, IdentityOf(choice, kPageEngine), 7);
+  const std::vector<std::string> names = {"nowhere.example", "odd.example", "a.example"};
+
+  MemoryView first;
+  PlannedRun firstPlan(&kept, names);
+  LookUpNames(first, lookup, names, &firstPlan);
+  EXPECT_EQ(first.Line("nowhere.example").count, 0u)
+      << Describe(first.Line("nowhere.example").failure);
+  EXPECT_EQ(first.Line("nowhere.example").countText, "0");
+  EXPECT_EQ(first.Line("odd.example").count, std::nullopt);
+  ASSERT_EQ(service_.Tasks().size(), 3u);
+
+  MemoryView again;
+  PlannedRun againPlan(&kept, names);
+  EXPECT_EQ(againPlan.plan().questions, 1);
+  LookUpNames(again, lookup, names, &againPlan);
+  const auto tasks = service_.Tasks();
+  ASSERT_EQ(tasks.size(), 4u);
+  EXPECT_EQ(tasks.back().keyword, "\"odd.example\"");
+  EXPECT_TRUE(again.Line("nowhere.example").kept);
+  EXPECT_EQ(again.Line("nowhere.example").count, 0u);
+  EXPECT_TRUE(storeSaid.empty());
+}
+
+// The same sign written by hand for a form of the user's own: the existing
+// `empty` setting expresses it, the task's status code compared as a number.
+TEST(DataForSeoHandWrittenTest, AnEmptySignOnTheTasksStatusCodeCountsZero) {
+  ScopedWorkDir dir;
+  StandInTaskService service(kLogin, kKey);
+  service.AnswerTaskError("nowhere.example", 40102, "No Search Results.");
+  service.AnswerTaskError("other.example", 40102 + 1, "Not this one.");
+  const std::string path = dir.path() + "/brevantor.conf";
+  std::ofstream(path) << "[source]\n"
+                         "kind=json\n"
+                         "address="
+                      << service.Address()
+                      << "/v3/serp/google/organic/live/regular\n"
+                         "method=POST\n"
+                         "body=[{\"keyword\":{query},\"location_code\":2840}]\n"
+                         "auth=basic\n"
+                         "login=me@example.org\n"
+                         "query-decoding=percent\n"
+                         "count=/tasks/0/result/0/se_results_count\n"
+                         "message=/tasks/0/status_message,/status_message\n"
+                         "empty=/tasks/0/status_code=40102\n";
+  QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+  std::string problem;
+  const std::optional<SourceChoice> choice = ReadSourceChoice(settings, &problem);
+  ASSERT_TRUE(choice) << problem;
+  const JsonCountSource source(choice->json, kKey, kPageEngine);
+  FakeBrowser web{ShortLimits()};
+  const ResultCountLookup lookup(source, web);
+  const LookupResult nowhere = lookup.Look("n", "nowhere.example");
+  EXPECT_EQ(nowhere.count, 0u) << Describe(nowhere.failure);
+  EXPECT_EQ(Describe(lookup.Look("n", "other.example").failure),
+            "the service answered: \u201cNot this one.\u201d");
+  EXPECT_EQ(lookup.Look("n", "a.example").count, StandInEngine::DefaultCount("a.example"));
 }
 
 TEST(SearchApiPresetTest, CountsFromTheSearchInformation) {
@@ -326,7 +408,8 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
         "\"depth\":10}] (fixed)",
         "contentType=application/json (fixed)", "queryDecoding=yes (fixed)",
         "auth=Basic: the login and the key (fixed)", "login=",
-        "message=/tasks/0/status_message,/status_message (fixed)", "pace=2000 a minute"}},
+        "message=/tasks/0/status_message,/status_message (fixed)",
+        "empty=/tasks/0/status_code=40102 (fixed)", "pace=2000 a minute"}},
       {CountSourceDialog::kMojeekPreset, {"pace=no limit"}},
       {CountSourceDialog::kCustomPreset,
        {"method=GET", "queryDecoding=no", "auth=None", "message=/error,/message",
