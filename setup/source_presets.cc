@@ -49,7 +49,18 @@ std::vector<SourcePreset> MakePresets() {
   mojeek.json.address = "https://api.mojeek.com/search?api_key={key}&q={query}&fmt=json";
   mojeek.json.countPointer = "/response/head/results";
 
-  return {serpApi, searchApi, dataForSeo, mojeek};
+  SourcePreset valueSerp;
+  valueSerp.label = "ValueSERP (Google's estimate; ValueSERP's terms and prices apply)";
+  valueSerp.json.address = "https://api.valueserp.com/search?api_key={key}&q={query}";
+  valueSerp.json.countPointer = "/search_information/total_results";
+  // A search Google found nothing for says so beside the count it gives.
+  valueSerp.json.noResults.pointer =
+      "/search_information/original_query_yields_zero_results";
+  valueSerp.json.noResults.value = "true";
+  // A balance used up comes as HTTP 402, which every source reads as a
+  // used-up quota.
+
+  return {serpApi, searchApi, dataForSeo, mojeek, valueSerp};
 }
 
 // The form as it is sent: a POST without a content type sends JSON, and a

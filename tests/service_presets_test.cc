@@ -220,6 +220,40 @@ TEST(DataForSeoHandWrittenTest, AnEmptySignOnTheTasksStatusCodeCountsZero) {
   EXPECT_EQ(lookup.Look("n", "a.example").count, StandInEngine::DefaultCount("a.example"));
 }
 
+// ValueSERP: the count from its search information; a query Google found
+// nothing for, answered with the results of another, counts 0; HTTP 402, a
+// balance used up, stops the run at once.
+TEST(ValueSerpPresetTest, CountsNothingFoundAsZeroAndStopsAtAUsedUpBalance) {
+  StandInJsonService service;
+  service.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  service.Answer("a.example", JsonAnswer::Count(2340000));
+  service.Answer("nowhere.example",
+                 {200, R"({"request_info":{"success":true},"search_information":)"
+                       R"({"original_query_yields_zero_results":true,)"
+                       R"("total_results":12600,"showing_results_for":"now here"}})"});
+  service.Answer("b.example", {402, R"({"request_info":{"success":false}})"});
+  FakeBrowser web{ShortLimits()};
+  const JsonCountSource source(
+      PresetOnStandIn(CountSourceDialog::kValueSerpPreset, service.Address()), kKey,
+      kPageEngine);
+  const ResultCountLookup lookup(source, web);
+  EXPECT_EQ(lookup.Look("n", "a.example").count, 2340000u);
+  const LookupResult nowhere = lookup.Look("n", "nowhere.example");
+  EXPECT_EQ(nowhere.count, 0u) << Describe(nowhere.failure);
+  ASSERT_EQ(service.Requests().size(), 2u);
+  EXPECT_EQ(service.Requests()[0].target,
+            std::string("/search?api_key=") + kKey + "&q=%22a.example%22");
+
+  MemoryView view;
+  const RunOutcome outcome =
+      LookUpNames(view, lookup, {"b.example", "c.example", "d.example"});
+  EXPECT_EQ(outcome.end, RunOutcome::End::kQuotaUsedUp);
+  EXPECT_EQ(service.Requests().size(), 3u);  // b.example alone
+  EXPECT_EQ(Describe(view.Line("b.example").failure),
+            "the service says the quota is used up");
+  EXPECT_EQ(service.AccountRequests(), 0);
+}
+
 TEST(SearchApiPresetTest, CountsFromTheSearchInformation) {
   StandInJsonService service;
   service.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
@@ -411,9 +445,14 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
         "message=/tasks/0/status_message,/status_message (fixed)",
         "empty=/tasks/0/status_code=40102 (fixed)", "pace=2000 a minute"}},
       {CountSourceDialog::kMojeekPreset, {"pace=no limit"}},
+      {CountSourceDialog::kValueSerpPreset,
+       {"empty=/search_information/original_query_yields_zero_results=true (fixed)",
+        "pace=no limit"}},
+      // Custom starts from the preset shown before it, ValueSERP here.
       {CountSourceDialog::kCustomPreset,
        {"method=GET", "queryDecoding=no", "auth=None", "message=/error,/message",
-        "noResults=", "empty=", "pace=no limit", "account="}},
+        "noResults=", "empty=/search_information/original_query_yields_zero_results=true",
+        "pace=no limit", "account="}},
   };
   for (const auto& [preset, rows] : expected) {
     Pick(preset);
@@ -432,8 +471,10 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
               ElementsAre("method=POST", "body=", "contentType=application/json",
                           "queryDecoding=no", "auth=Basic: the login and the key",
                           "login=", "message=/error,/message",
-                          "noResults=", "empty=", "pace=no limit",
-                          "account=https://api.test/account", "left=", "rate="));
+                          "noResults=",
+                          "empty=/search_information/original_query_yields_zero_results=true",
+                          "pace=no limit", "account=https://api.test/account", "left=",
+                          "rate="));
 }
 
 // A DataForSEO choice is checked with the settings' own sentences, and saved

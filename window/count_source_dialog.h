@@ -47,6 +47,7 @@ class CountSourceDialog : public QDialog {
     kSearchApiPreset,
     kDataForSeoPreset,
     kMojeekPreset,
+    kValueSerpPreset,
     kCustomPreset
   };
 
