@@ -42,6 +42,11 @@ std::vector<SourcePreset> MakePresets() {
   // Results."): billed like any answer, and the answer a count of 0 is.
   dataForSeo.json.noResults.pointer = "/tasks/0/status_code";
   dataForSeo.json.noResults.value = "40102";
+  // The account's balance, in US dollars, signed in as the searches are.
+  dataForSeo.json.account = "https://api.dataforseo.com/v3/appendix/user_data";
+  dataForSeo.json.balancePointer = "/tasks/0/result/0/money/balance";
+  // The live mode's published price for a page of 10 results.
+  dataForSeo.json.price = Price{20000, "USD"};
   dataForSeo.pace = 2000;
 
   SourcePreset mojeek;
@@ -70,6 +75,8 @@ std::vector<SourcePreset> MakePresets() {
 JsonSourceSettings Form(JsonSourceSettings json) {
   json.login.clear();
   json.noResults = {};
+  // The price is the user's to change: a preset stays the preset.
+  json.price.reset();
   if (json.method == HttpMethod::kPost)
     json.contentType = ContentType(json);
   else
@@ -89,8 +96,18 @@ std::optional<std::size_t> PresetOf(const JsonSourceSettings& json) {
   const std::vector<SourcePreset>& presets = ServicePresets();
   // Signs of the user's own are theirs: the preset would save its own.
   const bool ownSigns = json.noResults != NoResultsSigns{};
+  // A file written before the preset asked its account is still the
+  // preset, and gains the account when saved.
+  const auto withoutAccount = [](JsonSourceSettings preset) {
+    preset.account.clear();
+    preset.leftPointer.clear();
+    preset.ratePointer.clear();
+    preset.balancePointer.clear();
+    return preset;
+  };
   for (std::size_t i = 0; i < presets.size(); ++i)
-    if (Form(presets[i].json) == form &&
+    if ((Form(presets[i].json) == form ||
+         (json.account.empty() && Form(withoutAccount(presets[i].json)) == form)) &&
         (!ownSigns || json.noResults == presets[i].json.noResults))
       return i;
   return std::nullopt;

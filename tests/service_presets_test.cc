@@ -220,6 +220,56 @@ TEST(DataForSeoHandWrittenTest, AnEmptySignOnTheTasksStatusCodeCountsZero) {
   EXPECT_EQ(lookup.Look("n", "a.example").count, StandInEngine::DefaultCount("a.example"));
 }
 
+// The account's balance (user_data, signed in as the searches are) is said
+// before a run with what it buys at the preset's price; a wrong password
+// there is the refusal every search would meet.
+TEST_F(DataForSeoPresetTest, TheBalanceIsSaidBeforeARunWithWhatItBuys) {
+  service_.SetBalance(43.1);
+  JsonSourceSettings json =
+      PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service_.Address());
+  json.login = kLogin;
+  const JsonCountSource source(json, kKey, kPageEngine);
+  const ResultCountLookup lookup(source, web_);
+  const std::optional<AccountFacts> account = lookup.AskAccount();
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->balance, 43.1);
+  EXPECT_EQ(account->searchesLeft, std::nullopt);
+  EXPECT_FALSE(account->refusal);
+  EXPECT_EQ(AccountWords(*account, "USD"), "balance: $43.10");
+
+  // The face shows the plan as the window and the terminal do, and declines.
+  struct PlanView : MemoryView {
+    bool GoAhead(const RunPlan& plan, AccountQuestion& asked) override {
+      RunPlan shown = plan;
+      shown.searchesLeft = asked.SearchesLeft();
+      shown.balance = asked.Balance();
+      confirm = ConfirmText(shown, "api.dataforseo.com");
+      asking = AskingLine(shown);
+      return false;
+    }
+    std::string confirm, asking;
+  } view;
+  const std::vector<std::string> names = {"a.example", "b.example", "c.example"};
+  EXPECT_EQ(LookUpAgain(names, lookup, nullptr, view).end, RunOutcome::End::kDeclined);
+  EXPECT_EQ(view.confirm,
+            "This run asks api.dataforseo.com 3 questions, about $0.01 (0 names have kept "
+            "counts); your balance is $43.10, enough for about 21,550 questions. Go on?");
+  EXPECT_EQ(view.asking,
+            "asking 3 names (0 kept), about $0.01; your balance is $43.10, enough for "
+            "about 21,550 questions");
+  EXPECT_TRUE(service_.Tasks().empty());
+  EXPECT_EQ(service_.UserDataRequests(), 2);
+
+  const JsonCountSource wrong(json, "not-the-password", kPageEngine);
+  const std::optional<AccountFacts> refused = ResultCountLookup(wrong, web_).AskAccount();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->balance, std::nullopt);
+  ASSERT_TRUE(refused->refusal);
+  EXPECT_EQ(refused->refusal->reason,
+            "the service refused the key: \u201cYou are not authorized to access this "
+            "resource. Authentication failed.\u201d");
+}
+
 // ValueSERP: the count from its search information; a query Google found
 // nothing for, answered with the results of another, counts 0; HTTP 402, a
 // balance used up, stops the run at once.
@@ -357,7 +407,8 @@ TEST(DataForSeoWindowTest, TheKeyGoesOnlyInTheAuthorizationHeader) {
 // The rows a preset may add to the address, count, key and parallel ones.
 const char* const kServiceRows[] = {
     "method",    "body",  "contentType", "queryDecoding", "auth", "login", "message",
-    "noResults", "empty", "pace",        "account",       "left", "rate"};
+    "noResults", "empty", "pace",        "account",       "left", "rate",
+    "balance",   "price"};
 
 class DialogTest : public testing::Test {
  protected:
@@ -434,8 +485,8 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
         "empty=/search_information/organic_results_state=Fully empty (fixed)",
         "pace=no limit", "account=https://serpapi.com/account.json?api_key={key} (fixed)",
         "left=/total_searches_left (fixed)",
-        "rate=/account_rate_limit_per_hour (fixed)"}},
-      {CountSourceDialog::kSearchApiPreset, {"pace=no limit"}},
+        "rate=/account_rate_limit_per_hour (fixed)", "price="}},
+      {CountSourceDialog::kSearchApiPreset, {"pace=no limit", "price="}},
       {CountSourceDialog::kDataForSeoPreset,
        {"method=POST (fixed)",
         "body=[{\"keyword\":{query},\"location_code\":2840,\"language_code\":\"en\","
@@ -443,16 +494,18 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
         "contentType=application/json (fixed)", "queryDecoding=yes (fixed)",
         "auth=Basic: the login and the key (fixed)", "login=",
         "message=/tasks/0/status_message,/status_message (fixed)",
-        "empty=/tasks/0/status_code=40102 (fixed)", "pace=2000 a minute"}},
-      {CountSourceDialog::kMojeekPreset, {"pace=no limit"}},
+        "empty=/tasks/0/status_code=40102 (fixed)", "pace=2000 a minute",
+        "account=https://api.dataforseo.com/v3/appendix/user_data (fixed)",
+        "balance=/tasks/0/result/0/money/balance (fixed)", "price=2.00 USD"}},
+      {CountSourceDialog::kMojeekPreset, {"pace=no limit", "price="}},
       {CountSourceDialog::kValueSerpPreset,
        {"empty=/search_information/original_query_yields_zero_results=true (fixed)",
-        "pace=no limit"}},
+        "pace=no limit", "price="}},
       // Custom starts from the preset shown before it, ValueSERP here.
       {CountSourceDialog::kCustomPreset,
        {"method=GET", "queryDecoding=no", "auth=None", "message=/error,/message",
         "noResults=", "empty=/search_information/original_query_yields_zero_results=true",
-        "pace=no limit", "account="}},
+        "pace=no limit", "account=", "price="}},
   };
   for (const auto& [preset, rows] : expected) {
     Pick(preset);
@@ -474,7 +527,8 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
                           "noResults=",
                           "empty=/search_information/original_query_yields_zero_results=true",
                           "pace=no limit", "account=https://api.test/account", "left=",
-                          "rate="));
+                          "rate=",
+                          "balance=", "price="));
 }
 
 // A DataForSEO choice is checked with the settings' own sentences, and saved
