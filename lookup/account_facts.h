@@ -12,13 +12,14 @@ struct AccountFacts {
   std::optional<std::uint64_t> searchesLeft;
   // The most searches the account takes an hour.
   std::optional<std::uint64_t> searchesAnHour;
-  // Why the account gave neither figure, in plain words; empty when it gave
-  // one.
+  // Why the account gave no figure, in plain words; empty when it gave one.
   std::string problem;
   // The account refused the key, or has no searches left: every question
   // would meet the same answer, so a run asks none. Its words, as an answer
   // to a search would give them.
   std::optional<AnswerProblem> refusal;
+  // The money left on the account, in the currency of the source's price.
+  std::optional<double> balance;
 };
 
 // The least time between two questions to a source that takes at most

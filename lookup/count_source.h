@@ -7,6 +7,7 @@
 
 #include "lookup/account_facts.h"
 #include "lookup/lookup_failure.h"
+#include "lookup/price.h"
 #include "web/download_outcome.h"
 #include "web/http_request.h"
 
@@ -70,6 +71,9 @@ class CountSource {
     (void)download;
     return {};
   }
+  // What a question costs, where the user has said; none for a source that
+  // charges nothing or whose price is not known.
+  virtual std::optional<Price> QuestionPrice() const { return std::nullopt; }
 };
 
 class FileService;

@@ -315,3 +315,18 @@ JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer
   if (note) return Worded(*note);
   return Reading(Kind::kNoCount);
 }
+
+std::optional<double> ReadJsonNumber(std::string_view body, const std::string& pointer) {
+  if (pointer.empty() || NestsTooDeeply(body)) return std::nullopt;
+  const json doc = json::parse(body.begin(), body.end(), nullptr, false);
+  if (doc.is_discarded()) return std::nullopt;
+  try {
+    const json& value = doc.at(json::json_pointer(pointer));
+    if (!value.is_number()) return std::nullopt;
+    const double number = value.get<double>();
+    if (std::isfinite(number)) return number;
+  } catch (const json::exception&) {
+    // A bad pointer or nothing there: no number.
+  }
+  return std::nullopt;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,3 +72,7 @@ JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer
                           const std::vector<std::string>& messagePointers = {"/error",
                                                                              "/message"},
                           const NoResultsSigns& noResults = {});
+
+// The JSON number at `pointer` in `body` (an amount of money, say), when
+// there is a finite one; nothing for anything else, an unreadable body too.
+std::optional<double> ReadJsonNumber(std::string_view body, const std::string& pointer);

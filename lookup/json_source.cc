@@ -122,11 +122,18 @@ AccountFacts JsonCountSource::ReadAccount(const DownloadOutcome& download) const
   const JsonReading rate = read(settings_.ratePointer);
   if (left.kind == JsonReading::Kind::kCount) facts.searchesLeft = left.count;
   if (rate.kind == JsonReading::Kind::kCount) facts.searchesAnHour = rate.count;
-  if (!facts.searchesLeft && !facts.searchesAnHour)
-    facts.problem =
-        ReadingOf(Masked(settings_.leftPointer.empty() ? rate : left)).problem.reason;
+  // Money is no count: a balance has cents. An answer with an error status
+  // holds no balance to trust.
+  if (!settings_.balancePointer.empty() && download.status < 400)
+    facts.balance = ReadJsonNumber(download.body, settings_.balancePointer);
+  // The figure the account is read for first says why it gave none, and
+  // what every search would meet.
+  const JsonReading& said = !settings_.leftPointer.empty()   ? left
+                            : !settings_.ratePointer.empty() ? rate
+                                                             : read(settings_.balancePointer);
+  if (!facts.searchesLeft && !facts.searchesAnHour && !facts.balance)
+    facts.problem = ReadingOf(Masked(said)).problem.reason;
   // A refused key, or a used-up quota, is the answer every search would get.
-  const JsonReading& said = settings_.leftPointer.empty() ? rate : left;
   if (said.kind == JsonReading::Kind::kKeyRefused ||
       said.kind == JsonReading::Kind::kQuotaUsed)
     facts.refusal = ReadingOf(Masked(said)).problem;

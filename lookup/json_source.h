@@ -48,6 +48,7 @@ class JsonCountSource : public CountSource {
   int QuestionsAMinute() const override { return questionsAMinute_; }
   std::optional<HttpRequest> AccountRequest() const override;
   AccountFacts ReadAccount(const DownloadOutcome& download) const override;
+  std::optional<Price> QuestionPrice() const override { return settings_.price; }
 
  private:
   // Puts the key where the settings send it besides the address and body:

@@ -162,15 +162,19 @@ std::optional<SettingProblem> AccountProblem(const JsonSourceSettings& settings)
     return account(
         "The count source's account address has no {key} and no key-header or auth "
         "is set.");
-  if (settings.leftPointer.empty() && settings.ratePointer.empty())
-    return SettingProblem{"left",
-                          "The count source's account is set, but neither left nor rate is."};
+  if (settings.leftPointer.empty() && settings.ratePointer.empty() &&
+      settings.balancePointer.empty())
+    return SettingProblem{
+        "left", "The count source's account is set, but none of left, rate and balance is."};
   if (!settings.leftPointer.empty())
     if (auto problem = PointerProblem(settings.leftPointer, "left pointer"))
       return SettingProblem{"left", std::move(*problem)};
   if (!settings.ratePointer.empty())
     if (auto problem = PointerProblem(settings.ratePointer, "rate pointer"))
       return SettingProblem{"rate", std::move(*problem)};
+  if (!settings.balancePointer.empty())
+    if (auto problem = PointerProblem(settings.balancePointer, "balance pointer"))
+      return SettingProblem{"balance", std::move(*problem)};
   return std::nullopt;
 }
 

@@ -21,6 +21,7 @@ inline constexpr char kJsonContent[] = "application/json";
 inline constexpr char kFormContent[] = "application/x-www-form-urlencoded";
 
 #include "lookup/json_answer.h"
+#include "lookup/price.h"
 
 // A web API that answers a search with JSON holding the engine's estimated
 // result count, asked with a key of the user's own.
@@ -55,10 +56,16 @@ struct JsonSourceSettings {
   // The service's account, asked before anything is spent: a GET of this
   // address ("{key}" stands for the key), signed in as the searches are;
   // empty: none. `leftPointer` points to the searches left, `ratePointer` to
-  // the most searches an hour; either may be empty.
+  // the most searches an hour, `balancePointer` to the money left on it (a
+  // number, in the currency of `price`); any may be empty.
   std::string account;
   std::string leftPointer;
   std::string ratePointer;
+  std::string balancePointer;
+
+  // What the service charges for a question, as the user has it; none: not
+  // known, and nothing is said of money.
+  std::optional<Price> price;
 
   static std::vector<std::string> DefaultMessagePointers() {
     return {"/error", "/message"};
@@ -107,9 +114,10 @@ std::string ContentType(const JsonSourceSettings& settings);
 // Nothing when the settings can be used; otherwise one sentence for the user
 // naming the setting at fault by its settings-file word (address, count,
 // key-header, empty, body, content-type, login, message, account, left,
-// rate). The address, and the account's, must be https://, or http:// to
-// this computer (see IsLoopbackAddress), since they carry the key; the
-// account must be on the address's host, the only one the key is for.
+// rate, balance). The address, and the account's, must be https://, or
+// http:// to this computer (see IsLoopbackAddress), since they carry the
+// key; the account must be on the address's host, the only one the key is
+// for.
 std::optional<std::string> SettingsProblem(const JsonSourceSettings& settings);
 
 // A setting found unusable: its settings-file word, and the sentence that

@@ -70,6 +70,7 @@ RunOutcome PlanAndLookUp(const NameList& names,
                          const ResultCountLookup& lookup, KeptCounts* kept,
                          RunEvents& events) {
   PlannedRun planned(kept, names);
+  planned.plan().price = lookup.countSource().QuestionPrice();
   // A run of kept counts alone spends nothing, and must not wait on the
   // network for the account.
   AccountQuestion account(lookup, planned.plan().questions > 0);
@@ -83,11 +84,21 @@ RunOutcome PlanAndLookUp(const NameList& names,
 
 }  // namespace
 
-std::optional<long long> AccountQuestion::SearchesLeft() {
+void AccountQuestion::Ask() {
   if (!asked_) {
     asked_ = true;
     answer_ = lookup_.AskAccount();
   }
+}
+
+std::optional<double> AccountQuestion::Balance() {
+  Ask();
+  if (!answer_) return std::nullopt;
+  return answer_->balance;
+}
+
+std::optional<long long> AccountQuestion::SearchesLeft() {
+  Ask();
   if (!answer_ || !answer_->searchesLeft) return std::nullopt;
   return static_cast<long long>(std::min<std::uint64_t>(
       *answer_->searchesLeft, std::numeric_limits<long long>::max()));

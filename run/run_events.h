@@ -19,10 +19,15 @@ class AccountQuestion {
   // Asks the account the first time; none when it gives no figure or was
   // not worth asking.
   std::optional<long long> SearchesLeft();
+  // The money left on the account, asked as SearchesLeft asks: one question
+  // serves both.
+  std::optional<double> Balance();
   // What the account said, for the run's pace; none when it was not asked.
   std::optional<AccountFacts> TakeAnswer() { return std::move(answer_); }
 
  private:
+  void Ask();
+
   const ResultCountLookup& lookup_;
   bool asked_ = false;
   std::optional<AccountFacts> answer_;

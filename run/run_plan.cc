@@ -1,6 +1,7 @@
 #include "run/run_plan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "names/name_key.h"
@@ -23,12 +24,27 @@ std::string Thousands(long long number) {
   return text;
 }
 
+std::string MoneyText(double amount, const std::string& currency) {
+  const long long cents = std::llround(std::fabs(amount) * 100);
+  const std::string fraction = std::to_string(cents % 100);
+  const std::string number =
+      Thousands(cents / 100) + "." + (fraction.size() < 2 ? "0" : "") + fraction;
+  const std::string sign = amount < 0 && cents != 0 ? "-" : "";
+  if (currency == "USD") return sign + "$" + number;
+  return sign + number + (currency.empty() ? "" : " " + currency);
+}
+
 std::string TallyText(const RunTally& tally) {
   if (tally.kept == 0) return {};
   return Thousands(tally.asked) + " asked, " + Thousands(tally.kept) + " kept";
 }
 
 namespace {
+
+std::string NoCount(long long without) {
+  return Thousands(without) +
+         (without == 1 ? " name would get no count" : " names would get no count");
+}
 
 std::string SearchesLeft(const RunPlan& plan) {
   if (!plan.searchesLeft) return {};
@@ -37,10 +53,34 @@ std::string SearchesLeft(const RunPlan& plan) {
   // Fewer than the run needs: say plainly what that costs the list.
   if (left < plan.questions) {
     const long long without = plan.questions - std::max(left, 0LL);
-    return "; your account has only " + searches + " left: " + Thousands(without) +
-           (without == 1 ? " name would get no count" : " names would get no count");
+    return "; your account has only " + searches + " left: " + NoCount(without);
   }
   return "; your account has " + searches + " left";
+}
+
+// ", about $2.40": what the run's questions cost, where the price is known.
+std::string Cost(const RunPlan& plan) {
+  if (!plan.price) return {};
+  const double cost = CostOf(plan.questions, *plan.price);
+  // A few questions at a small price cost less than a cent, not nothing.
+  if (cost > 0 && std::llround(cost * 100) == 0)
+    return ", under " + MoneyText(0.01, plan.price->currency);
+  return ", about " + MoneyText(cost, plan.price->currency);
+}
+
+// "; your balance is $43.10, enough for about 21,550 questions", saying
+// plainly what a balance too small costs the list.
+std::string Balance(const RunPlan& plan) {
+  if (!plan.balance) return {};
+  std::string text =
+      "; your balance is " + MoneyText(*plan.balance, plan.price ? plan.price->currency : "");
+  const std::optional<long long> buys =
+      plan.price ? QuestionsFor(*plan.balance, *plan.price) : std::nullopt;
+  if (!buys) return text;
+  text += ", enough for about " + Thousands(*buys) +
+          (*buys == 1 ? " question" : " questions");
+  if (*buys < plan.questions) text += ": " + NoCount(plan.questions - *buys);
+  return text;
 }
 
 }  // namespace
@@ -48,7 +88,7 @@ std::string SearchesLeft(const RunPlan& plan) {
 std::string AskingLine(const RunPlan& plan) {
   return "asking " + Thousands(plan.questions) +
          (plan.questions == 1 ? " name (" : " names (") + Thousands(plan.kept) +
-         " kept)" + SearchesLeft(plan);
+         " kept)" + Cost(plan) + SearchesLeft(plan) + Balance(plan);
 }
 
 std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel) {
@@ -57,8 +97,8 @@ std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel) {
                       : Thousands(plan.kept) +
                             (plan.kept == 1 ? " name has a kept count" : " names have kept counts");
   return "This run asks " + sourceLabel + " " + Thousands(plan.questions) +
-         (plan.questions == 1 ? " question (" : " questions (") + kept + ")" +
-         SearchesLeft(plan) + ". Go on?";
+         (plan.questions == 1 ? " question" : " questions") + Cost(plan) + " (" + kept +
+         ")" + SearchesLeft(plan) + Balance(plan) + ". Go on?";
 }
 
 PlannedRun::PlannedRun(KeptCounts* kept, const NameList& names) : kept_(kept) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lookup/price.h"
 #include "run/kept_counts.h"
 #include "run/name_list.h"
 
@@ -19,6 +20,12 @@ struct RunPlan {
   // Every line is asked again whatever it holds: no kept count stands in,
   // so there is none to count.
   bool regardless = false;
+  // What a question costs, where the source's settings say; none: nothing
+  // is said of money.
+  std::optional<Price> price;
+  // The money left on the source's account, in the price's currency, where
+  // the account tells.
+  std::optional<double> balance;
 };
 
 // What a run did: the questions answered, the names whose kept count stood
@@ -32,17 +39,23 @@ struct RunTally {
 // 1234567 as "1,234,567".
 std::string Thousands(long long number);
 
+// 1234.5 "USD" as "$1,234.50", and in any other currency with its code
+// after the amount: "1,234.50 EUR"; always two decimals.
+std::string MoneyText(double amount, const std::string& currency);
+
 // "18 asked, 12 kept"; empty when nothing was kept, as there is then nothing
 // to say beyond what the list shows.
 std::string TallyText(const RunTally& tally);
 
-// "asking 1,234 names (66 kept)", and "; your account has 958 searches
-// left" where the plan knows it: the line a terminal shows before a run.
+// "asking 1,234 names (66 kept)", with ", about $2.47" where the plan knows
+// the price, and "; your account has 958 searches left" or "; your balance
+// is $43.10, enough for about 21,550 questions" where it knows them: the
+// line a terminal shows before a run.
 std::string AskingLine(const RunPlan& plan);
 
 // "This run asks serpapi.com 1,234 questions (66 names have kept counts).
-// Go on?", saying the searches left where the plan knows them: the question
-// before a costly run.
+// Go on?", saying the cost, the searches left and the balance where the
+// plan knows them, as AskingLine does: the question before a costly run.
 std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel);
 
 // The kept counts of a run's names, looked up once before the run so that

@@ -38,6 +38,15 @@ std::vector<SourcePreset> MakePresets() {
   dataForSeo.json.signIn = SignIn::kBasic;  // the login and the API password
   dataForSeo.json.countPointer = "/tasks/0/result/0/se_results_count";
   dataForSeo.json.messagePointers = {"/tasks/0/status_message", "/status_message"};
+  // A phrase found nowhere comes as a task with status 40102 ("No Search
+  // Results."): billed like any answer, and the answer a count of 0 is.
+  dataForSeo.json.noResults.pointer = "/tasks/0/status_code";
+  dataForSeo.json.noResults.value = "40102";
+  // The account's balance, in US dollars, signed in as the searches are.
+  dataForSeo.json.account = "https://api.dataforseo.com/v3/appendix/user_data";
+  dataForSeo.json.balancePointer = "/tasks/0/result/0/money/balance";
+  // The live mode's published price for a page of 10 results.
+  dataForSeo.json.price = Price{20000, "USD"};
   dataForSeo.pace = 2000;
 
   SourcePreset mojeek;
@@ -45,7 +54,18 @@ std::vector<SourcePreset> MakePresets() {
   mojeek.json.address = "https://api.mojeek.com/search?api_key={key}&q={query}&fmt=json";
   mojeek.json.countPointer = "/response/head/results";
 
-  return {serpApi, searchApi, dataForSeo, mojeek};
+  SourcePreset valueSerp;
+  valueSerp.label = "ValueSERP (Google's estimate; ValueSERP's terms and prices apply)";
+  valueSerp.json.address = "https://api.valueserp.com/search?api_key={key}&q={query}";
+  valueSerp.json.countPointer = "/search_information/total_results";
+  // A search Google found nothing for says so beside the count it gives.
+  valueSerp.json.noResults.pointer =
+      "/search_information/original_query_yields_zero_results";
+  valueSerp.json.noResults.value = "true";
+  // A balance used up comes as HTTP 402, which every source reads as a
+  // used-up quota.
+
+  return {serpApi, searchApi, dataForSeo, mojeek, valueSerp};
 }
 
 // The form as it is sent: a POST without a content type sends JSON, and a
@@ -55,6 +75,8 @@ std::vector<SourcePreset> MakePresets() {
 JsonSourceSettings Form(JsonSourceSettings json) {
   json.login.clear();
   json.noResults = {};
+  // The price is the user's to change: a preset stays the preset.
+  json.price.reset();
   if (json.method == HttpMethod::kPost)
     json.contentType = ContentType(json);
   else
@@ -74,8 +96,18 @@ std::optional<std::size_t> PresetOf(const JsonSourceSettings& json) {
   const std::vector<SourcePreset>& presets = ServicePresets();
   // Signs of the user's own are theirs: the preset would save its own.
   const bool ownSigns = json.noResults != NoResultsSigns{};
+  // A file written before the preset asked its account is still the
+  // preset, and gains the account when saved.
+  const auto withoutAccount = [](JsonSourceSettings preset) {
+    preset.account.clear();
+    preset.leftPointer.clear();
+    preset.ratePointer.clear();
+    preset.balancePointer.clear();
+    return preset;
+  };
   for (std::size_t i = 0; i < presets.size(); ++i)
-    if (Form(presets[i].json) == form &&
+    if ((Form(presets[i].json) == form ||
+         (json.account.empty() && Form(withoutAccount(presets[i].json)) == form)) &&
         (!ownSigns || json.noResults == presets[i].json.noResults))
       return i;
   return std::nullopt;

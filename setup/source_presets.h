@@ -20,6 +20,7 @@ struct SourcePreset {
 const std::vector<SourcePreset>& ServicePresets();
 
 // The place in ServicePresets() of the preset whose form `json` has (its
-// login aside, and its signs of a search that found nothing unless `json`
-// has signs of its own), or nothing.
+// login and price aside, its signs of a search that found nothing unless
+// `json` has signs of its own, and its account when `json` asks none), or
+// nothing.
 std::optional<std::size_t> PresetOf(const JsonSourceSettings& json);

@@ -48,6 +48,15 @@ std::optional<SettingProblem> ReadNoResultsSigns(QSettings& settings,
                                      "\" is not written pointer=value."};
 }
 
+// Reads `price`, money per 1,000 questions with its currency ("2.00 USD").
+std::optional<SettingProblem> ReadPrice(QSettings& settings, std::optional<Price>* price) {
+  const std::string text = Setting(settings, "price");
+  if (text.empty()) return std::nullopt;
+  *price = PriceFrom(text);
+  if (*price) return std::nullopt;
+  return SettingProblem{"price", PriceProblem(text)};
+}
+
 void WriteNoResultsSigns(QSettings& settings, const NoResultsSigns& signs) {
   QStringList words;
   for (const std::string& text : signs.words) words << QString::fromStdString(text);
@@ -73,6 +82,7 @@ std::optional<SettingProblem> ReadServiceForm(QSettings& settings,
   json.account = Setting(settings, "account");
   json.leftPointer = Setting(settings, "left");
   json.ratePointer = Setting(settings, "rate");
+  json.balancePointer = Setting(settings, "balance");
   std::optional<SettingProblem> problem;
   if (!method.empty()) {
     if (const std::optional<HttpMethod> named = MethodNamed(method))
@@ -112,6 +122,8 @@ void WriteServiceForm(QSettings& settings, const JsonSourceSettings& json) {
   put("account", json.account);
   put("left", json.leftPointer);
   put("rate", json.ratePointer);
+  put("balance", json.balancePointer);
+  if (json.price) put("price", PriceText(*json.price));
 }
 
 }  // namespace
@@ -130,6 +142,7 @@ SourceSettingsRead ReadSourceSettings(QSettings& settings) {
   std::optional<SettingProblem> signsProblem =
       ReadNoResultsSigns(settings, &choice.json.noResults);
   std::optional<SettingProblem> formProblem = ReadServiceForm(settings, choice.json);
+  std::optional<SettingProblem> priceProblem = ReadPrice(settings, &choice.json.price);
   settings.endGroup();
   if (settings.status() != QSettings::NoError) {
     read.problem =
@@ -147,6 +160,7 @@ SourceSettingsRead ReadSourceSettings(QSettings& settings) {
   if (!read.problem) read.problem = std::move(parallelProblem);
   if (!read.problem) read.problem = std::move(paceProblem);
   if (!read.problem) read.problem = std::move(signsProblem);
+  if (!read.problem) read.problem = std::move(priceProblem);
   return read;
 }
 

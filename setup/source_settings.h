@@ -36,9 +36,10 @@ struct SourceSettingsRead {
 // Reads the group "source" of `settings`: `kind` (page or json; page when
 // missing), `address`, `count`, `key-header`, `parallel`, `pace`, `method`,
 // `body`, `content-type`, `auth`, `login`, `query-decoding` (none or
-// percent), `message`, `account`, `left`, `rate`, `no-results` (a list of
-// texts) and `empty` (pointer=value). A JSON source's settings must pass
-// SettingsProblem().
+// percent), `message`, `account`, `left`, `rate`, `balance`, `no-results` (a
+// list of texts), `empty` (pointer=value) and `price` (money per 1,000
+// questions and its currency: "2.00 USD", see PriceFrom). A JSON source's
+// settings must pass SettingsProblem().
 SourceSettingsRead ReadSourceSettings(QSettings& settings);
 
 // The same for a run: nothing, with the problem's sentence in *problem,

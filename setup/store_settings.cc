@@ -73,5 +73,6 @@ std::optional<KeptSetup> ReadKeptSetup(const SourceSetup& setup, std::string* pr
   }
   kept.source = IdentityOf(choice, setup.pageEngine);
   kept.keyed = choice.kind == SourceChoice::Kind::kJson;
+  if (kept.keyed) kept.price = choice.json.price;
   return kept;
 }

@@ -30,6 +30,7 @@ struct KeptSetup {
   StoreSettings store;
   SourceIdentity source;
   bool keyed = false;  // the source is a keyed service that charges per question
+  std::optional<Price> price;  // what a question costs, where the settings say
 };
 
 // Reads the settings file of `setup` afresh (defaults without one). Nothing,

@@ -596,6 +596,28 @@ std::vector<StoredAnswer> CountStore::History(const std::string& name) {
   return {};
 }
 
+long long CountStore::CountsAsked(const SourceIdentity& source,
+                                  std::chrono::sys_seconds from,
+                                  std::chrono::sys_seconds until) {
+  for (int attempt = 0; attempt < 2 && Open(); ++attempt) {
+    try {
+      const std::int64_t id = SourceId(source, false);
+      if (id == 0) return 0;
+      // Asked seldom (a history opened): prepared when asked.
+      SQLite::Statement counted(db_->db,
+                                "SELECT count(*) FROM answers WHERE source = ?1 AND "
+                                "asked_at >= ?2 AND asked_at < ?3 AND count IS NOT NULL");
+      counted.bind(1, id);
+      counted.bind(2, static_cast<std::int64_t>(from.time_since_epoch().count()));
+      counted.bind(3, static_cast<std::int64_t>(until.time_since_epoch().count()));
+      return counted.executeStep() ? counted.getColumn(0).getInt64() : 0;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "read")) break;
+    }
+  }
+  return 0;
+}
+
 bool CountStore::Failed(int code, const std::string& doing) {
   if (Damaged(code) && !movedAside_) {
     Close();

@@ -93,6 +93,11 @@ class CountStore {
   bool Keep(const StoredAnswer& answer);
   // Every answer kept for `name` from any source, newest first.
   std::vector<StoredAnswer> History(const std::string& name);
+  // How many answers with a count `source` gave that were asked at `from`
+  // or later and before `until`: the questions it was paid for then. 0 when
+  // the store is not usable.
+  long long CountsAsked(const SourceIdentity& source, std::chrono::sys_seconds from,
+                        std::chrono::sys_seconds until);
 
   // The look-ups made while one of these lives share one read of the file,
   // as a run looks for all its names before it starts: far quicker than a

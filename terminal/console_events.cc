@@ -104,6 +104,7 @@ bool ConsoleEvents::GoAhead(const RunPlan& plan, AccountQuestion& account) {
   if (showProgress_) {
     RunPlan shown = plan;
     shown.searchesLeft = account.SearchesLeft();
+    shown.balance = account.Balance();
     EndProgress();
     std::fprintf(messages_, "%s\n", AskingLine(shown).c_str());
     std::fflush(messages_);

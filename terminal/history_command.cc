@@ -10,6 +10,7 @@
 #include "setup/source_settings.h"
 #include "setup/store_settings.h"
 #include "store/count_store.h"
+#include "store/month_spend.h"
 #include "store/store_kept_counts.h"
 
 namespace {
@@ -60,6 +61,17 @@ int RunHistoryCommand(const CommandLine& line) {
     }
     if (line.names.size() > 1) out += name + ":\n";
     for (const StoredAnswer& answer : answers) out += HistoryLine(answer);
+  }
+  // What the source the settings choose now cost this month, where it has
+  // a price: after the answers, as the sum of what they cost.
+  if (counts) {
+    SourceSetup setup;
+    setup.settingsFile = DefaultSettingsFile();
+    const std::optional<KeptSetup> kept = ReadKeptSetup(setup, &problem);
+    if (kept && kept->price)
+      out += MonthSpendText(*counts, kept->source, *kept->price,
+                            std::chrono::system_clock::now()) +
+             "\n";
   }
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
       std::fflush(stdout) != 0) {

@@ -326,6 +326,15 @@ done
 run "$json_config" "" --history alpha.example nothing.example
 [ "$status" = 1 ] && grep -q "no kept answers for nothing.example" <<<"$err" \
   && [ "$(head -1 <<<"$out")" = "alpha.example:" ] || fail "status $status, out: $out, err: $err"
+# A source with a price ends the history with what it cost this month: the
+# six answers the two runs above that asked were given.
+priced_config="$work/config-priced"
+mkdir -p "$priced_config/brevantor"
+{ cat "$json_config/brevantor/brevantor.conf"; echo "price=500.00 USD"; } \
+  >"$priced_config/brevantor/brevantor.conf"
+run "$priced_config" "" --history alpha.example
+[ "$status" = 0 ] && [ "$out" = "$spelt"$'\n'"this month: 6 questions, about \$3.00" ] \
+  || fail "with a price: status $status, out: $out, err: $err"
 case_done "$before"
 
 start_case "two runs writing the store at once lose nothing and never say locked"

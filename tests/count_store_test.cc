@@ -27,6 +27,7 @@
 #include "run/batch_run.h"
 #include "lookup/json_source.h"
 #include "lookup/result_count.h"
+#include "store/month_spend.h"
 #include "store/store_kept_counts.h"
 #include "tests/memory_view.h"
 #include "tests/scoped_environment.h"
@@ -501,6 +502,48 @@ TEST_F(CountStoreTest, AStoreThatCannotBeWrittenSaysSoOnceAndKeepsNothing) {
               testing::StartsWith("Counts are not being kept: cannot write"));
   EXPECT_THAT(messages_[0], HasSubstr("full"));
   EXPECT_FALSE(full.LatestCount(std::string(200, 'x') + "0", kSerp, At(1)));
+}
+
+// What the source as set now cost this calendar month (UTC): its answers
+// with a count from the first second of the month on, at its price; last
+// month's, failures and another source's answers are not this month's
+// spend.
+TEST_F(CountStoreTest, TheMonthsSpendCountsThisMonthsAnswersOfTheSource) {
+  using namespace std::chrono;
+  // December 2026, day and hour, in UTC.
+  const auto dec = [](int day, int hour = 12) {
+    return sys_seconds(sys_days(2026y / December / 1)) + days(day - 1) + hours(hour);
+  };
+  CountStore& store = Store();
+  const SourceIdentity other{"json", "https://api.other.example/s?q={query}&k={key}",
+                             "/total"};
+  for (const StoredAnswer& answer :
+       {Answer("a.example", "10", dec(1, 0)),  // the month's first second
+        Answer("b.example", "0", dec(5)), Answer("a.example", "12", dec(14)),
+        Answer("c.example", std::nullopt, dec(14)),  // no count: not paid for
+        Answer("d.example", "7", dec(1, 0) - seconds(1)),  // November's last second
+        Answer("e.example", "7", dec(-20)),                 // November
+        Answer("f.example", "7", dec(32, 0)),               // January
+        Answer("g.example", "7", dec(14), other)})
+    ASSERT_TRUE(store.Keep(answer));
+
+  const auto now = dec(14, 18);
+  EXPECT_EQ(MonthStart(now), dec(1, 0));
+  EXPECT_EQ(MonthStart(dec(1, 0)), dec(1, 0));
+  EXPECT_EQ(MonthStart(dec(1, 0) - seconds(1)), sys_seconds(sys_days(2026y / November / 1)));
+  EXPECT_EQ(MonthSpendText(store, kSerp, Price{6000000, "USD"}, now),
+            "this month: 3 questions, about $1.80");
+  EXPECT_EQ(MonthSpendText(store, kSerp, Price{20000, "USD"}, now),
+            "this month: 3 questions, about $0.01");
+  EXPECT_EQ(MonthSpendText(store, other, Price{300000, "EUR"}, now),
+            "this month: 1 question, about 0.03 EUR");
+  // November, asked in November.
+  EXPECT_EQ(MonthSpendText(store, kSerp, Price{1000000, "USD"}, dec(-3)),
+            "this month: 2 questions, about $0.20");
+  // A source never asked has spent nothing.
+  EXPECT_EQ(MonthSpendText(store, kPage, Price{20000, "USD"}, now),
+            "this month: 0 questions, about $0.00");
+  EXPECT_TRUE(messages_.empty());
 }
 
 // The same list twice against the stand-in service: the second run asks

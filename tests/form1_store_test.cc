@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -205,6 +206,31 @@ TEST_F(StoreWindowTest, TheSelectedLinesAreAskedAgainAndTheHistoryShowsAChart) {
   if (const char* keep = std::getenv("BREVANTOR_KEEP_SCREENSHOT"))
     std::filesystem::copy_file(dir_.path() + "/history.png", keep,
                                std::filesystem::copy_options::overwrite_existing);
+}
+
+// A source with a price says what a run costs before it spends, and the
+// history says what the source cost this month, from the store.
+TEST_F(StoreWindowTest, APricedSourceSaysTheCostFirstAndTheMonthsSpendInTheHistory) {
+  Set("store/confirm-above", 2);
+  Set("source/price", "600.00 USD");  // 0.60 a question
+  GoAheadSeam answers(form_);
+  Run(Names(3));
+  ASSERT_THAT(answers.texts,
+              ElementsAre("This run asks 127.0.0.1 3 questions, about $1.80 (0 names "
+                          "have kept counts). Go on?"));
+  ASSERT_EQ(service_.Requests().size(), 3u);
+  List2()->selectionModel()->setCurrentIndex(LineAt(List2(), 0),
+                                             QItemSelectionModel::ClearAndSelect);
+  std::string spend = "(no history shown)";
+  QTimer::singleShot(50, [&] {
+    auto* shown = dynamic_cast<CountHistoryDialog*>(QApplication::activeModalWidget());
+    if (!shown) return;
+    auto* label = shown->findChild<QLabel*>("monthSpend");
+    spend = label ? label->text().toStdString() : "(no label)";
+    shown->reject();
+  });
+  form_.findChild<QAction*>("countHistory")->trigger();
+  EXPECT_EQ(spend, "this month: 3 questions, about $1.80");
 }
 
 // The count axis starts at 0, so that 1,200 to 1,500 looks the rise it is;

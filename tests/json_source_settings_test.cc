@@ -279,7 +279,15 @@ TEST(SettingsProblem, NamesTheRequestsAndTheAccountsSettings) {
        "The count source's account address has no {key} and no key-header or auth is "
        "set."},
       {"account without figures", changed(account, [](S s) { s.leftPointer.clear(); }),
-       "The count source's account is set, but neither left nor rate is."},
+       "The count source's account is set, but none of left, rate and balance is."},
+      {"balance alone", changed(account, [](S s) {
+         s.leftPointer.clear();
+         s.balancePointer = "/tasks/0/result/0/money/balance";
+       }),
+       ""},
+      {"balance pointer", changed(account, [](S s) { s.balancePointer = "money"; }),
+       "The count source's balance pointer \"money\" is not a JSON Pointer (it must "
+       "start with /)."},
       {"rate pointer", changed(account, [](S s) { s.ratePointer = "/r~9"; }),
        "The count source's rate pointer \"/r~9\" is not a JSON Pointer (a ~ must be "
        "followed by 0 or 1)."},

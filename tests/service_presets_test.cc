@@ -16,13 +16,19 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "lookup/json_source.h"
 #include "lookup/result_count.h"
+#include "run/batch_run.h"
 #include "setup/api_key_store.h"
 #include "setup/source_presets.h"
 #include "setup/source_setup.h"
+#include "setup/store_settings.h"
+#include "store/count_store.h"
+#include "store/store_kept_counts.h"
+#include "tests/memory_view.h"
 #include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/stand_in_task_service.h"
@@ -138,6 +144,166 @@ TEST_F(DataForSeoPresetTest, ATaskErrorAndARefusalSayWhyInTheServicesWords) {
   }
 }
 
+// DataForSEO's "No Search Results." (task status 40102) is billed, and is
+// its answer that the phrase is found nowhere: a count of 0, kept as any
+// count is, so that asking again buys nothing. Another task error is still
+// no count, and is asked again.
+TEST_F(DataForSeoPresetTest, NoSearchResultsCountsZeroAndIsNotBoughtAgain) {
+  service_.AnswerTaskError("nowhere.example", 40102, "No Search Results.");
+  service_.AnswerTaskError("odd.example", 40501, "Invalid Field: 'depth'.");
+  SourceChoice choice;
+  choice.kind = SourceChoice::Kind::kJson;
+  choice.json = PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service_.Address());
+  choice.json.login = kLogin;
+  const JsonCountSource source(choice.json, kKey, kPageEngine);
+  const ResultCountLookup lookup(source, web_);
+  ScopedWorkDir dir;
+  std::vector<std::string> storeSaid;
+  CountStore store(dir.path() + "/counts.sqlite",
+                   [&](const std::string& message) { storeSaid.push_back(message); });
+  StoreKeptCounts kept(store, IdentityOf(choice, kPageEngine), 7);
+  const std::vector<std::string> names = {"nowhere.example", "odd.example", "a.example"};
+
+  MemoryView first;
+  PlannedRun firstPlan(&kept, names);
+  LookUpNames(first, lookup, names, &firstPlan);
+  EXPECT_EQ(first.Line("nowhere.example").count, 0u)
+      << Describe(first.Line("nowhere.example").failure);
+  EXPECT_EQ(first.Line("nowhere.example").countText, "0");
+  EXPECT_EQ(first.Line("odd.example").count, std::nullopt);
+  ASSERT_EQ(service_.Tasks().size(), 3u);
+
+  MemoryView again;
+  PlannedRun againPlan(&kept, names);
+  EXPECT_EQ(againPlan.plan().questions, 1);
+  LookUpNames(again, lookup, names, &againPlan);
+  const auto tasks = service_.Tasks();
+  ASSERT_EQ(tasks.size(), 4u);
+  EXPECT_EQ(tasks.back().keyword, "\"odd.example\"");
+  EXPECT_TRUE(again.Line("nowhere.example").kept);
+  EXPECT_EQ(again.Line("nowhere.example").count, 0u);
+  EXPECT_TRUE(storeSaid.empty());
+}
+
+// The same sign written by hand for a form of the user's own: the existing
+// `empty` setting expresses it, the task's status code compared as a number.
+TEST(DataForSeoHandWrittenTest, AnEmptySignOnTheTasksStatusCodeCountsZero) {
+  ScopedWorkDir dir;
+  StandInTaskService service(kLogin, kKey);
+  service.AnswerTaskError("nowhere.example", 40102, "No Search Results.");
+  service.AnswerTaskError("other.example", 40102 + 1, "Not this one.");
+  const std::string path = dir.path() + "/brevantor.conf";
+  std::ofstream(path) << "[source]\n"
+                         "kind=json\n"
+                         "address="
+                      << service.Address()
+                      << "/v3/serp/google/organic/live/regular\n"
+                         "method=POST\n"
+                         "body=[{\"keyword\":{query},\"location_code\":2840}]\n"
+                         "auth=basic\n"
+                         "login=me@example.org\n"
+                         "query-decoding=percent\n"
+                         "count=/tasks/0/result/0/se_results_count\n"
+                         "message=/tasks/0/status_message,/status_message\n"
+                         "empty=/tasks/0/status_code=40102\n";
+  QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+  std::string problem;
+  const std::optional<SourceChoice> choice = ReadSourceChoice(settings, &problem);
+  ASSERT_TRUE(choice) << problem;
+  const JsonCountSource source(choice->json, kKey, kPageEngine);
+  FakeBrowser web{ShortLimits()};
+  const ResultCountLookup lookup(source, web);
+  const LookupResult nowhere = lookup.Look("n", "nowhere.example");
+  EXPECT_EQ(nowhere.count, 0u) << Describe(nowhere.failure);
+  EXPECT_EQ(Describe(lookup.Look("n", "other.example").failure),
+            "the service answered: \u201cNot this one.\u201d");
+  EXPECT_EQ(lookup.Look("n", "a.example").count, StandInEngine::DefaultCount("a.example"));
+}
+
+// The account's balance (user_data, signed in as the searches are) is said
+// before a run with what it buys at the preset's price; a wrong password
+// there is the refusal every search would meet.
+TEST_F(DataForSeoPresetTest, TheBalanceIsSaidBeforeARunWithWhatItBuys) {
+  service_.SetBalance(43.1);
+  JsonSourceSettings json =
+      PresetOnStandIn(CountSourceDialog::kDataForSeoPreset, service_.Address());
+  json.login = kLogin;
+  const JsonCountSource source(json, kKey, kPageEngine);
+  const ResultCountLookup lookup(source, web_);
+  const std::optional<AccountFacts> account = lookup.AskAccount();
+  ASSERT_TRUE(account);
+  EXPECT_EQ(account->balance, 43.1);
+  EXPECT_EQ(account->searchesLeft, std::nullopt);
+  EXPECT_FALSE(account->refusal);
+  EXPECT_EQ(AccountWords(*account, "USD"), "balance: $43.10");
+
+  // The face shows the plan as the window and the terminal do, and declines.
+  struct PlanView : MemoryView {
+    bool GoAhead(const RunPlan& plan, AccountQuestion& asked) override {
+      RunPlan shown = plan;
+      shown.searchesLeft = asked.SearchesLeft();
+      shown.balance = asked.Balance();
+      confirm = ConfirmText(shown, "api.dataforseo.com");
+      asking = AskingLine(shown);
+      return false;
+    }
+    std::string confirm, asking;
+  } view;
+  const std::vector<std::string> names = {"a.example", "b.example", "c.example"};
+  EXPECT_EQ(LookUpAgain(names, lookup, nullptr, view).end, RunOutcome::End::kDeclined);
+  EXPECT_EQ(view.confirm,
+            "This run asks api.dataforseo.com 3 questions, about $0.01 (0 names have kept "
+            "counts); your balance is $43.10, enough for about 21,550 questions. Go on?");
+  EXPECT_EQ(view.asking,
+            "asking 3 names (0 kept), about $0.01; your balance is $43.10, enough for "
+            "about 21,550 questions");
+  EXPECT_TRUE(service_.Tasks().empty());
+  EXPECT_EQ(service_.UserDataRequests(), 2);
+
+  const JsonCountSource wrong(json, "not-the-password", kPageEngine);
+  const std::optional<AccountFacts> refused = ResultCountLookup(wrong, web_).AskAccount();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->balance, std::nullopt);
+  ASSERT_TRUE(refused->refusal);
+  EXPECT_EQ(refused->refusal->reason,
+            "the service refused the key: \u201cYou are not authorized to access this "
+            "resource. Authentication failed.\u201d");
+}
+
+// ValueSERP: the count from its search information; a query Google found
+// nothing for, answered with the results of another, counts 0; HTTP 402, a
+// balance used up, stops the run at once.
+TEST(ValueSerpPresetTest, CountsNothingFoundAsZeroAndStopsAtAUsedUpBalance) {
+  StandInJsonService service;
+  service.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  service.Answer("a.example", JsonAnswer::Count(2340000));
+  service.Answer("nowhere.example",
+                 {200, R"({"request_info":{"success":true},"search_information":)"
+                       R"({"original_query_yields_zero_results":true,)"
+                       R"("total_results":12600,"showing_results_for":"now here"}})"});
+  service.Answer("b.example", {402, R"({"request_info":{"success":false}})"});
+  FakeBrowser web{ShortLimits()};
+  const JsonCountSource source(
+      PresetOnStandIn(CountSourceDialog::kValueSerpPreset, service.Address()), kKey,
+      kPageEngine);
+  const ResultCountLookup lookup(source, web);
+  EXPECT_EQ(lookup.Look("n", "a.example").count, 2340000u);
+  const LookupResult nowhere = lookup.Look("n", "nowhere.example");
+  EXPECT_EQ(nowhere.count, 0u) << Describe(nowhere.failure);
+  ASSERT_EQ(service.Requests().size(), 2u);
+  EXPECT_EQ(service.Requests()[0].target,
+            std::string("/search?api_key=") + kKey + "&q=%22a.example%22");
+
+  MemoryView view;
+  const RunOutcome outcome =
+      LookUpNames(view, lookup, {"b.example", "c.example", "d.example"});
+  EXPECT_EQ(outcome.end, RunOutcome::End::kQuotaUsedUp);
+  EXPECT_EQ(service.Requests().size(), 3u);  // b.example alone
+  EXPECT_EQ(Describe(view.Line("b.example").failure),
+            "the service says the quota is used up");
+  EXPECT_EQ(service.AccountRequests(), 0);
+}
+
 TEST(SearchApiPresetTest, CountsFromTheSearchInformation) {
   StandInJsonService service;
   service.RequireKey(kKey, StandInJsonService::KeyIn::kQuery, "api_key");
@@ -241,7 +407,8 @@ TEST(DataForSeoWindowTest, TheKeyGoesOnlyInTheAuthorizationHeader) {
 // The rows a preset may add to the address, count, key and parallel ones.
 const char* const kServiceRows[] = {
     "method",    "body",  "contentType", "queryDecoding", "auth", "login", "message",
-    "noResults", "empty", "pace",        "account",       "left", "rate"};
+    "noResults", "empty", "pace",        "account",       "left", "rate",
+    "balance",   "price"};
 
 class DialogTest : public testing::Test {
  protected:
@@ -318,19 +485,27 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
         "empty=/search_information/organic_results_state=Fully empty (fixed)",
         "pace=no limit", "account=https://serpapi.com/account.json?api_key={key} (fixed)",
         "left=/total_searches_left (fixed)",
-        "rate=/account_rate_limit_per_hour (fixed)"}},
-      {CountSourceDialog::kSearchApiPreset, {"pace=no limit"}},
+        "rate=/account_rate_limit_per_hour (fixed)", "price="}},
+      {CountSourceDialog::kSearchApiPreset, {"pace=no limit", "price="}},
       {CountSourceDialog::kDataForSeoPreset,
        {"method=POST (fixed)",
         "body=[{\"keyword\":{query},\"location_code\":2840,\"language_code\":\"en\","
         "\"depth\":10}] (fixed)",
         "contentType=application/json (fixed)", "queryDecoding=yes (fixed)",
         "auth=Basic: the login and the key (fixed)", "login=",
-        "message=/tasks/0/status_message,/status_message (fixed)", "pace=2000 a minute"}},
-      {CountSourceDialog::kMojeekPreset, {"pace=no limit"}},
+        "message=/tasks/0/status_message,/status_message (fixed)",
+        "empty=/tasks/0/status_code=40102 (fixed)", "pace=2000 a minute",
+        "account=https://api.dataforseo.com/v3/appendix/user_data (fixed)",
+        "balance=/tasks/0/result/0/money/balance (fixed)", "price=2.00 USD"}},
+      {CountSourceDialog::kMojeekPreset, {"pace=no limit", "price="}},
+      {CountSourceDialog::kValueSerpPreset,
+       {"empty=/search_information/original_query_yields_zero_results=true (fixed)",
+        "pace=no limit", "price="}},
+      // Custom starts from the preset shown before it, ValueSERP here.
       {CountSourceDialog::kCustomPreset,
        {"method=GET", "queryDecoding=no", "auth=None", "message=/error,/message",
-        "noResults=", "empty=", "pace=no limit", "account="}},
+        "noResults=", "empty=/search_information/original_query_yields_zero_results=true",
+        "pace=no limit", "account=", "price="}},
   };
   for (const auto& [preset, rows] : expected) {
     Pick(preset);
@@ -349,8 +524,11 @@ TEST_F(DialogTest, EachPresetShowsTheRowsItsServiceUses) {
               ElementsAre("method=POST", "body=", "contentType=application/json",
                           "queryDecoding=no", "auth=Basic: the login and the key",
                           "login=", "message=/error,/message",
-                          "noResults=", "empty=", "pace=no limit",
-                          "account=https://api.test/account", "left=", "rate="));
+                          "noResults=",
+                          "empty=/search_information/original_query_yields_zero_results=true",
+                          "pace=no limit", "account=https://api.test/account", "left=",
+                          "rate=",
+                          "balance=", "price="));
 }
 
 // A DataForSEO choice is checked with the settings' own sentences, and saved

@@ -34,6 +34,59 @@ TEST(SettingText, HandWrittenValuesAreReadAsWritten) {
             (std::vector<std::string>{"/tasks/0/status_message", "/status_message"}));
 }
 
+// A price, a balance pointer and a sign of nothing found, as a person
+// writes them for a service billed per question; a price written any other
+// way is refused with a sentence that names it.
+TEST(SettingText, AHandWrittenPriceIsReadAndAnUnusableOneIsNamed) {
+  ScopedWorkDir dir;
+  const std::string path = dir.path() + "/brevantor.conf";
+  const auto write = [&](const std::string& price) {
+    std::ofstream(path, std::ios::trunc)
+        << "[source]\n"
+           "kind=json\n"
+           "address=https://api.example/v3/live?key={key}&q={query}\n"
+           "count=/tasks/0/result/0/se_results_count\n"
+           "empty=/tasks/0/status_code=40102\n"
+           "account=https://api.example/v3/appendix/user_data?key={key}\n"
+           "balance = /tasks/0/result/0/money/balance\n"
+           "price="
+        << price << "\n";
+  };
+  write("0.575 EUR");
+  {
+    QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    std::string problem;
+    const std::optional<SourceChoice> choice = ReadSourceChoice(settings, &problem);
+    ASSERT_TRUE(choice) << problem;
+    EXPECT_EQ(choice->json.price, (Price{5750, "EUR"}));
+    EXPECT_EQ(choice->json.balancePointer, "/tasks/0/result/0/money/balance");
+    EXPECT_EQ(choice->json.noResults.pointer, "/tasks/0/status_code");
+    EXPECT_EQ(choice->json.noResults.value, "40102");
+    // Written back by the program, and read again the same.
+    WriteSourceChoice(settings, *choice);
+  }
+  EXPECT_NE(ReadWholeFile(path).find("price=0.575 EUR\n"), std::string::npos);
+  {
+    QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    std::string problem;
+    const std::optional<SourceChoice> again = ReadSourceChoice(settings, &problem);
+    ASSERT_TRUE(again) << problem;
+    EXPECT_EQ(again->json.price, (Price{5750, "EUR"}));
+    EXPECT_EQ(again->json.balancePointer, "/tasks/0/result/0/money/balance");
+  }
+  for (const std::string bad : {"2,00 USD", "$2.00", "2.00", "two dollars"}) {
+    write(bad);
+    QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    const SourceSettingsRead read = ReadSourceSettings(settings);
+    ASSERT_TRUE(read.problem) << bad;
+    EXPECT_EQ(read.problem->setting, "price");
+    EXPECT_EQ(read.problem->sentence,
+              "The count source's price \"" + bad +
+                  "\" is not money per 1,000 questions and a currency, written as "
+                  "2.00 USD.");
+  }
+}
+
 // What the program writes itself is read back the same.
 TEST(SettingText, WhatQSettingsWroteIsReadAsItWasSet) {
   ScopedWorkDir dir;

@@ -83,6 +83,36 @@ StandInTaskService::StandInTaskService(std::string login, std::string password)
               [this](httplib::Server& http) { Route(http); }) {}
 
 void StandInTaskService::Route(httplib::Server& http) {
+  http.Get("/v3/appendix/user_data", [this](const httplib::Request& req,
+                                             httplib::Response& res) {
+    const bool signedIn = req.get_header_value("Authorization") ==
+                          httplib::make_basic_authentication_header(login_, password_).second;
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++userDataRequests_;
+    if (!signedIn) {
+      res.status = 401;
+      res.set_content(json{{"status_code", 40100},
+                           {"status_message",
+                            "You are not authorized to access this resource. "
+                            "Authentication failed."}}
+                          .dump(),
+                      "application/json");
+      return;
+    }
+    // The documented shape: the login, its limits and rates, and its money.
+    res.set_content(
+        Envelope({{"status_code", 20000},
+                  {"status_message", "Ok."},
+                  {"result",
+                   json::array({{{"login", login_},
+                                 {"timezone", "UTC"},
+                                 {"rates", {{"limits", {{"day", {{"serp", 100000}}}}}}},
+                                 {"money",
+                                  {{"total", 500.0},
+                                   {"balance", balance_},
+                                   {"limits", {{"day", {{"serp", 100000}}}}}}}}})}}),
+        "application/json");
+  });
   http.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
     Task task;
     task.target = req.target;
@@ -132,6 +162,16 @@ void StandInTaskService::AnswerTaskError(const std::string& name, int code,
                                          const std::string& message) {
   std::lock_guard<std::mutex> lock(mutex_);
   taskErrors_[name] = {code, message};
+}
+
+void StandInTaskService::SetBalance(double balance) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  balance_ = balance;
+}
+
+int StandInTaskService::UserDataRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return userDataRequests_;
 }
 
 void StandInTaskService::SetDelay(std::chrono::milliseconds delay) {

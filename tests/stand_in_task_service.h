@@ -22,7 +22,9 @@ class Server;
 // (each %XX sequence becomes its byte, each '+' a blank). The answer is a
 // task list whose first task's first result holds se_results_count:
 // StandInEngine::DefaultCount of the keyword without its outer quotes,
-// unless the keyword was told to answer otherwise.
+// unless the keyword was told to answer otherwise. GET /v3/appendix/user_data
+// is the account, signed in the same way: its first task's first result
+// holds money.balance (see SetBalance).
 class StandInTaskService {
  public:
   using Clock = std::chrono::steady_clock;
@@ -38,6 +40,9 @@ class StandInTaskService {
   void AnswerTaskError(const std::string& name, int code, const std::string& message);
   // Every answer waits this long first.
   void SetDelay(std::chrono::milliseconds delay);
+  // The account's balance in US dollars, as user_data gives it.
+  void SetBalance(double balance);
+  int UserDataRequests() const;
 
   struct Task {
     std::string keyword;  // as decoded from the body; empty when unreadable
@@ -60,6 +65,8 @@ class StandInTaskService {
   std::string password_;
   mutable std::mutex mutex_;
   std::chrono::milliseconds delay_{0};
+  double balance_ = 0;
+  int userDataRequests_ = 0;
   std::map<std::string, std::pair<int, std::string>> taskErrors_;
   std::vector<Task> tasks_;
   StandInServer server_;  // last: see StandInServer

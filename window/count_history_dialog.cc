@@ -36,7 +36,7 @@ QTableWidgetItem* CountItem(const StoredAnswer& answer) {
 
 CountHistoryDialog::CountHistoryDialog(const std::string& name,
                                        const std::vector<StoredAnswer>& answers,
-                                       QWidget* parent)
+                                       const std::string& spend, QWidget* parent)
     : QDialog(parent) {
   setObjectName("countHistory");
   setWindowTitle("Count history");
@@ -47,6 +47,12 @@ CountHistoryDialog::CountHistoryDialog(const std::string& name,
                      ? QString::fromStdString("No answers are kept for " + name + ".")
                      : QString::fromStdString(name));
   layout->addWidget(title);
+  if (!spend.empty()) {
+    auto* spent = new QLabel(QString::fromStdString(spend), this);
+    spent->setObjectName("monthSpend");
+    spent->setTextFormat(Qt::PlainText);
+    layout->addWidget(spent);
+  }
 
   table_ = new QTableWidget(static_cast<int>(answers.size()), 3, this);
   table_->setObjectName("historyTable");

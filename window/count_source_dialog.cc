@@ -180,7 +180,7 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
           [this] { keyHost_ = AddressHost(address_->text().trimmed().toStdString()); });
   // A marked setting the user changes is theirs again.
   for (QLineEdit* field : {address_, count_, keyHeader_, body_, login_, message_,
-                           noResults_, empty_, account_, left_, rate_})
+                           noResults_, empty_, account_, left_, rate_, balance_, price_})
     connect(field, &QLineEdit::textEdited, field, [field] { SetUnusable(field, false); });
   connect(pace_, &QSpinBox::valueChanged, pace_, [this] { SetUnusable(pace_, false); });
   connect(parallel_, &QSpinBox::valueChanged, this, &CountSourceDialog::CheckInFlight);
@@ -211,8 +211,13 @@ void CountSourceDialog::ShowSaved() {
                                      : kCustomPreset;
     // A preset is shown, and saved, with its own signs (a file written
     // before it had them gains them).
-    if (const SourcePreset* service = ServicePresetAt(preset))
+    if (const SourcePreset* service = ServicePresetAt(preset)) {
       shown.json.noResults = service->json.noResults;
+      shown.json.account = service->json.account;
+      shown.json.leftPointer = service->json.leftPointer;
+      shown.json.ratePointer = service->json.ratePointer;
+      shown.json.balancePointer = service->json.balancePointer;
+    }
   }
   address_->setText(QString::fromStdString(choice.json.address));
   count_->setText(QString::fromStdString(choice.json.countPointer));
@@ -223,6 +228,12 @@ void CountSourceDialog::ShowSaved() {
     // Not read as a sign: shown as it is written.
     settings.beginGroup("source");
     empty_->setText(QString::fromStdString(SettingText(settings, "empty")));
+    settings.endGroup();
+  }
+  if (saved.problem && saved.problem->setting == "price") {
+    // Not read as a price: shown as it is written, to be mended.
+    settings.beginGroup("source");
+    price_->setText(QString::fromStdString(SettingText(settings, "price")));
     settings.endGroup();
   }
   preset_->setCurrentIndex(preset);
@@ -246,9 +257,10 @@ void CountSourceDialog::ApplyPreset(int preset) {
   parallel_->setEnabled(json);
   for (QWidget* fixed : std::initializer_list<QWidget*>{
            method_, body_, contentType_, percentDecoded_, auth_, message_, noResults_,
-           empty_, account_, left_, rate_})
+           empty_, account_, left_, rate_, balance_})
     fixed->setEnabled(custom);
   login_->setEnabled(json);
+  price_->setEnabled(json);
   pace_->setEnabled(json);
   ShowServiceRows();
 }
@@ -271,7 +283,9 @@ void CountSourceDialog::MarkUnusable(const std::string& setting, const QString& 
                                                      {"empty", empty_},
                                                      {"account", account_},
                                                      {"left", left_},
-                                                     {"rate", rate_}};
+                                                     {"rate", rate_},
+                                                     {"balance", balance_},
+                                                     {"price", price_}};
   QWidget* field = nullptr;
   for (const auto& [word, control] : fields)
     if (setting == word) field = control;
@@ -322,6 +336,9 @@ bool CountSourceDialog::Current(SourceChoice* choice, std::string* key) {
   if (!service && !emptySign.empty() && !EmptySignFrom(emptySign))
     problem = SettingProblem{"empty", "The count source's empty \"" + emptySign +
                                           "\" is not written pointer=value."};
+  const std::string price = price_->text().trimmed().toStdString();
+  if (!problem && !price.empty() && !choice->json.price)
+    problem = SettingProblem{"price", PriceProblem(price)};
   if (!problem) problem = FirstSettingProblem(choice->json);
   if (problem) {
     MarkUnusable(problem->setting, QString::fromStdString(problem->sentence));
@@ -434,6 +451,12 @@ void CountSourceDialog::AddServiceRows(QFormLayout* form) {
   account_->setPlaceholderText("(none)");
   left_ = named(new QLineEdit(this), "left");
   rate_ = named(new QLineEdit(this), "rate");
+  balance_ = named(new QLineEdit(this), "balance");
+  price_ = named(new QLineEdit(this), "price");
+  price_->setPlaceholderText("(not known): 2.00 USD");
+  price_->setToolTip(
+      "What the service charges for 1,000 questions, and its currency: said before a "
+      "run spends it.");
 
   form->addRow("&Method:", method_);
   form->addRow("&Body:", body_);
@@ -448,6 +471,8 @@ void CountSourceDialog::AddServiceRows(QFormLayout* form) {
   form->addRow("Acc&ount:", account_);
   form->addRow("Searches &left at:", left_);
   form->addRow("Searches an &hour at:", rate_);
+  form->addRow("Mone&y left at:", balance_);
+  form->addRow("P&rice per 1,000:", price_);
 
   connect(method_, &QComboBox::currentIndexChanged, this, [this] { ShowServiceRows(); });
   connect(auth_, &QComboBox::currentIndexChanged, this, [this] { ShowServiceRows(); });
@@ -469,6 +494,8 @@ void CountSourceDialog::ShowServiceForm(const SourceChoice& choice) {
   account_->setText(Text(json.account));
   left_->setText(Text(json.leftPointer));
   rate_->setText(Text(json.ratePointer));
+  balance_->setText(Text(json.balancePointer));
+  price_->setText(json.price ? Text(PriceText(*json.price)) : QString());
 }
 
 void CountSourceDialog::ReadServiceForm(SourceChoice* choice) const {
@@ -492,6 +519,8 @@ void CountSourceDialog::ReadServiceForm(SourceChoice* choice) const {
   json.account = text(account_);
   json.leftPointer = json.account.empty() ? std::string() : text(left_);
   json.ratePointer = json.account.empty() ? std::string() : text(rate_);
+  json.balancePointer = json.account.empty() ? std::string() : text(balance_);
+  json.price = PriceFrom(text(price_));
   choice->pace = pace_->value();
 }
 
@@ -522,8 +551,11 @@ void CountSourceDialog::ShowServiceRows() {
   form_->setRowVisible(empty_, json && (custom || !empty_->text().isEmpty()));
   form_->setRowVisible(pace_, json);
   form_->setRowVisible(account_, json && (custom || account));
-  form_->setRowVisible(left_, json && account);
-  form_->setRowVisible(rate_, json && account);
+  // A preset's account shows the figures it reads; the user's own, all three.
+  for (QLineEdit* figure : {left_, rate_, balance_})
+    form_->setRowVisible(figure,
+                         json && account && (custom || !figure->text().isEmpty()));
+  form_->setRowVisible(price_, json);
   // A sign-in carries the key: a basic one as the password beside the
   // login. A key header is no place for it then, unless one is set.
   if (auto* label = qobject_cast<QLabel*>(form_->labelForField(key_)))

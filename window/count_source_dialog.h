@@ -47,6 +47,7 @@ class CountSourceDialog : public QDialog {
     kSearchApiPreset,
     kDataForSeoPreset,
     kMojeekPreset,
+    kValueSerpPreset,
     kCustomPreset
   };
 
@@ -114,4 +115,8 @@ class CountSourceDialog : public QDialog {
   QLineEdit* account_ = nullptr;
   QLineEdit* left_ = nullptr;
   QLineEdit* rate_ = nullptr;
+  QLineEdit* balance_ = nullptr;
+  // Money per 1,000 questions and its currency, "2.00 USD": the user's own,
+  // filled by a preset when it is chosen.
+  QLineEdit* price_ = nullptr;
 };

@@ -444,6 +444,7 @@ bool Form1::GoAhead(const RunPlan& plan, AccountQuestion& account) {
   if (kept_->ConfirmQuestion(plan)) {
     RunPlan shown = plan;
     shown.searchesLeft = account.SearchesLeft();
+    shown.balance = account.Balance();
     // A stop while the account was asked leaves nothing to confirm: the run
     // goes on to end as stopped.
     const std::string question = *kept_->ConfirmQuestion(shown);
@@ -486,7 +487,8 @@ void Form1::ShowCountHistory() {
     return;
   }
   const std::string name = order_->Line(current.row()).name();
-  CountHistoryDialog dialog(name, HistoryOf(*store, name), this);
+  CountHistoryDialog dialog(name, HistoryOf(*store, name), kept_->MonthSpend(setup_),
+                            this);
   dialog.exec();
 }
 

@@ -30,6 +30,14 @@ std::optional<std::string> KeptLink::ConfirmQuestion(const RunPlan& plan) const 
   return ConfirmText(said, setup_->source.Label());
 }
 
+std::string KeptLink::MonthSpend(const SourceSetup& setup) {
+  std::string problem;
+  const std::optional<KeptSetup> now = ReadKeptSetup(setup, &problem);
+  if (path_.empty() || !now || !now->store.enabled || !now->price) return {};
+  return MonthSpendText(Store(), now->source, *now->price,
+                        std::chrono::system_clock::now());
+}
+
 CountStore* KeptLink::StoreFor(const SourceSetup& setup) {
   std::string problem;
   const std::optional<KeptSetup> now = ReadKeptSetup(setup, &problem);

@@ -8,6 +8,7 @@
 #include "setup/source_setup.h"
 #include "setup/store_settings.h"
 #include "store/count_store.h"
+#include "store/month_spend.h"
 #include "store/store_kept_counts.h"
 
 // The window's side of the counts kept between sittings: what each run
@@ -31,6 +32,9 @@ class KeptLink {
   // The store for a name's history, as the settings say now; none when
   // counts are not kept.
   CountStore* StoreFor(const SourceSetup& setup);
+  // "this month: 7,000 questions, about $4.20" for the source the settings
+  // choose now; empty when it has no price, or counts are not kept.
+  std::string MonthSpend(const SourceSetup& setup);
 
  private:
   CountStore& Store();

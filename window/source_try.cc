@@ -1,6 +1,7 @@
 #include "window/source_try.h"
 
 #include "lookup/lookup_result.h"
+#include "run/run_plan.h"
 
 namespace {
 
@@ -18,14 +19,20 @@ std::string Grouped(std::uint64_t number) { return Grouped(std::to_string(number
 
 }  // namespace
 
-std::string AccountWords(const AccountFacts& account) {
+std::string AccountWords(const AccountFacts& account, const std::string& currency) {
+  std::string words;
   if (account.searchesLeft && account.searchesAnHour)
-    return "searches left: " + Grouped(*account.searchesLeft) + ", at most " +
-           Grouped(*account.searchesAnHour) + " an hour";
-  if (account.searchesLeft) return "searches left: " + Grouped(*account.searchesLeft);
-  if (account.searchesAnHour)
-    return "at most " + Grouped(*account.searchesAnHour) + " searches an hour";
-  return "The account gave no figures: " + account.problem + ".";
+    words = "searches left: " + Grouped(*account.searchesLeft) + ", at most " +
+            Grouped(*account.searchesAnHour) + " an hour";
+  else if (account.searchesLeft)
+    words = "searches left: " + Grouped(*account.searchesLeft);
+  else if (account.searchesAnHour)
+    words = "at most " + Grouped(*account.searchesAnHour) + " searches an hour";
+  if (account.balance)
+    words += (words.empty() ? "" : ", ") + std::string("balance: ") +
+             MoneyText(*account.balance, currency);
+  if (words.empty()) return "The account gave no figures: " + account.problem + ".";
+  return words;
 }
 
 std::string TryWords(const ResultCountLookup& lookup) {
@@ -36,6 +43,7 @@ std::string TryWords(const ResultCountLookup& lookup) {
   std::string words = result.counted()
                           ? "example.com: " + Grouped(result.countText) + " results"
                           : "No count for example.com: " + Describe(result.failure) + ".";
-  if (account) words += "\n" + AccountWords(*account);
+  const std::optional<Price> price = lookup.countSource().QuestionPrice();
+  if (account) words += "\n" + AccountWords(*account, price ? price->currency : "");
   return words;
 }

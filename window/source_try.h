@@ -11,5 +11,6 @@
 std::string TryWords(const ResultCountLookup& lookup);
 
 // The account's figures as a line: "searches left: 958, at most 1,000 an
-// hour", or the part of it the account gave, or why it gave none.
-std::string AccountWords(const AccountFacts& account);
+// hour", or the part of it the account gave, or why it gave none; a balance
+// in `currency` (see MoneyText).
+std::string AccountWords(const AccountFacts& account, const std::string& currency = "");
