@@ -44,6 +44,11 @@ struct StoredAnswer {
   // is one. An answer kept by schema 1 has its sentence alone (kWords).
   LookupFailure failure;
   int tries = 0;
+  // The answer's own id, made where it was first kept, by which a team's
+  // server tells it from every other one (see ServerStore).
+  std::string shareId;
+  // Who asked, as the team sees it ("ana@laptop"); empty when not known.
+  std::string askedBy;
 };
 
 // Seams for the tests: a disk that is full after so many pages.
