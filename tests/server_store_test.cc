@@ -1,9 +1,12 @@
 // The team's counts on a real PostgreSQL 15 server of the test's own, on
 // loopback: awkward names come back byte for byte, an answer is one row
 // however often and by however many it is sent, a newer schema is only read,
-// and each reason the server cannot be reached is said plainly once.
+// each reason the server cannot be reached is said plainly once, and a run
+// shares its counts with the team, keeps them in its file when the server is
+// away, and sends them once when it is back.
 #include "store/server_store.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +17,14 @@
 #include <memory>
 #include <thread>
 
+#include "lookup/json_source.h"
+#include "lookup/result_count.h"
+#include "run/batch_run.h"
+#include "store/count_store.h"
+#include "store/store_kept_counts.h"
+#include "tests/memory_view.h"
 #include "tests/scoped_environment.h"
+#include "tests/stand_in_json_service.h"
 #include "tests/test_postgres.h"
 #include "tests/test_tls.h"
 #include "tests/test_util.h"
@@ -339,6 +349,145 @@ TEST_F(TlsServerStoreTest, ACertificateTheAuthorityDidNotSignIsRefused) {
                               "/counts?sslmode=verify-full&hostaddr=127.0.0.1&sslrootcert=" +
                               certificates_.caFile());
   EXPECT_TRUE(byName.Usable()) << byName.problem();
+}
+
+// Two computers, each with a file of its own, share one server.
+class SharedRunTest : public ServerStoreTest {
+ protected:
+  void SetUp() override {
+    ServerStoreTest::SetUp();
+    if (IsSkipped()) return;
+    environment_.UnsetProxies();
+    json_.address = service_.Address() + "/search.json?q={query}&api_key={key}";
+    json_.countPointer = "/search_information/total_results";
+    identity_ = {"json", json_.address, json_.countPointer};
+  }
+  struct Computer {
+    Computer(const std::string& path, std::vector<std::string>& messages)
+        : file(path, [&messages](const std::string& m) { messages.push_back(m); }) {}
+    CountStore file;
+  };
+  Computer& NewComputer() {
+    computers_.push_back(std::make_unique<Computer>(
+        dir_.path() + "/computer" + std::to_string(computers_.size()) + "/counts.sqlite",
+        messages_));
+    return *computers_.back();
+  }
+  RunTally Run(Computer& computer, ServerStore& server, const std::vector<std::string>& names,
+               MemoryView& view, const std::string& who = "ana@laptop") {
+    const JsonCountSource source(json_, "key", "http://127.0.0.1:9");
+    const ResultCountLookup lookup(source, web_);
+    StoreKeptCounts kept(computer.file, identity_, 7);
+    kept.ShareWith(server, who);
+    PlannedRun planned(&kept, names);
+    return LookUpNames(view, lookup, names, &planned).tally;
+  }
+  std::int64_t FileRows(Computer& computer) {
+    SQLite::Database db(computer.file.path(), SQLite::OPEN_READONLY);
+    return db.execAndGet("SELECT count(*) FROM answers").getInt64();
+  }
+
+  StandInJsonService service_;
+  FakeBrowser web_{ShortLimits()};
+  JsonSourceSettings json_;
+  SourceIdentity identity_;
+  std::vector<std::unique_ptr<Computer>> computers_;
+};
+
+TEST_F(SharedRunTest, TheSecondComputersRunOfTheSameListAsksTheServiceNothing) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 40; ++i) names.push_back("n" + std::to_string(i) + ".example");
+  names.push_back("B\xc3\x9c" "CHER.de");  // found by its domain's one spelling
+
+  Computer& ana = NewComputer();
+  MemoryView first;
+  EXPECT_EQ(Run(ana, Store(), names, first).asked, 41);
+  ASSERT_THAT(service_.Requests(), SizeIs(41));
+
+  Computer& ben = NewComputer();
+  MemoryView second;
+  const RunTally two = Run(ben, Store(), names, second, "ben@desk");
+  EXPECT_THAT(service_.Requests(), SizeIs(41));
+  EXPECT_EQ(two.asked, 0);
+  EXPECT_EQ(two.kept, 41);
+  EXPECT_EQ(second.lines, first.lines);
+  EXPECT_EQ(second.Line("n7.example").askedAt, first.Line("n7.example").askedAt);
+
+  // Ana's answers are in her file and on the server, each once, with who
+  // asked; Ben's history shows them though his file holds nothing.
+  EXPECT_EQ(FileRows(ana), 41);
+  EXPECT_EQ(FileRows(ben), 0);
+  EXPECT_EQ(Rows(), 41);
+  EXPECT_EQ(Rows("count(*) FILTER (WHERE asked_by = 'ana@laptop'::bytea)"), 41);
+  EXPECT_EQ(ana.file.CountWaitingToBeShared(), 0);
+  const std::vector<StoredAnswer> history = HistoryOf(&ben.file, "n3.example", &Store());
+  ASSERT_THAT(history, SizeIs(1));
+  EXPECT_EQ(history[0].askedBy, "ana@laptop");
+  EXPECT_THAT(HistoryOf(&ana.file, "n3.example", &Store()), SizeIs(1));
+  EXPECT_THAT(messages_, IsEmpty());
+}
+
+// The server stops half-way through a 200-name run: the run goes on to the
+// end, says once why counts are not shared, and keeps every answer in its
+// file; the next start that reaches the server sends the answers it missed,
+// each once.
+TEST_F(SharedRunTest, AServerThatStopsMidRunMissesNothingOnceItIsBack) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 200; ++i) names.push_back("n" + std::to_string(i) + ".example");
+  Computer& ana = NewComputer();
+  MemoryView view;
+  view.onLine = [this, &view](const LookupResult&) {
+    if (view.lines.size() == 100) server_->Stop();
+  };
+  const RunTally tally = Run(ana, Store(), names, view);
+  EXPECT_EQ(tally.asked, 200);
+  EXPECT_EQ(tally.failed, 0);
+  EXPECT_THAT(view.lines, SizeIs(200));
+  ASSERT_THAT(messages_, SizeIs(1));
+  EXPECT_THAT(messages_[0], testing::StartsWith("Counts are not shared: "));
+  EXPECT_EQ(FileRows(ana), 200);
+  const std::int64_t waiting = ana.file.CountWaitingToBeShared();
+  EXPECT_GT(waiting, 0);
+
+  server_->Start();
+  const long before = Rows();
+  EXPECT_EQ(before + waiting, 200);
+  // A start: the run's kept counts are looked for, which sends what waits.
+  StoreKeptCounts again(ana.file, identity_, 7);
+  ServerStore& back = Store();
+  again.ShareWith(back, "ana@laptop");
+  EXPECT_THAT(again.KeptOf(names), SizeIs(200));
+  EXPECT_EQ(Rows(), 200);
+  EXPECT_EQ(Rows("count(DISTINCT id)"), 200);
+  EXPECT_EQ(Rows("count(DISTINCT name)"), 200);
+  EXPECT_EQ(ana.file.CountWaitingToBeShared(), 0);
+  // Another start sends nothing more.
+  StoreKeptCounts third(ana.file, identity_, 7);
+  third.ShareWith(Store(), "ana@laptop");
+  third.KeptOf(names);
+  EXPECT_EQ(Rows(), 200);
+  EXPECT_EQ(FileRows(ana), 200);
+  EXPECT_THAT(service_.Requests(), SizeIs(200));
+  EXPECT_THAT(messages_, SizeIs(1));
+}
+
+// A server that cannot be reached at all: the run uses the file, as a run
+// without a server does, and its answers wait there.
+TEST_F(SharedRunTest, AServerThatCannotBeReachedNeverStopsARun) {
+  const std::vector<std::string> names = {"a.example", "b.example"};
+  Computer& ana = NewComputer();
+  ServerStore& down = Store("postgresql://ana@127.0.0.1:" + std::to_string(ClosedPort()) +
+                            "/counts");
+  MemoryView first, second;
+  EXPECT_EQ(Run(ana, down, names, first).asked, 2);
+  ServerStore& stillDown = Store("postgresql://ana@127.0.0.1:" +
+                                 std::to_string(ClosedPort()) + "/counts");
+  const RunTally two = Run(ana, stillDown, names, second);
+  EXPECT_EQ(two.asked, 0);
+  EXPECT_EQ(two.kept, 2);
+  EXPECT_EQ(ana.file.CountWaitingToBeShared(), 2);
+  ASSERT_THAT(messages_, SizeIs(2));  // once a run
+  EXPECT_THAT(messages_[0], HasSubstr("Connection refused"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "terminal/batch_command.h"
 #include "tests/scoped_environment.h"
 #include "tests/stand_in_json_service.h"
+#include "tests/test_postgres.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -173,6 +174,40 @@ TEST_F(TerminalTest, KeptCountsStandInOnTheNextRun) {
   EXPECT_EQ(Run("A.example\n"), 0);
   EXPECT_EQ(Asked().size(), 1u);
   EXPECT_EQ(out_, "0042  A.example\n");
+}
+
+// Two computers of a team name one server in their settings, written by
+// hand: the second's run of the same list asks the service nothing. With
+// the server down, a run goes on with its own file and says once why.
+TEST_F(TerminalTest, CountsAreSharedThroughTheTeamsServer) {
+  if (!TestPostgres::Available()) GTEST_SKIP() << "PostgreSQL 15 is not installed";
+  TestPostgres server;
+  environment_.Set("PGPASSWORD", TestPostgres::kPassword);
+  environment_.Set("PGPASSFILE", dir_.path() + "/no-pgpass");
+  std::ofstream(dir_.path() + "/config/brevantor/brevantor.conf", std::ios::app)
+      << "[store]\nserver=" << server.Url("sslmode=disable") << "\nname=ana@laptop\n";
+  service_.Answer("a.example", JsonAnswer::Count(42));
+  const std::string list = "a.example\nb.example\nc.example\n";
+  EXPECT_EQ(Run(list), 0);
+  const std::string first = out_;
+  EXPECT_THAT(err_, IsEmpty());
+  environment_.Set("XDG_DATA_HOME", dir_.path() + "/other-computer");
+  EXPECT_EQ(Run(list), 0);
+  EXPECT_EQ(Asked().size(), 3u);
+  EXPECT_EQ(out_, first);
+  EXPECT_THAT(err_, IsEmpty());
+  EXPECT_EQ(server.Query("SELECT count(*) FROM brevantor_answers WHERE asked_by = "
+                         "'ana@laptop'::bytea"),
+            "3");
+
+  server.Stop();
+  environment_.Set("XDG_DATA_HOME", dir_.path() + "/third-computer");
+  EXPECT_EQ(Run(list), 0);
+  EXPECT_EQ(Asked().size(), 6u);
+  EXPECT_EQ(out_, first);
+  EXPECT_THAT(err_, HasSubstr("Counts are not shared: cannot connect to 127.0.0.1:" +
+                              std::to_string(server.port()) + "/counts: "));
+  EXPECT_EQ(err_.find("Counts are not shared"), err_.rfind("Counts are not shared"));
 }
 
 }  // namespace

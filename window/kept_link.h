@@ -31,13 +31,21 @@ class KeptLink {
   // The store for a name's history, as the settings say now; none when
   // counts are not kept.
   CountStore* StoreFor(const SourceSetup& setup);
+  // The team's server for a name's history, as the settings say now; none
+  // when counts are not shared.
+  ServerStore* ServerFor(const SourceSetup& setup);
 
  private:
   CountStore& Store();
+  // The server `connection` names: the one a run before used, unless it
+  // could not be reached then, when it is tried afresh.
+  ServerStore& Server(const std::string& connection);
 
   const std::string path_;
   const CountStore::Tell tell_;
   std::unique_ptr<CountStore> store_;
+  std::unique_ptr<ServerStore> server_;
+  std::string serverConnection_;  // what server_ was made with
   std::optional<KeptSetup> setup_;
   std::optional<StoreKeptCounts> kept_;
   bool regardless_ = false;  // the prepared run asks again regardless
