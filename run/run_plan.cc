@@ -25,7 +25,9 @@ std::string Thousands(long long number) {
 
 std::string TallyText(const RunTally& tally) {
   if (tally.kept == 0) return {};
-  return Thousands(tally.asked) + " asked, " + Thousands(tally.kept) + " kept";
+  std::string text = Thousands(tally.asked) + " asked, " + Thousands(tally.kept) + " kept";
+  if (tally.fromTeam > 0) text += " (" + Thousands(tally.fromTeam) + " from the team)";
+  return text;
 }
 
 namespace {

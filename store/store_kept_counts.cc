@@ -87,8 +87,11 @@ std::unordered_map<std::string, LookupResult> StoreKeptCounts::KeptOf(
     // The newer of the team's count and this computer's stands in.
     const auto offer = [&](std::size_t at, const StoredAnswer& answer) {
       const auto mine = found.find(names[at]);
-      if (mine == found.end() || *mine->second.askedAt < answer.askedAt)
-        found.insert_or_assign(names[at], FromStored(answer));
+      if (mine == found.end() || *mine->second.askedAt < answer.askedAt) {
+        LookupResult theirs = FromStored(answer);
+        theirs.fromTeam = true;
+        found.insert_or_assign(names[at], std::move(theirs));
+      }
     };
     for (const auto& [at, answer] : bySpelling) offer(at, answer);
     for (const auto& [at, answer] : byOther)
@@ -175,5 +178,6 @@ LookupResult FromStored(const StoredAnswer& answer) {
   result.failure.tries = answer.tries;
   result.askedAt = answer.askedAt;
   result.kept = true;
+  result.keptBy = answer.askedBy;
   return result;
 }

@@ -389,7 +389,10 @@ TEST_F(StoreWindowTest, TheSecondComputerOfATeamAsksNothing) {
   EXPECT_EQ(service_.Requests().size(), 5u);
   EXPECT_EQ(Lines(List2()), first);
   EXPECT_EQ(form_.windowTitle().toStdString(),
-            std::string("0 asked, 5 kept - ") + Form1::kCaption);
+            std::string("0 asked, 5 kept (5 from the team) - ") + Form1::kCaption);
+  EXPECT_THAT(LineTip(List2(), 0).toStdString(),
+              MatchesRegex("counted [-0-9]{10} [:0-9]{5} by ana@laptop, kept \\(Ctrl\\+F5 "
+                           "asks again\\)"));
   EXPECT_TRUE(answers.texts.empty()) << testing::PrintToString(answers.texts);
 
   server.Stop();

@@ -410,6 +410,10 @@ TEST_F(SharedRunTest, TheSecondComputersRunOfTheSameListAsksTheServiceNothing) {
   EXPECT_THAT(service_.Requests(), SizeIs(41));
   EXPECT_EQ(two.asked, 0);
   EXPECT_EQ(two.kept, 41);
+  EXPECT_EQ(two.fromTeam, 41);
+  EXPECT_EQ(TallyText(two), "0 asked, 41 kept (41 from the team)");
+  EXPECT_EQ(second.Line("n7.example").keptBy, "ana@laptop");
+  EXPECT_TRUE(second.Line("n7.example").fromTeam);
   EXPECT_EQ(second.lines, first.lines);
   EXPECT_EQ(second.Line("n7.example").askedAt, first.Line("n7.example").askedAt);
 
@@ -485,6 +489,8 @@ TEST_F(SharedRunTest, AServerThatCannotBeReachedNeverStopsARun) {
   const RunTally two = Run(ana, stillDown, names, second);
   EXPECT_EQ(two.asked, 0);
   EXPECT_EQ(two.kept, 2);
+  EXPECT_EQ(two.fromTeam, 0);  // from this computer's file
+  EXPECT_EQ(TallyText(two), "0 asked, 2 kept");
   EXPECT_EQ(ana.file.CountWaitingToBeShared(), 2);
   ASSERT_THAT(messages_, SizeIs(2));  // once a run
   EXPECT_THAT(messages_[0], HasSubstr("Connection refused"));
