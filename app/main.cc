@@ -9,6 +9,7 @@
 #include "terminal/batch_command.h"
 #include "terminal/command_line.h"
 #include "terminal/history_command.h"
+#include "terminal/store_status_command.h"
 #include "window/window_command.h"
 
 namespace {
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
       return RunBatchCommand(line, argc, argv);
     case CommandLine::Mode::kHistory:
       return RunHistoryCommand(line);
+    case CommandLine::Mode::kStoreStatus:
+      return RunStoreStatusCommand(stdout, stderr);
     case CommandLine::Mode::kWindow:
       break;
   }

@@ -31,6 +31,11 @@ struct LookupResult {
   std::optional<std::chrono::sys_seconds> askedAt;
   // True when the count was kept from an earlier answer, not asked for now.
   bool kept = false;
+  // A kept count: who asked for it, as the team sees them ("ana@laptop"),
+  // where that is known; and whether it came from the team's server rather
+  // than from this computer's own file.
+  std::string keptBy;
+  bool fromTeam = false;
 
   bool counted() const { return count.has_value(); }
   // How often the source was asked for this name.

@@ -167,6 +167,7 @@ RunOutcome LookUpNames(const NameList& names, const ResultCountLookup& lookup,
       } else if (std::optional<LookupResult> hit =
                      kept ? kept->Kept(name) : std::nullopt) {
         ++tally.kept;
+        if (hit->fromTeam) ++tally.fromTeam;
         run.ShowProgress();
         run.HandOn(index, *hit);
         if (comesAgain[static_cast<std::size_t>(index)])

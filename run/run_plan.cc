@@ -36,7 +36,9 @@ std::string MoneyText(double amount, const std::string& currency) {
 
 std::string TallyText(const RunTally& tally) {
   if (tally.kept == 0) return {};
-  return Thousands(tally.asked) + " asked, " + Thousands(tally.kept) + " kept";
+  std::string text = Thousands(tally.asked) + " asked, " + Thousands(tally.kept) + " kept";
+  if (tally.fromTeam > 0) text += " (" + Thousands(tally.fromTeam) + " from the team)";
+  return text;
 }
 
 namespace {

@@ -34,6 +34,7 @@ struct RunTally {
   int asked = 0;
   int kept = 0;
   int failed = 0;
+  int fromTeam = 0;  // of the kept: those the team's server had, and this computer not
 };
 
 // 1234567 as "1,234,567".
@@ -43,8 +44,9 @@ std::string Thousands(long long number);
 // after the amount: "1,234.50 EUR"; always two decimals.
 std::string MoneyText(double amount, const std::string& currency);
 
-// "18 asked, 12 kept"; empty when nothing was kept, as there is then nothing
-// to say beyond what the list shows.
+// "18 asked, 12 kept", with "(5 from the team)" when some came from the
+// team's server; empty when nothing was kept, as there is then nothing to
+// say beyond what the list shows.
 std::string TallyText(const RunTally& tally);
 
 // "asking 1,234 names (66 kept)", with ", about $2.47" where the plan knows

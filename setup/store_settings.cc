@@ -2,6 +2,8 @@
 
 #include <QSettings>
 
+#include "setup/setting_text.h"
+
 namespace {
 
 // A whole number from 0 up, or none.
@@ -21,6 +23,10 @@ std::optional<StoreSettings> ReadStoreSettings(QSettings& settings,
   const QVariant enabled = settings.value("enabled");
   const QVariant keepDays = settings.value("keep-days");
   const QVariant confirmAbove = settings.value("confirm-above");
+  // A connection string has '&', '=' and ',' (a list of hosts) in it, and a
+  // name may have anything: read as written.
+  store.server = SettingText(settings, "server");
+  store.name = SettingText(settings, "name");
   settings.endGroup();
   if (enabled.isValid()) {
     const QString text = enabled.toString().trimmed().toLower();

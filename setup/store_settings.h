@@ -16,10 +16,19 @@ struct StoreSettings {
   bool enabled = true;     // false: nothing is read, written or created
   int keepDays = 7;        // 0: every name is asked
   int confirmAbove = 100;  // 0: never asks
+  // The team's server, as a libpq connection string written by hand
+  // ("postgresql://ana@db.example/counts?sslmode=verify-full", or
+  // "service=team"); empty: counts are kept on this computer only. Its
+  // password comes from where libpq finds one (~/.pgpass, PGPASSWORD), never
+  // from here.
+  std::string server;
+  // Who asks, as the team sees it; empty: "user@host".
+  std::string name;
 };
 
 // Reads the group "store" of `settings`: `enabled` (true or false),
-// `keep-days`, `confirm-above` (whole numbers from 0); a missing setting
+// `keep-days`, `confirm-above` (whole numbers from 0), `server` and `name`
+// (texts, as written by hand); a missing setting
 // keeps its default. Nothing, with one sentence naming the setting in
 // *problem, when one is there but unusable.
 std::optional<StoreSettings> ReadStoreSettings(QSettings& settings, std::string* problem);

@@ -59,6 +59,22 @@ CREATE INDEX IF NOT EXISTS answers_by_name_source ON answers(name, source, asked
 PRAGMA user_version = 2;
 )sql";
 
+// Schema 3 shares answers with a team's server: each answer has an id of its
+// own, made when it is kept, by which the server tells it from every other
+// (an answer sent twice is one row there); who asked it; and whether it
+// waits to be sent, as one kept while the server could not be reached does.
+// Answers kept before have no id and wait for nothing: they were kept for
+// this computer alone. A new store is made as schema 2 and brought up so,
+// as an old one is.
+constexpr char kFromSchema2[] = R"sql(
+ALTER TABLE answers ADD COLUMN share_id TEXT;
+ALTER TABLE answers ADD COLUMN asked_by TEXT NOT NULL DEFAULT '';
+ALTER TABLE answers ADD COLUMN waits INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX IF NOT EXISTS answers_by_share_id ON answers(share_id);
+CREATE INDEX IF NOT EXISTS answers_waiting ON answers(id) WHERE waits = 1;
+PRAGMA user_version = 3;
+)sql";
+
 // Schema 1 kept a failure's sentence alone, as `reason`: it is kept as the
 // failure's words, and its kind says that nothing else is known. Its
 // sources were all asked with a GET and no body, which the new columns'
@@ -151,6 +167,14 @@ class InUse {
   SQLite::Statement& statement_;
 };
 
+// Whole answers with their sources, as ReadAnswer reads them.
+constexpr char kAnswerRows[] =
+    "SELECT a.asked_at, a.count, a.words, a.tries, s.kind, s.address, "
+    "s.count_pointer, a.failure, a.download, a.status, a.detail, a.limit_ms, "
+    "a.max_bytes, a.wait_seconds, a.problem, a.blocks, s.method, s.body, "
+    "s.content_type, s.query_encoding, a.share_id, a.asked_by, a.waits, a.name "
+    "FROM answers a JOIN sources s ON s.id = a.source ";
+
 // Every statement the store runs, prepared once a connection has the
 // schema. Every value goes in as a bound parameter: no text of a caller's
 // ever becomes part of SQL.
@@ -165,21 +189,22 @@ struct Statements {
                   "content_type, query_encoding) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
         latest(
             db,
-            "SELECT asked_at, count, tries FROM answers WHERE name = ?1 AND source = ?2 "
+            "SELECT asked_at, count, tries, asked_by, share_id FROM answers "
+            "WHERE name = ?1 AND source = ?2 "
             "AND asked_at >= ?3 AND count IS NOT NULL ORDER BY asked_at DESC, id DESC "
             "LIMIT 1"),
         keep(db,
              "INSERT INTO answers(name, source, asked_at, count, words, tries, failure, "
-             "download, status, detail, limit_ms, max_bytes, wait_seconds, problem, blocks) "
-             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
-        history(db,
-                "SELECT a.asked_at, a.count, a.words, a.tries, s.kind, s.address, "
-                "s.count_pointer, a.failure, a.download, a.status, a.detail, a.limit_ms, "
-                "a.max_bytes, a.wait_seconds, a.problem, a.blocks, s.method, s.body, "
-                "s.content_type, s.query_encoding FROM answers a "
-                "JOIN sources s ON s.id = a.source "
-                "WHERE a.name = ?1 ORDER BY a.asked_at DESC, a.id DESC") {}
-  SQLite::Statement findSource, addSource, latest, keep, history;
+             "download, status, detail, limit_ms, max_bytes, wait_seconds, problem, blocks, "
+             "share_id, asked_by, waits) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+             "?12, ?13, ?14, ?15, ?16, ?17, ?18) ON CONFLICT(share_id) DO NOTHING"),
+        history(db, std::string(kAnswerRows) +
+                        "WHERE a.name = ?1 ORDER BY a.asked_at DESC, a.id DESC"),
+        waiting(db, std::string(kAnswerRows) + "WHERE a.waits = 1 ORDER BY a.id"),
+        countWaiting(db, "SELECT count(*) FROM answers WHERE waits = 1"),
+        markShared(db, "UPDATE answers SET waits = 0 WHERE share_id = ?1") {}
+  SQLite::Statement findSource, addSource, latest, keep, history, waiting, countWaiting,
+      markShared;
 };
 
 // Binds `source` as the first seven parameters, in the order of the
@@ -218,6 +243,23 @@ LookupFailure FailureOf(SQLite::Statement& row, int tries) {
   f.problem = static_cast<int>(row.getColumn(14).getInt64());
   f.answerBlocks = row.getColumn(15).getInt64() != 0;
   return f;
+}
+
+// The answer in a row of kAnswerRows.
+StoredAnswer ReadAnswer(SQLite::Statement& row) {
+  StoredAnswer a;
+  a.name = Bytes(row.getColumn(23));
+  a.askedAt = std::chrono::sys_seconds(std::chrono::seconds(row.getColumn(0).getInt64()));
+  if (!row.isColumnNull(1)) a.count = Bytes(row.getColumn(1));
+  a.tries = static_cast<int>(row.getColumn(3).getInt64());
+  if (!row.isColumnNull(7)) a.failure = FailureOf(row, a.tries);
+  a.source = {Bytes(row.getColumn(4)),  Bytes(row.getColumn(5)),  Bytes(row.getColumn(6)),
+              Bytes(row.getColumn(16)), Bytes(row.getColumn(17)), Bytes(row.getColumn(18)),
+              Bytes(row.getColumn(19))};
+  a.shareId = Bytes(row.getColumn(20));
+  a.askedBy = Bytes(row.getColumn(21));
+  a.waitsToBeShared = row.getColumn(22).getInt64() != 0;
+  return a;
 }
 
 }  // namespace
@@ -444,6 +486,7 @@ void CountStore::MakeSchema() {
   else if (now == 0)
     db_->db.exec(std::string("CREATE TABLE IF NOT EXISTS sources") + kSourcesColumns +
                  kSchema);
+  if (now <= 2) db_->db.exec(kFromSchema2);
   making.commit();
 }
 
@@ -487,6 +530,8 @@ std::optional<StoredAnswer> CountStore::LatestCount(const std::string& name,
           std::chrono::sys_seconds(std::chrono::seconds(latest->getColumn(0).getInt64()));
       found.count = Bytes(latest->getColumn(1));
       found.tries = static_cast<int>(latest->getColumn(2).getInt64());
+      found.askedBy = Bytes(latest->getColumn(3));
+      found.shareId = Bytes(latest->getColumn(4));
       return found;
     } catch (const SQLite::Exception& e) {
       // Moved aside: the new store is asked.
@@ -518,6 +563,8 @@ void CountStore::LatestCounts(const std::vector<std::string_view>& names,
             std::chrono::sys_seconds(std::chrono::seconds(latest.getColumn(0).getInt64()));
         answer.count = Bytes(latest.getColumn(1));
         answer.tries = static_cast<int>(latest.getColumn(2).getInt64());
+        answer.askedBy = Bytes(latest.getColumn(3));
+        answer.shareId = Bytes(latest.getColumn(4));
         found(next, std::move(answer));
       }
     } catch (const SQLite::Exception& e) {
@@ -559,6 +606,12 @@ bool CountStore::Keep(const StoredAnswer& answer) {
         keep->bind(13);
       keep->bind(14, f.problem);
       keep->bind(15, f.answerBlocks ? 1 : 0);
+      if (answer.shareId.empty())
+        keep->bind(16);  // NULL: many may have none
+      else
+        keep->bind(16, answer.shareId);
+      keep->bind(17, answer.askedBy);
+      keep->bind(18, answer.waitsToBeShared ? 1 : 0);
       keep->exec();
       return true;
     } catch (const SQLite::Exception& e) {
@@ -574,20 +627,7 @@ std::vector<StoredAnswer> CountStore::History(const std::string& name) {
       std::vector<StoredAnswer> answers;
       InUse history(db_->statements->history);
       history.BindName(1, name);
-      while (history->executeStep()) {
-        StoredAnswer a;
-        a.name = name;
-        a.askedAt = std::chrono::sys_seconds(
-            std::chrono::seconds(history->getColumn(0).getInt64()));
-        if (!history->isColumnNull(1)) a.count = Bytes(history->getColumn(1));
-        a.tries = static_cast<int>(history->getColumn(3).getInt64());
-        if (!history->isColumnNull(7)) a.failure = FailureOf(*history, a.tries);
-        a.source = {Bytes(history->getColumn(4)), Bytes(history->getColumn(5)),
-                    Bytes(history->getColumn(6)),  Bytes(history->getColumn(16)),
-                    Bytes(history->getColumn(17)), Bytes(history->getColumn(18)),
-                    Bytes(history->getColumn(19))};
-        answers.push_back(std::move(a));
-      }
+      while (history->executeStep()) answers.push_back(ReadAnswer(*history));
       return answers;
     } catch (const SQLite::Exception& e) {
       if (!Failed(ResultOf(e), "read")) break;
@@ -616,6 +656,46 @@ long long CountStore::CountsAsked(const SourceIdentity& source,
     }
   }
   return 0;
+}
+
+std::vector<StoredAnswer> CountStore::WaitingToBeShared() {
+  for (int attempt = 0; attempt < 2 && Open(); ++attempt) {
+    try {
+      std::vector<StoredAnswer> answers;
+      InUse waiting(db_->statements->waiting);
+      while (waiting->executeStep()) answers.push_back(ReadAnswer(*waiting));
+      return answers;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "read")) break;
+    }
+  }
+  return {};
+}
+
+std::int64_t CountStore::CountWaitingToBeShared() {
+  for (int attempt = 0; attempt < 2 && Open(); ++attempt) {
+    try {
+      InUse count(db_->statements->countWaiting);
+      return count->executeStep() ? count->getColumn(0).getInt64() : 0;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "read")) break;
+    }
+  }
+  return 0;
+}
+
+bool CountStore::MarkShared(const std::string& shareId) {
+  for (int attempt = 0; attempt < 2 && Open() && !readOnly_; ++attempt) {
+    try {
+      InUse mark(db_->statements->markShared);
+      mark->bind(1, shareId);
+      mark->exec();
+      return true;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "write")) return false;
+    }
+  }
+  return false;
 }
 
 bool CountStore::Failed(int code, const std::string& doing) {

@@ -44,6 +44,15 @@ struct StoredAnswer {
   // is one. An answer kept by schema 1 has its sentence alone (kWords).
   LookupFailure failure;
   int tries = 0;
+  // The answer's own id, made where it was first kept, by which a team's
+  // server tells it from every other one (see ServerStore); empty for an
+  // answer kept before answers were shared.
+  std::string shareId;
+  // Who asked, as the team sees it ("ana@laptop"); empty when not known.
+  std::string askedBy;
+  // Kept in the file while the team's server could not be reached: it is
+  // sent there when the server is next reached.
+  bool waitsToBeShared = false;
 };
 
 // Seams for the tests: a disk that is full after so many pages.
@@ -68,7 +77,7 @@ struct StoreOptions {
 class CountStore {
  public:
   using Tell = std::function<void(const std::string& message)>;
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
   static constexpr std::chrono::milliseconds kBusyWait{10000};
 
   CountStore(std::string path, Tell tell, StoreOptions options = {});
@@ -98,6 +107,12 @@ class CountStore {
   // the store is not usable.
   long long CountsAsked(const SourceIdentity& source, std::chrono::sys_seconds from,
                         std::chrono::sys_seconds until);
+  // The answers that wait to be sent to the team's server, oldest first, and
+  // how many there are (0 when the store cannot be read).
+  std::vector<StoredAnswer> WaitingToBeShared();
+  std::int64_t CountWaitingToBeShared();
+  // The answer with `shareId` is on the team's server now.
+  bool MarkShared(const std::string& shareId);
 
   // The look-ups made while one of these lives share one read of the file,
   // as a run looks for all its names before it starts: far quicker than a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <iterator>
+#include <unordered_set>
 
 #include "lookup/count_digits.h"
 
@@ -29,8 +30,16 @@ std::optional<LookupResult> StoreKeptCounts::Kept(const std::string& name) {
   return FromStored(*found);
 }
 
+void StoreKeptCounts::ShareWith(ServerStore& server, std::string askedBy) {
+  server_ = &server;
+  askedBy_ = std::move(askedBy);
+}
+
 std::unordered_map<std::string, LookupResult> StoreKeptCounts::KeptOf(
     const std::vector<std::string>& names) {
+  // What an earlier run could not send goes first, so that the team finds
+  // it from now on; a run that asks again regardless sends it too.
+  if (server_ && server_->Usable()) ShareWaiting(store_, *server_);
   if (keepDays_ <= 0) return {};
   const CountStore::Reading reading(store_);
   const auto notBefore = NotBefore();
@@ -58,6 +67,36 @@ std::unordered_map<std::string, LookupResult> StoreKeptCounts::KeptOf(
   store_.LatestCounts(others, source_, notBefore, [&](std::size_t at, StoredAnswer&& answer) {
     found.emplace(std::string(others[at]), FromStored(answer));
   });
+  if (server_ && server_->Usable()) {
+    // Every spelling in one array, one round trip: each name's domain
+    // spelling, then the names spelled otherwise, as the file is asked.
+    std::vector<std::string_view> all = asked;
+    std::vector<std::size_t> otherOf;  // the name of each entry after `asked`
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (asked[i] != names[i]) {
+        all.emplace_back(names[i]);
+        otherOf.push_back(i);
+      }
+    std::unordered_map<std::size_t, StoredAnswer> bySpelling, byOther;
+    server_->LatestCounts(all, source_, notBefore, [&](std::size_t at, StoredAnswer&& answer) {
+      if (at < names.size())
+        bySpelling.emplace(at, std::move(answer));
+      else
+        byOther.emplace(otherOf[at - names.size()], std::move(answer));
+    });
+    // The newer of the team's count and this computer's stands in.
+    const auto offer = [&](std::size_t at, const StoredAnswer& answer) {
+      const auto mine = found.find(names[at]);
+      if (mine == found.end() || *mine->second.askedAt < answer.askedAt) {
+        LookupResult theirs = FromStored(answer);
+        theirs.fromTeam = true;
+        found.insert_or_assign(names[at], std::move(theirs));
+      }
+    };
+    for (const auto& [at, answer] : bySpelling) offer(at, answer);
+    for (const auto& [at, answer] : byOther)
+      if (!bySpelling.count(at)) offer(at, answer);
+  }
   return found;
 }
 
@@ -65,16 +104,49 @@ void StoreKeptCounts::Keep(const LookupResult& answer) {
   if (answer.failure.kind == LookupFailure::Kind::kNotLookedUp) return;
   StoredAnswer stored = ToStored(answer, source_);
   stored.name = keys_.SpellingOf(answer.name);
+  stored.shareId = NewShareId();
+  stored.askedBy = askedBy_;
+  // Kept on the server first, so that the file knows whether it waits.
+  if (server_) stored.waitsToBeShared = !server_->Keep(stored);
   store_.Keep(stored);
 }
 
-std::vector<StoredAnswer> HistoryOf(CountStore& store, const std::string& name) {
+std::int64_t ShareWaiting(CountStore& store, ServerStore& server) {
+  std::int64_t sent = 0;
+  for (const StoredAnswer& answer : store.WaitingToBeShared()) {
+    // An answer the server took before the file heard of it is not kept
+    // twice there: its id is the same.
+    if (!server.Keep(answer)) break;
+    store.MarkShared(answer.shareId);
+    ++sent;
+  }
+  return sent;
+}
+
+std::vector<StoredAnswer> HistoryOf(CountStore* store, const std::string& name,
+                                    ServerStore* server) {
   const std::string spelling = NameKeys().SpellingOf(name);
-  std::vector<StoredAnswer> all = store.History(spelling);
-  if (spelling == name) return all;
-  std::vector<StoredAnswer> older = store.History(name);
-  all.insert(all.end(), std::make_move_iterator(older.begin()),
-             std::make_move_iterator(older.end()));
+  std::vector<StoredAnswer> all = store ? store->History(spelling) : std::vector<StoredAnswer>{};
+  if (spelling == name && !server) return all;
+  const auto add = [&all](std::vector<StoredAnswer> more) {
+    all.insert(all.end(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()));
+  };
+  if (store && spelling != name) add(store->History(name));
+  if (server) {
+    // What this computer kept and shared is on the server too: once.
+    std::unordered_set<std::string> mine;
+    for (const StoredAnswer& answer : all)
+      if (!answer.shareId.empty()) mine.insert(answer.shareId);
+    std::vector<StoredAnswer> team = server->History(spelling);
+    if (spelling != name) {
+      std::vector<StoredAnswer> older = server->History(name);
+      team.insert(team.end(), std::make_move_iterator(older.begin()),
+                  std::make_move_iterator(older.end()));
+    }
+    std::erase_if(team, [&mine](const StoredAnswer& a) { return mine.count(a.shareId) > 0; });
+    add(std::move(team));
+  }
   std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
     return a.askedAt > b.askedAt;
   });
@@ -106,5 +178,6 @@ LookupResult FromStored(const StoredAnswer& answer) {
   result.failure.tries = answer.tries;
   result.askedAt = answer.askedAt;
   result.kept = true;
+  result.keptBy = answer.askedBy;
   return result;
 }

@@ -6,6 +6,7 @@
 #include "run/kept_counts.h"
 #include "names/name_key.h"
 #include "store/count_store.h"
+#include "store/server_store.h"
 
 // The store as one run sees it: counts for the run's source asked less than
 // `keepDays` days ago stand in for questions (none when `keepDays` is 0,
@@ -27,20 +28,40 @@ class StoreKeptCounts : public KeptCounts {
       const std::vector<std::string>& names) override;
   void Keep(const LookupResult& answer) override;
 
+  // Shares the counts with a team's server as well: the run's names are
+  // looked for there too (in one round trip), the answers that wait in the
+  // file are sent before the run starts, and each answer is kept there
+  // and in the file, labelled with `askedBy`. An answer the server does not
+  // take waits in the file for the next run that reaches it.
+  void ShareWith(ServerStore& server, std::string askedBy);
+
  private:
   CountStore& store_;
   const SourceIdentity source_;
   const int keepDays_;
   const Clock now_;
   const NameKeys keys_;
+  ServerStore* server_ = nullptr;
+  std::string askedBy_;
 
   // The oldest answer young enough to stand in, by the clock now.
   std::chrono::sys_seconds NotBefore() const;
 };
 
 // Every answer kept for `name` from any source, newest first: those kept
-// under its domain's one spelling and those kept under `name` itself.
-std::vector<StoredAnswer> HistoryOf(CountStore& store, const std::string& name);
+// under its domain's one spelling and those kept under `name` itself, in the
+// file (none without `store`) and, with `server`, on the team's server (an
+// answer in both once).
+std::vector<StoredAnswer> HistoryOf(CountStore* store, const std::string& name,
+                                    ServerStore* server);
+inline std::vector<StoredAnswer> HistoryOf(CountStore& store, const std::string& name) {
+  return HistoryOf(&store, name, nullptr);
+}
+
+// Sends the answers that wait in `store` to `server`, each marked as
+// shared once the server has it; stops at the first the server does not
+// take. How many were sent.
+std::int64_t ShareWaiting(CountStore& store, ServerStore& server);
 
 // The answer as the store keeps it, and a kept count as a run's line.
 StoredAnswer ToStored(const LookupResult& answer, const SourceIdentity& source);

@@ -109,12 +109,21 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
   events.LimitQuestions(line.maxQuestions);
   // Counts kept between sittings, unless the settings or the command line
   // turn them off; the store says its own troubles once, and the run goes on.
+  // With a team's server, its counts stand in too and each answer is kept
+  // there as well; a server that cannot be reached says why once, and the
+  // run keeps its answers in the file until a run reaches it.
   std::optional<CountStore> store;
+  std::optional<ServerStore> server;
   std::optional<StoreKeptCounts> kept;
   if (keptSetup->store.enabled && !line.noStore) {
-    store.emplace(DefaultStorePath(),
-                  [&events](const std::string& message) { events.Say(message); });
+    const auto tell = [&events](const std::string& message) { events.Say(message); };
+    store.emplace(DefaultStorePath(), tell);
     kept.emplace(*store, keptSetup->source, line.maxAge.value_or(keptSetup->store.keepDays));
+    if (!keptSetup->store.server.empty()) {
+      server.emplace(keptSetup->store.server, tell);
+      kept->ShareWith(*server, keptSetup->store.name.empty() ? DefaultAskerLabel()
+                                                             : keptSetup->store.name);
+    }
   }
   SystemWebOperations systemWeb;
   FileService files;

@@ -13,7 +13,7 @@ bool IsOwnOption(const std::string& arg) {
   for (const char* valued : kValued)
     if (arg == valued || arg.starts_with(std::string(valued) + "=")) return true;
   return arg == "--batch" || arg == "--csv" || arg == "--help" || arg == "--version" ||
-         arg == "--no-store" || arg == "--history";
+         arg == "--no-store" || arg == "--history" || arg == "--store-status";
 }
 
 // A whole number from 0 up to `most`; none otherwise.
@@ -110,7 +110,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (std::none_of(args.begin(), args.end(), IsOwnOption)) return WindowLine(args);
 
   bool batch = false, csv = false, help = false, version = false;
-  bool noStore = false, history = false;
+  bool noStore = false, history = false, storeStatus = false;
   std::optional<long long> maxAge, maxQuestions;
   bool optionsEnded = false;
   std::optional<std::string> file;
@@ -142,6 +142,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         noStore = true;
       else if (arg == "--history")
         history = true;
+      else if (arg == "--store-status")
+        storeStatus = true;
       else if (arg == "--batch")
         batch = true;
       else if (arg == "--csv")
@@ -154,6 +156,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return UsageError("unknown option '" + arg + "'");
     } else {
       free.push_back(arg);
+    }
+  }
+  if (storeStatus) {
+    if (batch || csv || noStore || maxAge || maxQuestions || history || !free.empty())
+      return UsageError("--store-status takes no other options and no names");
+    if (!help && !version) {
+      CommandLine line;
+      line.mode = CommandLine::Mode::kStoreStatus;
+      return line;
     }
   }
   if (history) {
@@ -208,6 +219,7 @@ std::string UsageText(const std::string& programName) {
   text += "       " + programName +
           " --batch [--max-age DAYS] [--no-store] [--max-questions N] [FILE]\n";
   text += "       " + programName + " --history NAME...\n";
+  text += "       " + programName + " --store-status\n";
   text += "       " + programName + " --help | --version\n";
   text +=
       "\n"
@@ -231,6 +243,10 @@ std::string UsageText(const std::string& programName) {
       "  --history NAME...\n"
       "             show the answers kept for each NAME, newest first; a NAME\n"
       "             is read as a pasted line is (an address gives its host)\n"
+      "  --store-status\n"
+      "             say where counts are kept, whether they are shared with\n"
+      "             the team's server ([store] server) and its schema, and how\n"
+      "             many answers wait to be shared\n"
       "  --help     show this text and stop\n"
       "  --version  show the version and stop\n"
       "\n"
@@ -245,6 +261,9 @@ std::string UsageText(const std::string& programName) {
       "Every answer is kept in $XDG_DATA_HOME/brevantor/counts.sqlite\n"
       "(~/.local/share/brevantor/ by default), and a count from the same source\n"
       "younger than the settings' [store] keep-days is used instead of asking.\n"
+      "With [store] server (a libpq connection string) they are shared with a\n"
+      "team's PostgreSQL server as well; one that cannot be reached is said\n"
+      "once, and the run goes on with this computer's counts.\n"
       "\n"
       "The count source and its key are those saved in the window's Count\n"
       "source dialog; the key may instead come from BREVANTOR_API_KEY in the\n"
@@ -257,6 +276,7 @@ std::string UsageText(const std::string& programName) {
       "       read, an unusable count source setting, no key, a key the\n"
       "       service refused or its quota used up, or more than\n"
       "       --max-questions), or the results cannot be written\n"
+      "       (--store-status: the team's server cannot be reached)\n"
       "  130  interrupted (Ctrl+C)\n"
       "  143  terminated\n";
   return text;

@@ -14,10 +14,12 @@
 //   brevantor --batch [--max-age DAYS] [--no-store] [--max-questions N] [FILE]
 //                                  the same, kept counts as asked
 //   brevantor --history NAME...    the kept answers of each NAME
+//   brevantor --store-status       where counts are kept, and whether shared
 //   brevantor --help | --version
 //
 // The rule: without one of the program's own options (--batch, --csv,
-// --help, --version, --max-age, --no-store, --max-questions, --history; an
+// --help, --version, --max-age, --no-store, --max-questions, --history,
+// --store-status; an
 // option that takes a value takes the next argument, or the text after "=")
 // the command line is the window's, and may hold only
 // Qt's own options for a window (-platform, -style, -display, -geometry,
@@ -31,7 +33,7 @@
 // Anything else is a usage error. --help goes before --version, and both
 // before --batch, when the line is otherwise right.
 struct CommandLine {
-  enum class Mode { kWindow, kBatch, kHistory, kHelp, kVersion, kUsageError };
+  enum class Mode { kWindow, kBatch, kHistory, kStoreStatus, kHelp, kVersion, kUsageError };
   Mode mode = Mode::kWindow;
   std::string file;           // kBatch: the list to read; "-" for standard input
   bool csv = false;           // kBatch: results as CSV rather than result lines

@@ -45,6 +45,12 @@ int RunHistoryCommand(const CommandLine& line) {
   std::optional<CountStore> counts;
   if (std::filesystem::exists(path, ec))
     counts.emplace(path, [](const std::string& message) { Say(message); });
+  // The team's answers too, with what waits in the file sent first.
+  std::optional<ServerStore> server;
+  if (!store->server.empty()) {
+    server.emplace(store->server, [](const std::string& message) { Say(message); });
+    if (counts && server->Usable()) ShareWaiting(*counts, *server);
+  }
   int status = 0;
   std::string out;
   for (const std::string& given : line.names) {
@@ -53,7 +59,7 @@ int RunHistoryCommand(const CommandLine& line) {
     std::string name = CleanItem(given);
     if (name.empty()) name = given;
     const std::vector<StoredAnswer> answers =
-        counts ? HistoryOf(*counts, name) : std::vector<StoredAnswer>{};
+        HistoryOf(counts ? &*counts : nullptr, name, server ? &*server : nullptr);
     if (answers.empty()) {
       Say("no kept answers for " + name + ".");
       status = 1;

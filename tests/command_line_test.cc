@@ -157,6 +157,8 @@ TEST(ParseCommandLine, StoreOptionsTakeTheirValues) {
   EXPECT_EQ(line.mode, Mode::kHistory) << line.error;
   EXPECT_EQ(line.names, (std::vector<std::string>{"a.example", "-b.example", "c.example"}));
   EXPECT_EQ(ParseCommandLine({"--history", "a.example", "--help"}).mode, Mode::kHelp);
+  EXPECT_EQ(ParseCommandLine({"--store-status"}).mode, Mode::kStoreStatus);
+  EXPECT_EQ(ParseCommandLine({"--store-status", "--help"}).mode, Mode::kHelp);
 
   const std::pair<std::vector<std::string>, std::string> errors[] = {
       {{"--batch", "--max-age"}, "--max-age needs"},
@@ -167,6 +169,9 @@ TEST(ParseCommandLine, StoreOptionsTakeTheirValues) {
       {{"--no-store"}, "--no-store works only with --batch"},
       {{"--max-age", "3"}, "--max-age works only with --batch"},
       {{"--history"}, "needs a NAME"},
+      {{"--store-status", "a.example"}, "--store-status takes no"},
+      {{"--store-status", "--batch"}, "--store-status takes no"},
+      {{"--store-status", "--history", "a.example"}, "--store-status takes no"},
       {{"--history", "--batch", "a.example"}, "--history"},
       {{"--history", "a.example", "--csv"}, "--history"},
   };

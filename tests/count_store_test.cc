@@ -473,6 +473,102 @@ PRAGMA user_version = 1;
   EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), CountStore::kSchemaVersion);
 }
 
+// What the program kept before answers were shared: schema 2, as that
+// program made it. The first open keeps every row as it was, with no id and
+// nothing waiting to be shared (they were kept for this computer alone);
+// new answers keep their id, who asked, and whether they wait.
+TEST_F(CountStoreTest, AFileOfSchema2KeepsEveryRowAndWaitsForNothing) {
+  fs::create_directories(fs::path(Path()).parent_path());
+  {
+    SQLite::Database db(Path(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(R"sql(
+CREATE TABLE sources(id INTEGER PRIMARY KEY, kind TEXT NOT NULL, address TEXT NOT NULL,
+  count_pointer TEXT NOT NULL, method TEXT NOT NULL DEFAULT 'GET',
+  body TEXT NOT NULL DEFAULT '', content_type TEXT NOT NULL DEFAULT '',
+  query_encoding TEXT NOT NULL DEFAULT '',
+  UNIQUE(kind, address, count_pointer, method, body, content_type, query_encoding));
+CREATE TABLE answers(id INTEGER PRIMARY KEY, name BLOB NOT NULL,
+  source INTEGER NOT NULL REFERENCES sources(id), asked_at INTEGER NOT NULL, count TEXT,
+  words TEXT NOT NULL, tries INTEGER NOT NULL, failure TEXT, download TEXT,
+  status INTEGER NOT NULL DEFAULT 0, detail TEXT NOT NULL DEFAULT '',
+  limit_ms INTEGER NOT NULL DEFAULT 0, max_bytes INTEGER NOT NULL DEFAULT 0,
+  wait_seconds INTEGER, problem INTEGER NOT NULL DEFAULT 0, blocks INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX answers_by_name_source ON answers(name, source, asked_at);
+PRAGMA user_version = 2;
+)sql");
+    SQLite::Statement source(db, "INSERT INTO sources(id, kind, address, count_pointer) "
+                                 "VALUES(1, ?1, ?2, ?3)");
+    source.bind(1, kSerp.kind);
+    source.bind(2, kSerp.address);
+    source.bind(3, kSerp.countPointer);
+    source.exec();
+    SQLite::Statement answer(
+        db, "INSERT INTO answers(name, source, asked_at, count, words, tries, failure, "
+            "download, status) VALUES(?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    for (int i = 0; i < 50; ++i) {
+      const std::string name = "old" + std::to_string(i % 10) + ".example";
+      answer.reset();
+      answer.bind(1, static_cast<const void*>(name.data()), static_cast<int>(name.size()));
+      answer.bind(2, static_cast<std::int64_t>(At(1 + i / 10).time_since_epoch().count()));
+      if (i % 7 == 3) {
+        answer.bind(3);
+        answer.bind(6, "download");
+        answer.bind(7, "http-status");
+        answer.bind(8, 502);
+      } else {
+        answer.bind(3, std::to_string(i));
+        answer.bind(6);
+        answer.bind(7);
+        answer.bind(8, 0);
+      }
+      answer.bind(4, "");
+      answer.bind(5, 1);
+      answer.exec();
+    }
+  }
+  CountStore& store = Store();
+  EXPECT_THAT(store.History("old3.example"), SizeIs(5));
+  EXPECT_EQ(store.History("old3.example")[4].failure.status, 502);  // i = 3
+  EXPECT_EQ(store.LatestCount("old4.example", kSerp, At(1))->count, "44");
+  EXPECT_THAT(store.WaitingToBeShared(), testing::IsEmpty());
+  EXPECT_EQ(store.CountWaitingToBeShared(), 0);
+  for (const StoredAnswer& a : store.History("old5.example")) {
+    EXPECT_EQ(a.shareId, "");
+    EXPECT_FALSE(a.waitsToBeShared);
+  }
+
+  StoredAnswer waits = Answer("new.example", "7", At(6));
+  waits.shareId = "0123456789abcdef0123456789abcdef";
+  waits.askedBy = "ana@laptop";
+  waits.waitsToBeShared = true;
+  StoredAnswer shared = Answer("new.example", "8", At(7));
+  shared.shareId = "fedcba9876543210fedcba9876543210";
+  EXPECT_TRUE(store.Keep(waits));
+  EXPECT_TRUE(store.Keep(shared));
+  EXPECT_TRUE(store.Keep(Answer("another.example", "9", At(7))));  // kept with no id
+  // One id is one answer: one with the same id again is not kept twice.
+  EXPECT_TRUE(store.Keep(waits));
+  messages_.clear();
+  store_.reset();
+  CountStore& reopened = Store();
+  const std::vector<StoredAnswer> waiting = reopened.WaitingToBeShared();
+  ASSERT_THAT(waiting, SizeIs(1));
+  EXPECT_EQ(waiting[0].name, "new.example");
+  EXPECT_EQ(waiting[0].count, "7");
+  EXPECT_EQ(waiting[0].askedAt, At(6));
+  EXPECT_EQ(waiting[0].source, kSerp);
+  EXPECT_EQ(waiting[0].shareId, waits.shareId);
+  EXPECT_EQ(waiting[0].askedBy, "ana@laptop");
+  EXPECT_EQ(reopened.LatestCount("new.example", kSerp, At(1))->askedBy, "");
+  EXPECT_TRUE(reopened.MarkShared(waits.shareId));
+  EXPECT_EQ(reopened.CountWaitingToBeShared(), 0);
+  EXPECT_THAT(reopened.History("new.example"), SizeIs(2));
+  store_.reset();
+  SQLite::Database db(Path(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), CountStore::kSchemaVersion);
+  EXPECT_EQ(db.execAndGet("SELECT count(*) FROM answers").getInt(), 53);
+}
+
 // A store that cannot be written: one message a sitting, and the run goes
 // on as if there were none.
 TEST_F(CountStoreTest, AStoreThatCannotBeWrittenSaysSoOnceAndKeepsNothing) {

@@ -29,7 +29,9 @@
 #include "setup/api_key_store.h"
 #include "setup/store_settings.h"
 #include "store/count_store.h"
+#include "tests/scoped_environment.h"
 #include "tests/stand_in_json_service.h"
+#include "tests/test_postgres.h"
 #include "tests/test_util.h"
 #include "tests/window_test_util.h"
 #include "window/count_chart.h"
@@ -385,6 +387,48 @@ TEST_F(StoreWindowTest, StoreOffKeepsNothingAndMakesNoFile) {
   EXPECT_EQ(service_.Requests().size(), 6u);
   ASSERT_EQ(answers.texts.size(), 1u);
   EXPECT_THAT(answers.texts[0], HasSubstr("enabled \"maybe\""));
+}
+
+// Two computers of a team, each with its own file, name one server in a
+// [store] written by hand: the second's run of the same list asks nothing,
+// and shows the first's counts as kept. With the server gone the run goes
+// on, and the window says once why counts are not shared.
+TEST_F(StoreWindowTest, TheSecondComputerOfATeamAsksNothing) {
+  if (!TestPostgres::Available()) GTEST_SKIP() << "PostgreSQL 15 is not installed";
+  TestPostgres server;
+  ScopedEnvironment environment;
+  environment.Set("PGPASSWORD", TestPostgres::kPassword);
+  environment.Set("PGPASSFILE", dir_.path() + "/no-pgpass");
+  {
+    QSettings settings(settingsFile_, QSettings::IniFormat);
+    settings.sync();
+  }
+  std::ofstream(settingsFile_.toStdString(), std::ios::app)
+      << "\n[store]\nserver = " << server.Url("sslmode=disable") << "\nname = ana@laptop\n";
+  QuestionAnswerer answers;
+  Run(Names(5));
+  ASSERT_EQ(service_.Requests().size(), 5u) << testing::PrintToString(answers.texts);
+  const std::vector<std::string> first = Lines(List2());
+
+  form_.KeepCountsAt(dir_.path() + "/other-computer/counts.sqlite");
+  Run(Names(5));
+  EXPECT_EQ(service_.Requests().size(), 5u);
+  EXPECT_EQ(Lines(List2()), first);
+  EXPECT_EQ(form_.windowTitle().toStdString(),
+            std::string("0 asked, 5 kept (5 from the team) - ") + Form1::kCaption);
+  EXPECT_THAT(LineTip(List2(), 0).toStdString(),
+              MatchesRegex("counted [-0-9]{10} [:0-9]{5} by ana@laptop, kept \\(Ctrl\\+F5 "
+                           "asks again\\)"));
+  EXPECT_TRUE(answers.texts.empty()) << testing::PrintToString(answers.texts);
+
+  server.Stop();
+  form_.KeepCountsAt(dir_.path() + "/third-computer/counts.sqlite");
+  Run(Names(5));
+  EXPECT_EQ(service_.Requests().size(), 10u);
+  EXPECT_EQ(Lines(List2()), first);
+  ASSERT_EQ(answers.texts.size(), 1u);
+  EXPECT_THAT(answers.texts[0], HasSubstr("Counts are not shared: cannot connect to 127.0.0.1:" +
+                                          std::to_string(server.port()) + "/counts"));
 }
 
 // The window runs a list while `brevantor --batch`, another process, runs

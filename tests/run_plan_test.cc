@@ -56,6 +56,8 @@ TEST(RunPlanText, SaysQuestionsKeptAndSearchesLeft) {
     EXPECT_EQ(Thousands(number), text) << number;
   EXPECT_EQ(TallyText({18, 12}), "18 asked, 12 kept");
   EXPECT_EQ(TallyText({18, 0}), "");
+  EXPECT_EQ(TallyText({18, 12, 0, 5}), "18 asked, 12 kept (5 from the team)");
+  EXPECT_EQ(TallyText({0, 1200, 0, 1200}), "0 asked, 1,200 kept (1,200 from the team)");
 }
 
 // The cost where the source has a price, and how far the account's balance

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "setup/source_settings.h"
+#include "setup/store_settings.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -84,6 +85,43 @@ TEST(SettingText, AHandWrittenPriceIsReadAndAnUnusableOneIsNamed) {
               "The count source's price \"" + bad +
                   "\" is not money per 1,000 questions and a currency, written as "
                   "2.00 USD.");
+  }
+}
+
+// A hand-written [store] for a team: a connection string with '?', '&',
+// '=' and a list of hosts with a comma, and a label with double quotes and
+// a comma, as a person writes them; beside them the settings that were
+// there before, and a store that names no server shares nothing.
+TEST(SettingText, AHandWrittenTeamServerAndLabelAreReadAsWritten) {
+  ScopedWorkDir dir;
+  const std::string path = dir.path() + "/brevantor.conf";
+  struct Case {
+    std::string lines;
+    std::string server;
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"server=postgresql://ana@db1.example:5432,db2.example:5433/counts?sslmode=verify-full"
+       "&sslrootcert=/home/ana/team ca.pem&target_session_attrs=any\n"
+       "name=Ana \"the buyer\", laptop\n",
+       "postgresql://ana@db1.example:5432,db2.example:5433/counts?sslmode=verify-full"
+       "&sslrootcert=/home/ana/team ca.pem&target_session_attrs=any",
+       "Ana \"the buyer\", laptop"},
+      {"server = service=team connect_timeout=5 \nname = ben@desk\n",
+       "service=team connect_timeout=5", "ben@desk"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(path, std::ios::trunc) << "[store]\nkeep-days=3\n" << c.lines
+                                         << "confirm-above=5\n";
+    QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    std::string problem;
+    const std::optional<StoreSettings> store = ReadStoreSettings(settings, &problem);
+    ASSERT_TRUE(store) << problem;
+    EXPECT_EQ(store->server, c.server);
+    EXPECT_EQ(store->name, c.name);
+    EXPECT_EQ(store->keepDays, 3);
+    EXPECT_EQ(store->confirmAbove, 5);
   }
 }
 

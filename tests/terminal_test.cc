@@ -12,8 +12,10 @@
 
 #include "terminal/command_line.h"
 #include "terminal/batch_command.h"
+#include "terminal/store_status_command.h"
 #include "tests/scoped_environment.h"
 #include "tests/stand_in_json_service.h"
+#include "tests/test_postgres.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -84,6 +86,15 @@ class TerminalTest : public testing::Test {
     const int status =
         RunBatchCommand(ParseCommandLine(args), argc, argv, {in, out.get(), err.get()});
     std::fclose(in);
+    out_ = out.Text();
+    err_ = err.Text();
+    return status;
+  }
+
+  // `brevantor --store-status`.
+  int StoreStatus() {
+    MemoryStream out, err;
+    const int status = RunStoreStatusCommand(out.get(), err.get());
     out_ = out.Text();
     err_ = err.Text();
     return status;
@@ -173,6 +184,81 @@ TEST_F(TerminalTest, KeptCountsStandInOnTheNextRun) {
   EXPECT_EQ(Run("A.example\n"), 0);
   EXPECT_EQ(Asked().size(), 1u);
   EXPECT_EQ(out_, "0042  A.example\n");
+}
+
+// Two computers of a team name one server in their settings, written by
+// hand: the second's run of the same list asks the service nothing. With
+// the server down, a run goes on with its own file and says once why.
+TEST_F(TerminalTest, CountsAreSharedThroughTheTeamsServer) {
+  if (!TestPostgres::Available()) GTEST_SKIP() << "PostgreSQL 15 is not installed";
+  TestPostgres server;
+  environment_.Set("PGPASSWORD", TestPostgres::kPassword);
+  environment_.Set("PGPASSFILE", dir_.path() + "/no-pgpass");
+  std::ofstream(dir_.path() + "/config/brevantor/brevantor.conf", std::ios::app)
+      << "[store]\nserver=" << server.Url("sslmode=disable") << "\nname=ana@laptop\n";
+  service_.Answer("a.example", JsonAnswer::Count(42));
+  const std::string list = "a.example\nb.example\nc.example\n";
+  EXPECT_EQ(Run(list), 0);
+  const std::string first = out_;
+  EXPECT_THAT(err_, IsEmpty());
+  environment_.Set("XDG_DATA_HOME", dir_.path() + "/other-computer");
+  EXPECT_EQ(Run(list), 0);
+  EXPECT_EQ(Asked().size(), 3u);
+  EXPECT_EQ(out_, first);
+  EXPECT_THAT(err_, IsEmpty());
+  EXPECT_EQ(server.Query("SELECT count(*) FROM brevantor_answers WHERE asked_by = "
+                         "'ana@laptop'::bytea"),
+            "3");
+
+  server.Stop();
+  environment_.Set("XDG_DATA_HOME", dir_.path() + "/third-computer");
+  EXPECT_EQ(Run(list), 0);
+  EXPECT_EQ(Asked().size(), 6u);
+  EXPECT_EQ(out_, first);
+  EXPECT_THAT(err_, HasSubstr("Counts are not shared: cannot connect to 127.0.0.1:" +
+                              std::to_string(server.port()) + "/counts: "));
+  EXPECT_EQ(err_.find("Counts are not shared"), err_.rfind("Counts are not shared"));
+}
+
+// --store-status says where counts are kept, whether the team's server is
+// reached and its schema, and how many answers wait for it, sending none;
+// status 2 while the server cannot be reached.
+TEST_F(TerminalTest, StoreStatusSaysWhereCountsAreAndWhatWaits) {
+  if (!TestPostgres::Available()) GTEST_SKIP() << "PostgreSQL 15 is not installed";
+  const std::string file = dir_.path() + "/data/brevantor/counts.sqlite";
+  EXPECT_EQ(StoreStatus(), 0);
+  EXPECT_EQ(out_, "Counts are kept in " + file +
+                      ", which holds none yet.\nThey are kept on this computer only: the "
+                      "settings' [store] names no server.\n");
+  EXPECT_THAT(err_, IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  TestPostgres server;
+  environment_.Set("PGPASSWORD", TestPostgres::kPassword);
+  environment_.Set("PGPASSFILE", dir_.path() + "/no-pgpass");
+  std::ofstream(dir_.path() + "/config/brevantor/brevantor.conf", std::ios::app)
+      << "[store]\nserver=" << server.Url("sslmode=disable") << "\nname=ana@laptop\n";
+  server.Stop();
+  const std::string list = "a.example\nb.example\nc.example\n";
+  EXPECT_EQ(Run(list), 0);
+  EXPECT_EQ(StoreStatus(), 2);
+  EXPECT_EQ(out_, "Counts are kept in " + file + ".\n3 answers wait to be shared.\n");
+  EXPECT_THAT(err_, testing::StartsWith("brevantor: Counts are not shared: cannot connect to "
+                                        "127.0.0.1:" + std::to_string(server.port()) +
+                                        "/counts: "));
+
+  server.Start();
+  EXPECT_EQ(StoreStatus(), 0);
+  EXPECT_EQ(out_, "Counts are kept in " + file + ".\nThey are shared with the team on 127.0.0.1:" +
+                      std::to_string(server.port()) +
+                      "/counts (its schema 1), as ana@laptop.\n3 answers wait to be shared.\n");
+  EXPECT_THAT(err_, IsEmpty());
+  // The next run sends them, and asks nothing: they are kept here.
+  EXPECT_EQ(Run(list), 0);
+  EXPECT_EQ(Asked().size(), 3u);
+  EXPECT_EQ(StoreStatus(), 0);
+  EXPECT_THAT(out_, HasSubstr("\n0 answers wait to be shared.\n"));
+  EXPECT_EQ(server.Query("SELECT count(*) FROM brevantor_answers"), "3");
 }
 
 }  // namespace

@@ -68,8 +68,11 @@ CountHistoryDialog::CountHistoryDialog(const std::string& name,
             .toString("yyyy-MM-dd HH:mm");
     table_->setItem(row, 0, new QTableWidgetItem(when));
     table_->setItem(row, 1, CountItem(a));
+    // On a team, who asked: the one who bought the count.
     table_->setItem(row, 2,
-                    new QTableWidgetItem(QString::fromStdString(a.source.Label())));
+                    new QTableWidgetItem(QString::fromStdString(
+                        a.askedBy.empty() ? a.source.Label()
+                                          : a.source.Label() + ", by " + a.askedBy)));
     if (a.count && !a.count->empty() &&
         a.count->find_first_not_of("0123456789") == std::string::npos)
       counts.push_back({a.askedAt, std::strtod(a.count->c_str(), nullptr)});

@@ -487,8 +487,9 @@ void Form1::ShowCountHistory() {
     return;
   }
   const std::string name = order_->Line(current.row()).name();
-  CountHistoryDialog dialog(name, HistoryOf(*store, name), kept_->MonthSpend(setup_),
-                            this);
+  // The team's answers beside this computer's, when counts are shared.
+  CountHistoryDialog dialog(name, HistoryOf(store, name, kept_->ServerFor(setup_)),
+                            kept_->MonthSpend(setup_), this);
   dialog.exec();
 }
 

@@ -15,10 +15,33 @@ bool KeptLink::Prepare(const SourceSetup& setup, bool askAgainRegardless,
   regardless_ = askAgainRegardless;
   setup_ = ReadKeptSetup(setup, problem);
   if (!setup_) return false;
-  if (!path_.empty() && setup_->store.enabled)
+  if (!path_.empty() && setup_->store.enabled) {
     kept_.emplace(Store(), setup_->source,
                   askAgainRegardless ? 0 : setup_->store.keepDays);
+    if (!setup_->store.server.empty())
+      kept_->ShareWith(Server(setup_->store.server), setup_->store.name.empty()
+                                                         ? DefaultAskerLabel()
+                                                         : setup_->store.name);
+  }
   return true;
+}
+
+ServerStore& KeptLink::Server(const std::string& connection) {
+  // A server that could not be reached is tried again by the next run, and
+  // says again why if it still cannot be.
+  if (!server_ || serverConnection_ != connection || !server_->problem().empty()) {
+    server_ = std::make_unique<ServerStore>(connection, tell_);
+    serverConnection_ = connection;
+  }
+  return *server_;
+}
+
+ServerStore* KeptLink::ServerFor(const SourceSetup& setup) {
+  std::string problem;
+  const std::optional<KeptSetup> now = ReadKeptSetup(setup, &problem);
+  if (path_.empty() || !now || !now->store.enabled || now->store.server.empty())
+    return nullptr;
+  return &Server(now->store.server);
 }
 
 std::optional<std::string> KeptLink::ConfirmQuestion(const RunPlan& plan) const {

@@ -35,13 +35,21 @@ class KeptLink {
   // "this month: 7,000 questions, about $4.20" for the source the settings
   // choose now; empty when it has no price, or counts are not kept.
   std::string MonthSpend(const SourceSetup& setup);
+  // The team's server for a name's history, as the settings say now; none
+  // when counts are not shared.
+  ServerStore* ServerFor(const SourceSetup& setup);
 
  private:
   CountStore& Store();
+  // The server `connection` names: the one a run before used, unless it
+  // could not be reached then, when it is tried afresh.
+  ServerStore& Server(const std::string& connection);
 
   const std::string path_;
   const CountStore::Tell tell_;
   std::unique_ptr<CountStore> store_;
+  std::unique_ptr<ServerStore> server_;
+  std::string serverConnection_;  // what server_ was made with
   std::optional<KeptSetup> setup_;
   std::optional<StoreKeptCounts> kept_;
   bool regardless_ = false;  // the prepared run asks again regardless

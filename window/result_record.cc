@@ -25,6 +25,7 @@ std::string UsualCountText(const std::optional<std::uint64_t>& count) {
 struct ResultRecord::Rare {
   std::optional<std::string> countText;
   std::optional<LookupFailure> failure;
+  std::string keptBy;  // who asked for a kept count, where known
 };
 
 ResultRecord::ResultRecord(const LookupResult& result)
@@ -39,7 +40,9 @@ ResultRecord::ResultRecord(const LookupResult& result)
   Rare rare;
   if (result.countText != UsualCountText(result.count)) rare.countText = result.countText;
   if (!SaysOnlyTries(result.failure)) rare.failure = result.failure;
-  if (rare.countText || rare.failure) rare_ = std::make_unique<const Rare>(std::move(rare));
+  if (result.kept) rare.keptBy = result.keptBy;
+  if (rare.countText || rare.failure || !rare.keptBy.empty())
+    rare_ = std::make_unique<const Rare>(std::move(rare));
 }
 
 ResultRecord::ResultRecord(ResultRecord&&) noexcept = default;
@@ -60,15 +63,20 @@ LookupResult ResultRecord::result() const {
   result.failure.tries = tries_;
   if (hasAskedAt_) result.askedAt = std::chrono::sys_seconds(std::chrono::seconds(askedAt_));
   result.kept = kept_;
+  if (rare_) result.keptBy = rare_->keptBy;
   return result;
 }
 
 QString ResultRecord::Note() const {
   // A kept count looks like any other; only its note says it was not asked
   // for now, and how to ask again.
+  // Who asked for it, where known: on a team, the one who bought it.
   if (kept_ && hasAskedAt_)
     return "counted " +
            QDateTime::fromSecsSinceEpoch(askedAt_).toString("yyyy-MM-dd HH:mm") +
+           (rare_ && !rare_->keptBy.empty()
+                ? " by " + QString::fromStdString(rare_->keptBy)
+                : QString()) +
            ", kept (Ctrl+F5 asks again)";
   if (!rare_ || !rare_->failure) return QString();
   return QString::fromStdString(Describe(*rare_->failure));

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/count_store.h"
+
+// The counts a team keeps together, on a PostgreSQL server the team runs.
+//
+// The server is reached through libpq with the connection string as the
+// person wrote it ("postgresql://ana@db.example:5432/counts?sslmode=verify-full"
+// or "service=team"), so that everything libpq reads itself works as it
+// always does: a service file, ~/.pgpass, PGPASSWORD and the other PG
+// variables, TLS settings. Nothing here ever holds a password of its own.
+//
+// Nothing is connected before first used. A server that cannot be used
+// (down, refused, unknown host, TLS, password) never stops a run: the store
+// says why once, through `tell`, and is off for the rest of its life, as is
+// one that fails in the middle of its work. A server whose tables were made
+// by a newer version of the program is read but never written, said once.
+//
+// Answers are kept under an id made where they were first kept, so that an
+// answer sent twice (again after a lost reply, or by a file that kept it
+// while the server was away) is one row.
+//
+// One thread at a time.
+class ServerStore {
+ public:
+  using Tell = std::function<void(const std::string& message)>;
+  static constexpr int kSchemaVersion = 1;
+  // How long a connection may take when the string sets no connect_timeout.
+  static constexpr int kConnectSeconds = 10;
+
+  ServerStore(std::string connection, Tell tell);
+  ~ServerStore();
+  ServerStore(const ServerStore&) = delete;
+  ServerStore& operator=(const ServerStore&) = delete;
+
+  // Connects (and makes or brings up the tables) if that was not tried yet;
+  // false when the server cannot be used.
+  bool Usable();
+  // Why the server cannot be used, as said; empty while it can.
+  const std::string& problem() const { return problem_; }
+  // The schema of the server's tables once connected: this program's, or a
+  // newer one that is read only.
+  int schemaVersion() const { return schemaVersion_; }
+  bool readOnly() const { return schemaVersion_ > kSchemaVersion; }
+  // Where the server is, for people: "db.example:5432/counts", no password.
+  std::string Where() const;
+
+  // The newest answer with a count from `source`, asked at `notBefore` or
+  // later, of each of `names`, asked in one round trip: `found` hears the
+  // place in `names` and the answer (its source left empty). False when the
+  // server could not answer.
+  bool LatestCounts(const std::vector<std::string_view>& names, const SourceIdentity& source,
+                    std::chrono::sys_seconds notBefore,
+                    const std::function<void(std::size_t, StoredAnswer&&)>& found);
+  // Keeps `answer`, which has its shareId; an answer with an id the server
+  // holds already is not kept again, and that is no failure. False when it
+  // could not be kept.
+  bool Keep(const StoredAnswer& answer);
+  // Every answer the team kept for `name` from any source, newest first.
+  std::vector<StoredAnswer> History(const std::string& name);
+
+ private:
+  struct Connection;
+  bool Connect();
+  void MakeSchema();
+  std::int64_t SourceId(const SourceIdentity& source);
+  void TurnOff(const std::string& why);
+
+  const std::string connection_;
+  const Tell tell_;
+  enum class State { kNotConnected, kConnected, kOff } state_ = State::kNotConnected;
+  std::unique_ptr<Connection> db_;
+  std::string where_;
+  std::string problem_;
+  int schemaVersion_ = 0;
+  struct KnownSource {
+    SourceIdentity source;
+    std::int64_t id;
+  };
+  std::vector<KnownSource> sources_;
+};
+
+// A new id for an answer: 16 random bytes as 32 hex digits.
+std::string NewShareId();
+// Who asks, as the team sees it: "user@host".
+std::string DefaultAskerLabel();

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdio>
+
+#include "terminal/command_line.h"
+
+// `brevantor --store-status`: where counts are kept, on standard output:
+//   Counts are kept in /home/ana/.local/share/brevantor/counts.sqlite.
+//   They are shared with the team on db.example:5432/counts (its schema 1), as ana@laptop.
+//   3 answers wait to be shared.
+// Nothing is sent, and no file is made. Returns 0, or 2 when the settings
+// cannot be read or the team's server cannot be reached (why, on standard
+// error).
+int RunStoreStatusCommand(std::FILE* out, std::FILE* err);
