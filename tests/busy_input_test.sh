@@ -179,7 +179,9 @@ $(requests) names asked"
 [ ! -e "$work/opened" ] || fail "a view was opened: $(cat "$work/opened")"
 only_the_window() { [ "$(windows)" -eq 1 ]; }
 wait_for 5 only_the_window || fail "$(windows) windows show: a dialog was opened"
-lines_are "$top" || fail "a click or a key changed the list"
+# The tooltip that was just shown may still be going, and the line under
+# it repainting: what a click or a key changed stays changed.
+wait_for 5 lines_are "$top" || fail "a click or a key changed the list: $(seen)"
 
 xdotool key Escape
 stopped_by "Escape"
