@@ -514,31 +514,12 @@ std::int64_t CountStore::SourceId(const SourceIdentity& source, bool create) {
 std::optional<StoredAnswer> CountStore::LatestCount(const std::string& name,
                                                     const SourceIdentity& source,
                                                     std::chrono::sys_seconds notBefore) {
-  for (int attempt = 0; attempt < 2 && Open(); ++attempt) {
-    try {
-      const std::int64_t id = SourceId(source, false);
-      if (id == 0) return std::nullopt;
-      InUse latest(db_->statements->latest);
-      latest.BindName(1, name);
-      latest->bind(2, id);
-      latest->bind(3, static_cast<std::int64_t>(notBefore.time_since_epoch().count()));
-      if (!latest->executeStep()) return std::nullopt;
-      StoredAnswer found;
-      found.name = name;
-      found.source = source;
-      found.askedAt =
-          std::chrono::sys_seconds(std::chrono::seconds(latest->getColumn(0).getInt64()));
-      found.count = Bytes(latest->getColumn(1));
-      found.tries = static_cast<int>(latest->getColumn(2).getInt64());
-      found.askedBy = Bytes(latest->getColumn(3));
-      found.shareId = Bytes(latest->getColumn(4));
-      return found;
-    } catch (const SQLite::Exception& e) {
-      // Moved aside: the new store is asked.
-      if (!Failed(ResultOf(e), "read")) return std::nullopt;
-    }
-  }
-  return std::nullopt;
+  std::optional<StoredAnswer> latest;
+  LatestCounts({name}, source, notBefore, [&](std::size_t, StoredAnswer&& answer) {
+    latest = std::move(answer);
+    latest->source = source;
+  });
+  return latest;
 }
 
 void CountStore::LatestCounts(const std::vector<std::string_view>& names,
