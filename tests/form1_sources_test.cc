@@ -31,6 +31,7 @@
 namespace {
 
 using testing::ElementsAre;
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -67,6 +68,31 @@ class JsonWindowTest : public testing::Test {
     QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
   }
   QListView* List2(Form1& form) { return form.findChild<QListView*>("List2"); }
+  // Runs `pasted`, choosing Count source… in each message that offers it
+  // (OK in one that does not) and closing the dialog it opens. What opened,
+  // in turn: a message as "TEXT | OK default: 1 | Count source…" (its
+  // button, or "no button"), the dialog as "dialog, busy: 0".
+  std::vector<std::string> RunChoosingCountSource(Form1& form, const QString& pasted) {
+    std::vector<std::string> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        auto* choice = box->findChild<QPushButton*>("countSourceButton");
+        seen.push_back(box->text().toStdString() + " | OK default: " +
+                       std::to_string(box->defaultButton() == box->button(QMessageBox::Ok)) +
+                       " | " + (choice ? choice->text().toStdString() : "no button"));
+        QTest::mouseClick(choice ? choice : box->button(QMessageBox::Ok), Qt::LeftButton);
+      } else if (auto* dialog = qobject_cast<CountSourceDialog*>(modal)) {
+        seen.push_back("dialog, busy: " + std::to_string(form.busy()));
+        dialog->reject();
+      }
+    });
+    watch.start(20);
+    Run(form, pasted);
+    watch.stop();
+    return seen;
+  }
 
   ScopedWorkDir dir_;
   StandInJsonService service_;
@@ -186,27 +212,11 @@ TEST_F(JsonWindowTest, AWallAnotherSourceGetsPastOffersTheCountSourceDialog) {
   ApiKeyStore keys(std::nullopt, {}, "brevantor-test", std::chrono::milliseconds(500));
   Form1 form(SourceSetup{engine.Address(), settingsFile_, &keys}, browser_);
   form.show();
-  std::vector<std::string> seen;  // what opened, in turn
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      seen.push_back(
-          "message, OK default: " +
-          std::to_string(box->defaultButton() == box->button(QMessageBox::Ok)));
-      auto* choice = box->findChild<QPushButton*>("countSourceButton");
-      ASSERT_NE(choice, nullptr);
-      EXPECT_EQ(choice->text(), "Count source…");
-      QTest::mouseClick(choice, Qt::LeftButton);
-    } else if (auto* dialog = qobject_cast<CountSourceDialog*>(modal)) {
-      seen.push_back("dialog, busy: " + std::to_string(form.busy()));
-      dialog->reject();
-    }
-  });
-  watch.start(20);
-  Run(form, "a.example\nb.example\nc.example\nd.example");
-  watch.stop();
-  EXPECT_THAT(seen, ElementsAre("message, OK default: 1", "dialog, busy: 0"));
+  const std::vector<std::string> seen =
+      RunChoosingCountSource(form, "a.example\nb.example\nc.example\nd.example");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_THAT(seen[0], EndsWith(" | OK default: 1 | Count source…"));
+  EXPECT_EQ(seen[1], "dialog, busy: 0");
   EXPECT_EQ(LineCount(List2(form)), 4);
 }
 
@@ -217,25 +227,11 @@ TEST_F(JsonWindowTest, AMissingKeyOffersTheCountSourceDialog) {
   ApiKeyStore keys(std::nullopt, {}, "brevantor-test", std::chrono::milliseconds(500));
   Form1 form(SourceSetup{"http://127.0.0.1:9", settingsFile_, &keys}, browser_);
   form.show();
-  std::vector<std::string> seen;  // what opened, in turn
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      auto* choice = box->findChild<QPushButton*>("countSourceButton");
-      seen.push_back(box->text().toStdString() + (choice ? "" : " (no button)"));
-      QTest::mouseClick(choice ? choice : box->button(QMessageBox::Ok), Qt::LeftButton);
-    } else if (auto* dialog = qobject_cast<CountSourceDialog*>(modal)) {
-      seen.push_back("dialog");
-      dialog->reject();
-    }
-  });
-  watch.start(20);
-  Run(form, "a.example");
-  watch.stop();
+  const std::vector<std::string> seen = RunChoosingCountSource(form, "a.example");
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_THAT(seen[0], HasSubstr("needs a key for 127.0.0.1"));
-  EXPECT_EQ(seen[1], "dialog");
+  EXPECT_THAT(seen[0], EndsWith(" | OK default: 1 | Count source…"));
+  EXPECT_EQ(seen[1], "dialog, busy: 0");
   EXPECT_TRUE(service_.Requests().empty());
 }
 
