@@ -24,6 +24,8 @@ struct SourceReading {
   AnswerProblem problem;
 };
 
+class QueuedCountSource;
+
 // Where counts come from: what to ask for a name, and how to read one
 // answer. A source asks nothing by itself and never retries: waiting out a
 // service that asks for a pause, the number of tries, the wall and the view
@@ -74,6 +76,9 @@ class CountSource {
   // What a question costs, where the user has said; none for a source that
   // charges nothing or whose price is not known.
   virtual std::optional<Price> QuestionPrice() const { return std::nullopt; }
+  // The source whose questions go through a queue and are collected later
+  // (see QueuedCountSource); none for a source asked live.
+  virtual const QueuedCountSource* Queued() const { return nullptr; }
 };
 
 class FileService;

@@ -142,15 +142,20 @@ AccountFacts JsonCountSource::ReadAccount(const DownloadOutcome& download) const
   return facts;
 }
 
-JsonReading JsonCountSource::Masked(JsonReading answer) const {
+std::string JsonCountSource::MaskedWords(std::string message) const {
   // A service may quote the key it refused: the key never reaches a
   // tooltip or a message. The search goes on after each stand-in, which may
   // itself hold the key ("key", "e").
   static constexpr std::string_view kStandIn = "[the key]";
   if (!key_.empty())
-    for (std::size_t at = 0; (at = answer.message.find(key_, at)) != std::string::npos;
+    for (std::size_t at = 0; (at = message.find(key_, at)) != std::string::npos;
          at += kStandIn.size())
-      answer.message.replace(at, key_.size(), kStandIn);
+      message.replace(at, key_.size(), kStandIn);
+  return message;
+}
+
+JsonReading JsonCountSource::Masked(JsonReading answer) const {
+  answer.message = MaskedWords(std::move(answer.message));
   return answer;
 }
 

@@ -50,16 +50,20 @@ class JsonCountSource : public CountSource {
   AccountFacts ReadAccount(const DownloadOutcome& download) const override;
   std::optional<Price> QuestionPrice() const override { return settings_.price; }
 
- private:
+ protected:
   // Puts the key where the settings send it besides the address and body:
   // the key-header, a bearer token or a basic sign-in.
   void AddSignIn(HttpRequest& request) const;
-  // The answer as read, with the key masked wherever the service quoted it.
-  JsonReading ReadAnswer(const DownloadOutcome& download) const;
+  // `message` with any copy of the key the service quoted left out.
+  std::string MaskedWords(std::string message) const;
   // `answer` with any copy of the key the service quoted left out.
   JsonReading Masked(JsonReading answer) const;
   // The reading of an answer already masked.
   SourceReading ReadingOf(const JsonReading& answer) const;
+
+ private:
+  // The answer as read, with the key masked wherever the service quoted it.
+  JsonReading ReadAnswer(const DownloadOutcome& download) const;
 
   JsonSourceSettings settings_;
   std::string key_;

@@ -39,26 +39,6 @@ std::string Shown(std::string_view value) {
   return out;
 }
 
-// What an address must be, whichever setting holds it (`what`: "address",
-// "account address"): a plain https:// address with a host, or http:// to
-// this computer.
-std::optional<std::string> PlainAddressProblem(const std::string& address,
-                                               const std::string& what) {
-  const std::string the = "The count source's " + what;
-  if (address.empty()) return the + " is missing.";
-  if (std::any_of(address.begin(), address.end(),
-                  [](unsigned char c) { return c <= 0x20 || c == 0x7f; }))
-    return the + " holds a blank or a control character.";
-  const std::optional<AddressParts> parts = SplitAddress(address);
-  const bool secure = parts && parts->scheme == "https";
-  if (!secure && !(parts && parts->scheme == "http" && IsLoopbackAddress(address)))
-    return the +
-           " must start with https:// (http:// is allowed only for this computer: it "
-           "would send the key in the clear).";
-  if (parts->authority.empty()) return the + " has no host name.";
-  return std::nullopt;
-}
-
 bool Holds(const std::string& text, std::string_view placeholder) {
   return text.find(placeholder) != std::string::npos;
 }
@@ -70,7 +50,8 @@ bool IsPost(const JsonSourceSettings& settings) {
 std::optional<std::string> AddressProblem(const JsonSourceSettings& settings) {
   if (auto problem = PlainAddressProblem(settings.address, "address")) return problem;
   const bool post = IsPost(settings);
-  if (!Holds(settings.address, kQueryPlaceholder) &&
+  // A queued service's questions go in its tasks (see QueueSettings).
+  if (!settings.queue && !Holds(settings.address, kQueryPlaceholder) &&
       !(post && Holds(settings.body, kQueryPlaceholder)))
     return post ? "The count source's address and body have no {query}."
                 : "The count source's address has no {query}.";
@@ -137,10 +118,6 @@ std::optional<SettingProblem> RequestProblem(const JsonSourceSettings& settings)
   return std::nullopt;
 }
 
-std::string LoweredAuthority(const std::string& address) {
-  const std::optional<AddressParts> parts = SplitAddress(address);
-  return parts ? Lowered(parts->authority) : std::string();
-}
 
 std::optional<SettingProblem> AccountProblem(const JsonSourceSettings& settings) {
   if (settings.account.empty()) return std::nullopt;
@@ -186,6 +163,31 @@ std::string JsonStringOf(const std::string& value) {
 }
 
 }  // namespace
+
+// What an address must be, whichever setting holds it (`what`: "address",
+// "account address"): a plain https:// address with a host, or http:// to
+// this computer.
+std::optional<std::string> PlainAddressProblem(const std::string& address,
+                                               const std::string& what) {
+  const std::string the = "The count source's " + what;
+  if (address.empty()) return the + " is missing.";
+  if (std::any_of(address.begin(), address.end(),
+                  [](unsigned char c) { return c <= 0x20 || c == 0x7f; }))
+    return the + " holds a blank or a control character.";
+  const std::optional<AddressParts> parts = SplitAddress(address);
+  const bool secure = parts && parts->scheme == "https";
+  if (!secure && !(parts && parts->scheme == "http" && IsLoopbackAddress(address)))
+    return the +
+           " must start with https:// (http:// is allowed only for this computer: it "
+           "would send the key in the clear).";
+  if (parts->authority.empty()) return the + " has no host name.";
+  return std::nullopt;
+}
+
+std::string LoweredAuthority(const std::string& address) {
+  const std::optional<AddressParts> parts = SplitAddress(address);
+  return parts ? Lowered(parts->authority) : std::string();
+}
 
 std::string MethodWord(HttpMethod method) {
   return method == HttpMethod::kPost ? "POST" : "GET";
@@ -302,6 +304,8 @@ std::optional<SettingProblem> FirstSettingProblem(const JsonSourceSettings& sett
   if (auto problem = at("empty", EmptySignProblem(settings.noResults))) return problem;
   if (auto problem = RequestProblem(settings)) return problem;
   if (auto problem = AccountProblem(settings)) return problem;
+  if (settings.queue)
+    if (auto problem = QueueProblem(*settings.queue, settings.address)) return problem;
   return std::nullopt;
 }
 

@@ -23,6 +23,38 @@ inline constexpr char kFormContent[] = "application/x-www-form-urlencoded";
 #include "lookup/json_answer.h"
 #include "lookup/price.h"
 
+// How a queued service takes its questions: posted in batches as tasks,
+// listed once finished, and each finished task fetched by its id. A queued
+// question costs a fraction of a live one, and its answer comes minutes
+// later, so a task may outlive the window that posted it.
+//
+// The answers are read in the task shape DataForSEO's v3 API documents:
+// every answer is an envelope whose "tasks" array holds one entry per task,
+// with "id", "status_code" and "status_message"; a posted task's entry
+// holds the tag it was posted with at /data/tag; a ready list's entries hold
+// the finished tasks in "result", each with "id" and "tag". A fetched task
+// is read by the source's own count and "no results" settings, as a live
+// answer is.
+struct QueueSettings {
+  // Takes a batch of tasks (POST, signed in as the searches are). "{key}"
+  // stands for the key.
+  std::string post;
+  // One task of the batch, as JSON: "{query}" stands for the quoted name
+  // and "{tag}" for the task's own tag, each written as a JSON string. The
+  // body is a JSON array of them.
+  std::string postTask;
+  // The most tasks one post takes.
+  int postMost = 100;
+  // Lists the finished tasks not fetched yet (GET).
+  std::string ready;
+  // Fetches one task's answer (GET): "{id}" stands for its id.
+  std::string get;
+  // The most ready lists asked for a minute.
+  int readyPace = 20;
+
+  bool operator==(const QueueSettings&) const = default;
+};
+
 // A web API that answers a search with JSON holding the engine's estimated
 // result count, asked with a key of the user's own.
 struct JsonSourceSettings {
@@ -66,6 +98,10 @@ struct JsonSourceSettings {
   // What the service charges for a question, as the user has it; none: not
   // known, and nothing is said of money.
   std::optional<Price> price;
+
+  // A service whose questions are posted as tasks and collected later:
+  // how (settings-file kind "queued"); none for a service asked live.
+  std::optional<QueueSettings> queue;
 
   static std::vector<std::string> DefaultMessagePointers() {
     return {"/error", "/message"};
@@ -120,6 +156,15 @@ std::string ContentType(const JsonSourceSettings& settings);
 // for.
 std::optional<std::string> SettingsProblem(const JsonSourceSettings& settings);
 
+// What an address that carries the key must be (`what` names the setting
+// in the sentence: "address", "account address"): a plain https:// address
+// with a host, or http:// to this computer. One sentence when it is not.
+std::optional<std::string> PlainAddressProblem(const std::string& address,
+                                               const std::string& what);
+// The host and port `address` names, lowered, as two addresses on the same
+// host compare.
+std::string LoweredAuthority(const std::string& address);
+
 // A setting found unusable: its settings-file word, and the sentence that
 // says why.
 struct SettingProblem {
@@ -141,4 +186,9 @@ std::optional<NoResultsSigns> EmptySignFrom(const std::string& text);
 // entered for.
 std::string AddressHost(const std::string& address);
 
-
+// One setting-file word of a queue that cannot be used, with the sentence
+// that says why (post, post-task, post-most, ready, get, ready-pace); none
+// when all can be. The addresses carry the sign-in, so they are https://
+// (or http:// to this computer) on the search address's host.
+std::optional<SettingProblem> QueueProblem(const QueueSettings& queue,
+                                           const std::string& searchAddress);

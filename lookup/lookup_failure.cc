@@ -118,6 +118,13 @@ LookupFailure NotLookedUpFailure(const std::string& why) {
   return f;
 }
 
+LookupFailure WaitingFailure(const std::string& why) {
+  LookupFailure f;
+  f.kind = LookupFailure::Kind::kWaiting;
+  f.words = why;
+  return f;
+}
+
 namespace {
 
 // The download's end as its facts give it back.
@@ -152,6 +159,7 @@ std::string Describe(const LookupFailure& f) {
                  : Describe(DownloadOf(f));
     case Kind::kAnswer:
     case Kind::kWords:
+    case Kind::kWaiting:
       return f.words;
     case Kind::kNotLookedUp:
       return "not looked up: " + f.words;
@@ -173,6 +181,7 @@ constexpr Named kFailureNames[] = {
     {"answer", static_cast<int>(LookupFailure::Kind::kAnswer)},
     {"not-looked-up", static_cast<int>(LookupFailure::Kind::kNotLookedUp)},
     {"words", static_cast<int>(LookupFailure::Kind::kWords)},
+    {"waiting", static_cast<int>(LookupFailure::Kind::kWaiting)},
 };
 
 using D = DownloadOutcome::Kind;

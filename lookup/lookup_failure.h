@@ -57,6 +57,9 @@ struct LookupFailure {
     kNotLookedUp,  // never asked: the run stopped first; `words` says why
     kWords,        // only the words are known: kept so by an older program,
                    // which kept the sentence alone
+    // Asked of a queued service, whose answer is not ready yet: `words` says
+    // so. Never kept: the task waits at the service instead.
+    kWaiting,
   };
   Kind kind = Kind::kNone;
   // kAnswer: the source says the next name would meet the same answer.
@@ -106,6 +109,8 @@ LookupFailure RateLimitFailure(const DownloadOutcome& download, int tries,
 LookupFailure AnswerFailure(AnswerProblem problem, int tries);
 // The name was never asked, for the reason `why`: "stopped", ...
 LookupFailure NotLookedUpFailure(const std::string& why);
+// The name's task waits at a queued service, as `why` says.
+LookupFailure WaitingFailure(const std::string& why);
 
 // The reason in plain words: "the engine answered HTTP 503", "no answer
 // within 10 s", ...

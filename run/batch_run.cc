@@ -9,6 +9,8 @@
 #include "lookup/page_source.h"
 #include "lookup/result_count.h"
 #include "run/kept_counts.h"
+#include "run/pending_tasks.h"
+#include "run/queued_run.h"
 #include "run/run_plan.h"
 #include "textfiles/file_service.h"
 #include "textfiles/item_reader.h"
@@ -78,6 +80,15 @@ RunOutcome PlanAndLookUp(const NameList& names,
     RunOutcome declined;
     declined.end = RunOutcome::End::kDeclined;
     return declined;
+  }
+  if (lookup.countSource().Queued()) {
+    // Without a keeper of their own the tasks last while the program runs.
+    MemoryPendingTasks fallback(&planned);
+    PendingTasks* pending = planned.Pending();
+    QueuedRunOptions options;
+    options.wait = events.WaitsForTasks();
+    return LookUpQueued(names, lookup, pending ? *pending : fallback, &planned, events,
+                        options);
   }
   return LookUpNames(names, lookup, &planned, events, account.TakeAnswer());
 }

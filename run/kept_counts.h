@@ -7,6 +7,8 @@
 
 #include "lookup/lookup_result.h"
 
+class PendingTasks;
+
 // What a run asks of the counts kept between sittings: a count for a name
 // from the run's source that is young enough to stand in for a question, and
 // to keep each answer the run gets. The run knows nothing of where or how
@@ -29,4 +31,7 @@ class KeptCounts {
   }
   // An answer the source gave; called before the answer's line is shown.
   virtual void Keep(const LookupResult& answer) = 0;
+  // Where a queued source's tasks wait between sittings, when the keeper
+  // keeps them; none: they last while the program runs.
+  virtual PendingTasks* Pending() { return nullptr; }
 };

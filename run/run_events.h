@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
+#include <string>
 
 #include "lookup/account_facts.h"
 #include "run/run_plan.h"
@@ -33,6 +35,19 @@ class AccountQuestion {
   std::optional<AccountFacts> answer_;
 };
 
+// Where a queued run's tasks stand: posted, answered, still waiting at the
+// service, and about how long the rest will take, from the pace the tasks
+// have been ready at so far (none before the first is ready).
+struct QueueState {
+  int posted = 0;
+  int ready = 0;
+  int waiting = 0;
+  std::optional<std::chrono::seconds> left;
+};
+
+// "posted 1,000, ready 340, about 4 minutes left".
+std::string QueueText(const QueueState& state);
+
 // What a run tells the face that started it, and the little it asks of it.
 // A run knows nothing of windows or terminals: the window and the terminal
 // each implement these calls, and everything else a run has to say (how it
@@ -54,9 +69,16 @@ class RunEvents {
   virtual void LineAnswered(const LookupResult& line) = 0;
   // True once the user asked to stop; checked after every answer.
   virtual bool StopRequested() = 0;
+  // A queued run's tasks: how many are posted and answered so far, and
+  // about how long the rest will take (see QueueText).
+  virtual void QueueProgress(const QueueState& /*state*/) {}
 
   // True when the face keeps every line it is told of (a list on the
   // screen), so that the outcome need not hold a second copy of a long
   // run's lines: its `lines` then stay empty.
   virtual bool KeepsLines() const { return false; }
+
+  // False when a queued run should end once its names are posted, leaving
+  // their tasks to a later run (a terminal's --no-wait).
+  virtual bool WaitsForTasks() const { return true; }
 };

@@ -19,6 +19,8 @@ struct RunOutcome {
     kQuotaUsedUp,  // a wall of answers naming a used-up quota
     kDeclined,     // the face said no before the first question
     kNoList,       // the pasted text could not be read into names
+    kPosted,       // a queued run that does not wait: its tasks wait at the
+                   // service, and a later run collects them
   };
   End end = End::kFinished;
   RunTally tally;
@@ -31,6 +33,8 @@ struct RunOutcome {
   // kNoList why the list could not be read; otherwise a scratch file that
   // could not be deleted afterwards.
   std::vector<std::string> fileProblems;
+  // A queued run: the tasks that still wait at the service as it ends.
+  int waitingAtService = 0;
   // Lines of the paste that named no domain in a list of domains, and so
   // were neither asked nor listed.
   int leftOut = 0;

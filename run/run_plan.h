@@ -73,6 +73,7 @@ class PlannedRun : public KeptCounts {
 
   std::optional<LookupResult> Kept(const std::string& name) override;
   void Keep(const LookupResult& answer) override;
+  PendingTasks* Pending() override { return kept_ ? kept_->Pending() : nullptr; }
 
  private:
   KeptCounts* kept_;

@@ -13,6 +13,8 @@ std::string WaitText(int secondsLeft, WaitCause cause, const std::string& host) 
   switch (cause) {
     case WaitCause::kHourlyLimit:
       return waiting + " for " + service + "'s hourly limit";
+    case WaitCause::kTasks:
+      return waiting + " for the answers at " + service;
     case WaitCause::kPace:
       return waiting + " to keep the pace set for " + service;
     case WaitCause::kPause:

@@ -49,6 +49,28 @@ std::vector<SourcePreset> MakePresets() {
   dataForSeo.json.price = Price{20000, "USD"};
   dataForSeo.pace = 2000;
 
+  // The same question through DataForSEO's standard queue: posted in
+  // batches, ready in about five minutes (45 at most, as it aims), at under a
+  // third of the live price. Fetching a finished task is free.
+  SourcePreset dataForSeoQueue;
+  dataForSeoQueue.label =
+      "DataForSEO standard queue (Google's estimate, ready in minutes at a third of the "
+      "live price; DataForSEO's terms and prices apply)";
+  dataForSeoQueue.json = dataForSeo.json;
+  const std::string serp = "https://api.dataforseo.com/v3/serp/google/organic/";
+  dataForSeoQueue.json.address = serp + "task_post";
+  QueueSettings& queue = dataForSeoQueue.json.queue.emplace();
+  queue.post = serp + "task_post";
+  queue.postTask =
+      R"({"keyword":{query},"location_code":2840,"language_code":"en","depth":10,)"
+      R"("tag":{tag}})";
+  queue.postMost = 100;  // tasks a post, as documented
+  queue.ready = serp + "tasks_ready";
+  queue.get = serp + "task_get/regular/{id}";
+  queue.readyPace = 20;  // ready lists a minute, as documented
+  dataForSeoQueue.json.price = Price{6000, "USD"};
+  dataForSeoQueue.pace = 2000;
+
   SourcePreset mojeek;
   mojeek.label = "Mojeek API (Mojeek's own index; Mojeek's terms and prices apply)";
   mojeek.json.address = "https://api.mojeek.com/search?api_key={key}&q={query}&fmt=json";
@@ -65,7 +87,7 @@ std::vector<SourcePreset> MakePresets() {
   // A balance used up comes as HTTP 402, which every source reads as a
   // used-up quota.
 
-  return {serpApi, searchApi, dataForSeo, mojeek, valueSerp};
+  return {serpApi, searchApi, dataForSeo, dataForSeoQueue, mojeek, valueSerp};
 }
 
 // The form as it is sent: a POST without a content type sends JSON, and a

@@ -126,6 +126,31 @@ void WriteServiceForm(QSettings& settings, const JsonSourceSettings& json) {
   if (json.price) put("price", PriceText(*json.price));
 }
 
+// Reads a queued service's settings from the group "source" now open:
+// `post`, `post-task`, `ready`, `get` (texts) and `post-most`,
+// `ready-pace` (numbers; the documented service's when missing).
+std::optional<SettingProblem> ReadQueue(QSettings& settings, JsonSourceSettings* json) {
+  QueueSettings& queue = json->queue.emplace();
+  queue.post = Setting(settings, "post");
+  queue.postTask = Setting(settings, "post-task");
+  queue.ready = Setting(settings, "ready");
+  queue.get = Setting(settings, "get");
+  std::optional<SettingProblem> problem =
+      ReadNumber(settings, "post-most", 1, 1000, &queue.postMost);
+  if (auto pace = ReadNumber(settings, "ready-pace", 1, 6000, &queue.readyPace); !problem)
+    problem = std::move(pace);
+  return problem;
+}
+
+void WriteQueue(QSettings& settings, const QueueSettings& queue) {
+  settings.setValue("post", QString::fromStdString(queue.post));
+  settings.setValue("post-task", QString::fromStdString(queue.postTask));
+  settings.setValue("post-most", queue.postMost);
+  settings.setValue("ready", QString::fromStdString(queue.ready));
+  settings.setValue("get", QString::fromStdString(queue.get));
+  settings.setValue("ready-pace", queue.readyPace);
+}
+
 }  // namespace
 
 SourceSettingsRead ReadSourceSettings(QSettings& settings) {
@@ -143,6 +168,8 @@ SourceSettingsRead ReadSourceSettings(QSettings& settings) {
       ReadNoResultsSigns(settings, &choice.json.noResults);
   std::optional<SettingProblem> formProblem = ReadServiceForm(settings, choice.json);
   std::optional<SettingProblem> priceProblem = ReadPrice(settings, &choice.json.price);
+  std::optional<SettingProblem> queueProblem;
+  if (kind == "queued") queueProblem = ReadQueue(settings, &choice.json);
   settings.endGroup();
   if (settings.status() != QSettings::NoError) {
     read.problem =
@@ -152,9 +179,10 @@ SourceSettingsRead ReadSourceSettings(QSettings& settings) {
   }
   if (kind.empty() || kind == "page") return read;
   choice.kind = SourceChoice::Kind::kJson;
-  if (kind != "json")
-    read.problem = SettingProblem{
-        "kind", "The count source's kind \"" + kind + "\" is neither page nor json."};
+  if (kind != "json" && kind != "queued")
+    read.problem = SettingProblem{"kind", "The count source's kind \"" + kind +
+                                              "\" is not page, json or queued."};
+  if (!read.problem) read.problem = std::move(queueProblem);
   if (!read.problem) read.problem = std::move(formProblem);
   if (!read.problem) read.problem = FirstSettingProblem(choice.json);
   if (!read.problem) read.problem = std::move(parallelProblem);
@@ -179,7 +207,7 @@ void WriteSourceChoice(QSettings& settings, const SourceChoice& choice) {
   if (choice.kind == SourceChoice::Kind::kPage) {
     settings.setValue("kind", "page");
   } else {
-    settings.setValue("kind", "json");
+    settings.setValue("kind", choice.json.queue ? "queued" : "json");
     settings.setValue("address", QString::fromStdString(choice.json.address));
     settings.setValue("count", QString::fromStdString(choice.json.countPointer));
     if (!choice.json.keyHeader.empty())
@@ -188,6 +216,7 @@ void WriteSourceChoice(QSettings& settings, const SourceChoice& choice) {
     if (choice.pace > 0) settings.setValue("pace", choice.pace);
     WriteNoResultsSigns(settings, choice.json.noResults);
     WriteServiceForm(settings, choice.json);
+    if (choice.json.queue) WriteQueue(settings, *choice.json.queue);
   }
   settings.endGroup();
   settings.sync();

@@ -4,9 +4,15 @@
 
 #include "lookup/json_source.h"
 #include "lookup/page_source.h"
+#include "lookup/task_queue.h"
 
 SourceMaker MakerFor(const SourceChoice& choice, const std::string& key,
                      const std::string& pageEngine) {
+  if (choice.kind == SourceChoice::Kind::kJson && choice.json.queue)
+    return [choice, key, pageEngine](FileService&) -> std::unique_ptr<CountSource> {
+      return std::make_unique<QueuedCountSource>(choice.json, *choice.json.queue, key,
+                                                 pageEngine, choice.parallel);
+    };
   if (choice.kind == SourceChoice::Kind::kJson)
     return [choice, key, pageEngine](FileService&) {
       return std::make_unique<JsonCountSource>(choice.json, key, pageEngine,

@@ -60,6 +60,13 @@ SourceIdentity IdentityOf(const SourceChoice& choice, const std::string& pageEng
     identity.body = json.body;
     identity.contentType = json.contentType;
     identity.queryEncoding = json.servicePercentDecodes ? "percent-decoding" : "";
+    // A queued service's answers come from its tasks: another source than
+    // its live questions, whose waiting tasks are its own.
+    if (json.queue) {
+      identity.kind = "queued";
+      identity.address = json.queue->post;
+      identity.body = json.queue->postTask;
+    }
     return identity;
   }
   return {"page", pageEngine, ""};

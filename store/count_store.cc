@@ -75,6 +75,22 @@ CREATE INDEX IF NOT EXISTS answers_waiting ON answers(id) WHERE waits = 1;
 PRAGMA user_version = 3;
 )sql";
 
+// Schema 4 keeps the tasks a queued service was asked and has not answered
+// yet, each under the tag it was posted with, from before it is posted
+// until its answer is kept: a task paid for is never forgotten, whatever
+// ends the program, and never posted twice. Its id comes once the post is
+// answered.
+constexpr char kFromSchema3[] = R"sql(
+CREATE TABLE IF NOT EXISTS pending(
+  tag TEXT PRIMARY KEY,
+  source INTEGER NOT NULL REFERENCES sources(id),
+  name BLOB NOT NULL,
+  task_id TEXT NOT NULL DEFAULT '',
+  posted_at INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS pending_by_source ON pending(source, posted_at);
+PRAGMA user_version = 4;
+)sql";
+
 // Schema 1 kept a failure's sentence alone, as `reason`: it is kept as the
 // failure's words, and its kind says that nothing else is known. Its
 // sources were all asked with a GET and no body, which the new columns'
@@ -202,9 +218,17 @@ struct Statements {
                         "WHERE a.name = ?1 ORDER BY a.asked_at DESC, a.id DESC"),
         waiting(db, std::string(kAnswerRows) + "WHERE a.waits = 1 ORDER BY a.id"),
         countWaiting(db, "SELECT count(*) FROM answers WHERE waits = 1"),
-        markShared(db, "UPDATE answers SET waits = 0 WHERE share_id = ?1") {}
+        markShared(db, "UPDATE answers SET waits = 0 WHERE share_id = ?1"),
+        addPending(db,
+                   "INSERT OR REPLACE INTO pending(tag, source, name, task_id, posted_at) "
+                   "VALUES(?1, ?2, ?3, ?4, ?5)"),
+        setTaskId(db, "UPDATE pending SET task_id = ?2 WHERE tag = ?1"),
+        dropPending(db, "DELETE FROM pending WHERE tag = ?1"),
+        pending(db,
+                "SELECT tag, name, task_id, posted_at FROM pending WHERE source = ?1 "
+                "ORDER BY posted_at, rowid") {}
   SQLite::Statement findSource, addSource, latest, keep, history, waiting, countWaiting,
-      markShared;
+      markShared, addPending, setTaskId, dropPending, pending;
 };
 
 // Binds `source` as the first seven parameters, in the order of the
@@ -487,6 +511,7 @@ void CountStore::MakeSchema() {
     db_->db.exec(std::string("CREATE TABLE IF NOT EXISTS sources") + kSourcesColumns +
                  kSchema);
   if (now <= 2) db_->db.exec(kFromSchema2);
+  if (now <= 3) db_->db.exec(kFromSchema3);
   making.commit();
 }
 
@@ -555,11 +580,17 @@ void CountStore::LatestCounts(const std::vector<std::string_view>& names,
   }
 }
 
-bool CountStore::Keep(const StoredAnswer& answer) {
+bool CountStore::Keep(const StoredAnswer& answer) { return KeepCollected(answer, {}); }
+
+bool CountStore::KeepCollected(const StoredAnswer& answer, const std::string& tag) {
   for (int attempt = 0; attempt < 2 && Open() && !readOnly_; ++attempt) {
     try {
       const std::int64_t id = SourceId(answer.source, true);
       if (id == 0) return false;
+      // The answer and the end of its task's wait are one write: a task is
+      // never both answered and waiting, nor neither.
+      std::optional<SQLite::Transaction> both;
+      if (!tag.empty()) both.emplace(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
       InUse keep(db_->statements->keep);
       keep.BindName(1, answer.name);
       keep->bind(2, id);
@@ -594,12 +625,105 @@ bool CountStore::Keep(const StoredAnswer& answer) {
       keep->bind(17, answer.askedBy);
       keep->bind(18, answer.waitsToBeShared ? 1 : 0);
       keep->exec();
+      if (both) {
+        InUse drop(db_->statements->dropPending);
+        drop->bind(1, tag);
+        drop->exec();
+        both->commit();
+      }
       return true;
     } catch (const SQLite::Exception& e) {
       if (!Failed(ResultOf(e), "write")) return false;
     }
   }
   return false;
+}
+
+bool CountStore::AddPending(const SourceIdentity& source,
+                            const std::vector<PendingTask>& tasks) {
+  for (int attempt = 0; attempt < 2 && Open() && !readOnly_; ++attempt) {
+    try {
+      const std::int64_t id = SourceId(source, true);
+      if (id == 0) return false;
+      SQLite::Transaction all(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
+      for (const PendingTask& task : tasks) {
+        InUse add(db_->statements->addPending);
+        add->bind(1, task.tag);
+        add->bind(2, id);
+        add.BindName(3, task.name);
+        add->bind(4, task.taskId);
+        add->bind(5, static_cast<std::int64_t>(task.postedAt.time_since_epoch().count()));
+        add->exec();
+      }
+      all.commit();
+      return true;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "write")) return false;
+    }
+  }
+  return false;
+}
+
+bool CountStore::SetTaskIds(const std::vector<std::pair<std::string, std::string>>& ids) {
+  for (int attempt = 0; attempt < 2 && Open() && !readOnly_; ++attempt) {
+    try {
+      SQLite::Transaction all(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
+      for (const auto& [tag, taskId] : ids) {
+        InUse set(db_->statements->setTaskId);
+        set->bind(1, tag);
+        set->bind(2, taskId);
+        set->exec();
+      }
+      all.commit();
+      return true;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "write")) return false;
+    }
+  }
+  return false;
+}
+
+bool CountStore::DropPending(const std::vector<std::string>& tags) {
+  for (int attempt = 0; attempt < 2 && Open() && !readOnly_; ++attempt) {
+    try {
+      SQLite::Transaction all(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
+      for (const std::string& tag : tags) {
+        InUse drop(db_->statements->dropPending);
+        drop->bind(1, tag);
+        drop->exec();
+      }
+      all.commit();
+      return true;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "write")) return false;
+    }
+  }
+  return false;
+}
+
+std::vector<PendingTask> CountStore::Pending(const SourceIdentity& source) {
+  for (int attempt = 0; attempt < 2 && Open(); ++attempt) {
+    try {
+      std::vector<PendingTask> tasks;
+      const std::int64_t id = SourceId(source, false);
+      if (id == 0) return tasks;
+      InUse pending(db_->statements->pending);
+      pending->bind(1, id);
+      while (pending->executeStep()) {
+        PendingTask task;
+        task.tag = pending->getColumn(0).getString();
+        task.name = Bytes(pending->getColumn(1));
+        task.taskId = pending->getColumn(2).getString();
+        task.postedAt = std::chrono::sys_seconds(
+            std::chrono::seconds(pending->getColumn(3).getInt64()));
+        tasks.push_back(std::move(task));
+      }
+      return tasks;
+    } catch (const SQLite::Exception& e) {
+      if (!Failed(ResultOf(e), "read")) break;
+    }
+  }
+  return {};
 }
 
 std::vector<StoredAnswer> CountStore::History(const std::string& name) {

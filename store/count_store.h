@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookup/task_queue.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -77,7 +79,7 @@ struct StoreOptions {
 class CountStore {
  public:
   using Tell = std::function<void(const std::string& message)>;
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
   static constexpr std::chrono::milliseconds kBusyWait{10000};
 
   CountStore(std::string path, Tell tell, StoreOptions options = {});
@@ -100,6 +102,22 @@ class CountStore {
                     const std::function<void(std::size_t, StoredAnswer&&)>& found);
   // Keeps `answer`; false when it could not be kept.
   bool Keep(const StoredAnswer& answer);
+
+  // The tasks a queued source was asked and has not answered yet (see
+  // QueuedCountSource). Each is kept before it is posted, and ends only
+  // with its answer kept or the service's word that it has none.
+  // Keeps `tasks` from `source`, all or none; false when they could not be
+  // kept (nothing may then be posted).
+  bool AddPending(const SourceIdentity& source, const std::vector<PendingTask>& tasks);
+  // The service's id of each task by its tag, as its post's answer gave it.
+  bool SetTaskIds(const std::vector<std::pair<std::string, std::string>>& ids);
+  // The tasks of `source` still waiting, oldest first.
+  std::vector<PendingTask> Pending(const SourceIdentity& source);
+  // Ends the wait of the tasks with `tags`, which have no answer to keep.
+  bool DropPending(const std::vector<std::string>& tags);
+  // Keeps `answer` and ends the wait of the task tagged `tag` in one write
+  // (with no tag: Keep).
+  bool KeepCollected(const StoredAnswer& answer, const std::string& tag);
   // Every answer kept for `name` from any source, newest first.
   std::vector<StoredAnswer> History(const std::string& name);
   // How many answers with a count `source` gave that were asked at `from`

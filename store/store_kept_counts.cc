@@ -100,15 +100,44 @@ std::unordered_map<std::string, LookupResult> StoreKeptCounts::KeptOf(
   return found;
 }
 
-void StoreKeptCounts::Keep(const LookupResult& answer) {
-  if (answer.failure.kind == LookupFailure::Kind::kNotLookedUp) return;
+StoredAnswer StoreKeptCounts::Stored(const LookupResult& answer) {
   StoredAnswer stored = ToStored(answer, source_);
   stored.name = keys_.SpellingOf(answer.name);
   stored.shareId = NewShareId();
   stored.askedBy = askedBy_;
   // Kept on the server first, so that the file knows whether it waits.
   if (server_) stored.waitsToBeShared = !server_->Keep(stored);
-  store_.Keep(stored);
+  return stored;
+}
+
+void StoreKeptCounts::Keep(const LookupResult& answer) {
+  if (answer.failure.kind == LookupFailure::Kind::kNotLookedUp ||
+      answer.failure.kind == LookupFailure::Kind::kWaiting)
+    return;
+  store_.Keep(Stored(answer));
+}
+
+PendingTasks* StoreKeptCounts::Pending() { return store_.Usable() ? &tasks_ : nullptr; }
+
+std::vector<PendingTask> StoreKeptCounts::FileTasks::Waiting() {
+  return owner_.store_.Pending(owner_.source_);
+}
+
+bool StoreKeptCounts::FileTasks::Add(const std::vector<PendingTask>& tasks) {
+  return owner_.store_.AddPending(owner_.source_, tasks);
+}
+
+void StoreKeptCounts::FileTasks::Posted(
+    const std::vector<std::pair<std::string, std::string>>& ids) {
+  owner_.store_.SetTaskIds(ids);
+}
+
+void StoreKeptCounts::FileTasks::Drop(const std::vector<std::string>& tags) {
+  owner_.store_.DropPending(tags);
+}
+
+void StoreKeptCounts::FileTasks::Collected(const std::string& tag, const LookupResult& answer) {
+  owner_.store_.KeepCollected(owner_.Stored(answer), tag);
 }
 
 std::int64_t ShareWaiting(CountStore& store, ServerStore& server) {

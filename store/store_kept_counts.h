@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "run/kept_counts.h"
+#include "run/pending_tasks.h"
 #include "names/name_key.h"
 #include "store/count_store.h"
 #include "store/server_store.h"
@@ -27,6 +28,9 @@ class StoreKeptCounts : public KeptCounts {
   std::unordered_map<std::string, LookupResult> KeptOf(
       const std::vector<std::string>& names) override;
   void Keep(const LookupResult& answer) override;
+  // The tasks of the source, when it is a queued one, kept in the store's
+  // file; none when the file cannot be used.
+  PendingTasks* Pending() override;
 
   // Shares the counts with a team's server as well: the run's names are
   // looked for there too (in one round trip), the answers that wait in the
@@ -46,6 +50,24 @@ class StoreKeptCounts : public KeptCounts {
 
   // The oldest answer young enough to stand in, by the clock now.
   std::chrono::sys_seconds NotBefore() const;
+  // The answer as kept: under its domain's one spelling, with an id of its
+  // own, on the team's server first where there is one.
+  StoredAnswer Stored(const LookupResult& answer);
+
+  class FileTasks : public PendingTasks {
+   public:
+    explicit FileTasks(StoreKeptCounts& owner) : owner_(owner) {}
+    std::vector<PendingTask> Waiting() override;
+    bool Add(const std::vector<PendingTask>& tasks) override;
+    void Posted(const std::vector<std::pair<std::string, std::string>>& ids) override;
+    void Drop(const std::vector<std::string>& tags) override;
+    void Collected(const std::string& tag, const LookupResult& answer) override;
+    bool Lasting() const override { return true; }
+
+   private:
+    StoreKeptCounts& owner_;
+  };
+  FileTasks tasks_{*this};
 };
 
 // Every answer kept for `name` from any source, newest first: those kept

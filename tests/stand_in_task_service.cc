@@ -82,7 +82,182 @@ StandInTaskService::StandInTaskService(std::string login, std::string password)
       server_("stand-in task service", {.threads = kServerThreads},
               [this](httplib::Server& http) { Route(http); }) {}
 
+bool StandInTaskService::SignedIn(const httplib::Request& req) const {
+  return req.get_header_value("Authorization") ==
+         httplib::make_basic_authentication_header(login_, password_).second;
+}
+
+void StandInTaskService::RouteQueue(httplib::Server& http) {
+  const std::string serp = "/v3/serp/google/organic/";
+  const auto refuseSignIn = [](httplib::Response& res) {
+    res.status = 401;
+    res.set_content(json{{"status_code", 40100},
+                         {"status_message",
+                          "You are not authorized to access this resource. Authentication "
+                          "failed."}}
+                        .dump(),
+                    "application/json");
+  };
+  http.Post(serp + "task_post", [this, refuseSignIn](const httplib::Request& req,
+                                                      httplib::Response& res) {
+    if (!SignedIn(req)) return refuseSignIn(res);
+    const json body = json::parse(req.body, nullptr, false);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++postRequests_;
+    if (refusePostsStatus_ != 0) {
+      res.status = refusePostsStatus_;
+      res.set_content(json{{"version", "0.1"},
+                           {"status_code", refusePosts_.first},
+                           {"status_message", refusePosts_.second},
+                           {"tasks_count", 0},
+                           {"tasks_error", 0},
+                           {"tasks", json::array()}}
+                          .dump(),
+                      "application/json");
+      return;
+    }
+    if (!body.is_array()) {
+      res.set_content(json{{"status_code", 40501}, {"status_message", "Invalid Field."}}.dump(),
+                      "application/json");
+      return;
+    }
+    json tasks = json::array();
+    int errors = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      const json& task = body[i];
+      const std::string raw = task.is_object() && task.contains("keyword") &&
+                                      task["keyword"].is_string()
+                                  ? task["keyword"].get<std::string>()
+                                  : std::string();
+      const std::string tag = task.is_object() && task.contains("tag") && task["tag"].is_string()
+                                  ? task["tag"].get<std::string>()
+                                  : std::string();
+      const std::string keyword = ServiceDecoded(raw);
+      json data = {{"api", "serp"}, {"function", "task_post"}, {"se", "google"},
+                   {"se_type", "organic"}, {"keyword", keyword}, {"tag", tag}};
+      const auto refusal = postRefusals_.find(WithoutQuotes(keyword));
+      if (i >= 100 || raw.empty() || refusal != postRefusals_.end()) {
+        ++errors;
+        const int code = i >= 100 ? 40006 : raw.empty() ? 40501 : refusal->second.first;
+        const std::string message =
+            i >= 100   ? "You can set only one hundred tasks at a time."
+            : raw.empty() ? "Invalid Field: 'keyword'."
+                          : refusal->second.second;
+        tasks.push_back({{"id", "error-" + std::to_string(queue_.size() + i)},
+                         {"status_code", code},
+                         {"status_message", message},
+                         {"cost", 0},
+                         {"data", data},
+                         {"result", nullptr}});
+        continue;
+      }
+      char id[64];
+      std::snprintf(id, sizeof id, "12141900-1535-0139-0000-%012zu", queue_.size() + 1);
+      queue_.push_back({{keyword, tag, id}, Clock::now(), false});
+      tasks.push_back({{"id", id},
+                       {"status_code", 20100},
+                       {"status_message", "Task Created."},
+                       {"cost", 0.0006},
+                       {"result_count", 0},
+                       {"data", data},
+                       {"result", nullptr}});
+    }
+    const std::string answer = json{{"version", "0.1"},
+                                    {"status_code", 20000},
+                                    {"status_message", "Ok."},
+                                    {"tasks_count", tasks.size()},
+                                    {"tasks_error", errors},
+                                    {"tasks", tasks}}
+                                   .dump();
+    if (dropNextPost_) {
+      // Taken, and then the answer is cut off after its first bytes.
+      dropNextPost_ = false;
+      res.set_content_provider(
+          answer.size(), "application/json",
+          [answer](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset == 0) sink.write(answer.data(), 10);
+            return false;
+          });
+      return;
+    }
+    res.set_content(answer, "application/json");
+  });
+  http.Get(serp + "tasks_ready", [this, refuseSignIn](const httplib::Request& req,
+                                                       httplib::Response& res) {
+    if (!SignedIn(req)) return refuseSignIn(res);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++readyRequests_;
+    readyTimes_.push_back(Clock::now());
+    json ready = json::array();
+    const Clock::time_point now = Clock::now();
+    for (const QueuedTask& task : queue_) {
+      if (ready.size() == 1000) break;
+      if (task.fetched || holdReady_ || now - task.at < readyAfter_) continue;
+      ready.push_back({{"id", task.posted.id},
+                       {"se", "google"},
+                       {"se_type", "organic"},
+                       {"date_posted", "2026-12-14 19:35:00 +00:00"},
+                       {"tag", task.posted.tag},
+                       {"endpoint_regular",
+                        "/v3/serp/google/organic/task_get/regular/" + task.posted.id}});
+    }
+    res.set_content(Envelope({{"id", "12141900-ready"},
+                              {"status_code", 20000},
+                              {"status_message", "Ok."},
+                              {"result_count", ready.size()},
+                              {"result", ready}}),
+                    "application/json");
+  });
+  http.Get(serp + R"(task_get/regular/([^/]+))", [this, refuseSignIn](
+                                                     const httplib::Request& req,
+                                                     httplib::Response& res) {
+    if (!SignedIn(req)) return refuseSignIn(res);
+    const std::string id = req.matches[1];
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++getRequests_;
+    QueuedTask* found = nullptr;
+    for (QueuedTask& task : queue_)
+      if (task.posted.id == id) found = &task;
+    if (!found) {
+      res.set_content(Envelope({{"id", id},
+                                {"status_code", 40401},
+                                {"status_message", "Task Not Found."},
+                                {"result", nullptr}}),
+                      "application/json");
+      return;
+    }
+    const std::string name = WithoutQuotes(found->posted.keyword);
+    if (auto fail = failGets_.find(name); fail != failGets_.end() && fail->second > 0) {
+      --fail->second;
+      res.status = 500;
+      res.set_content("<html><body>Internal Server Error</body></html>", "text/html");
+      return;
+    }
+    if (holdReady_ || Clock::now() - found->at < readyAfter_) {
+      res.set_content(Envelope({{"id", id},
+                                {"status_code", 40602},
+                                {"status_message", "Task In Queue."},
+                                {"result", nullptr}}),
+                      "application/json");
+      return;
+    }
+    found->fetched = true;
+    if (const auto error = taskErrors_.find(name); error != taskErrors_.end()) {
+      res.set_content(Envelope({{"id", id},
+                                {"status_code", error->second.first},
+                                {"status_message", error->second.second},
+                                {"data", {{"keyword", found->posted.keyword}, {"tag", found->posted.tag}}},
+                                {"result", nullptr}}),
+                      "application/json");
+      return;
+    }
+    res.set_content(CountBody(found->posted.keyword, StandInEngine::DefaultCount(name)),
+                    "application/json");
+  });
+}
+
 void StandInTaskService::Route(httplib::Server& http) {
+  RouteQueue(http);
   http.Get("/v3/appendix/user_data", [this](const httplib::Request& req,
                                              httplib::Response& res) {
     const bool signedIn = req.get_header_value("Authorization") ==
@@ -177,6 +352,72 @@ int StandInTaskService::UserDataRequests() const {
 void StandInTaskService::SetDelay(std::chrono::milliseconds delay) {
   std::lock_guard<std::mutex> lock(mutex_);
   delay_ = delay;
+}
+
+std::vector<StandInTaskService::Posted> StandInTaskService::PostedTasks() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<Posted> posted;
+  for (const QueuedTask& task : queue_) posted.push_back(task.posted);
+  return posted;
+}
+
+int StandInTaskService::PostRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return postRequests_;
+}
+
+int StandInTaskService::ReadyRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return readyRequests_;
+}
+
+int StandInTaskService::GetRequests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return getRequests_;
+}
+
+std::vector<StandInTaskService::Clock::time_point> StandInTaskService::ReadyTimes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return readyTimes_;
+}
+
+void StandInTaskService::SetReadyAfter(std::chrono::milliseconds after) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  readyAfter_ = after;
+}
+
+void StandInTaskService::HoldReady(bool hold) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdReady_ = hold;
+}
+
+void StandInTaskService::RefuseTask(const std::string& name, int code,
+                                    const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  postRefusals_[name] = {code, message};
+}
+
+void StandInTaskService::DropNextPostAnswer() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  dropNextPost_ = true;
+}
+
+void StandInTaskService::RefusePosts(int status, int code, const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refusePostsStatus_ = status;
+  refusePosts_ = {code, message};
+}
+
+void StandInTaskService::FailGets(const std::string& name, int times) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failGets_[name] = times;
+}
+
+void StandInTaskService::ForgetTask(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(queue_, [&](const QueuedTask& task) {
+    return WithoutQuotes(task.posted.keyword) == name;
+  });
 }
 
 std::vector<StandInTaskService::Task> StandInTaskService::Tasks() const {

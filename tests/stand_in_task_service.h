@@ -12,6 +12,7 @@
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 // A search service on loopback shaped like DataForSEO's live SERP endpoint.
@@ -58,8 +59,65 @@ class StandInTaskService {
   // A count answer for `keyword`, in the service's shape.
   static std::string CountBody(const std::string& keyword, long long count);
 
+  // The standard queue, under /v3/serp/google/organic/: task_post takes a
+  // JSON array of tasks, each with a "keyword" and a "tag", and answers one
+  // entry a task, in order, with its id (status 20100 "Task Created."), or
+  // beyond the 100th with 40006. tasks_ready lists (at most 1,000 of) the
+  // tasks finished and not fetched yet, each with its id and tag.
+  // task_get/regular/{id} answers as the live endpoint does (with
+  // AnswerTaskError's status for its keyword), 40602 "Task In Queue." before
+  // the task is finished, and 40401 "Task Not Found." for an id it does not
+  // hold. All signed in as the live endpoint is.
+  struct Posted {
+    std::string keyword;  // decoded
+    std::string tag;
+    std::string id;
+  };
+  // Every task taken, in the order posted.
+  std::vector<Posted> PostedTasks() const;
+  int PostRequests() const;
+  int ReadyRequests() const;
+  int GetRequests() const;
+  // When each ready list was asked for.
+  std::vector<Clock::time_point> ReadyTimes() const;
+  // A task is finished this long after it was posted (0: at once).
+  void SetReadyAfter(std::chrono::milliseconds after);
+  // No task is finished until this is called with true.
+  void HoldReady(bool hold);
+  // A post of `name` answers that task with `code` and `message`, and takes it not.
+  void RefuseTask(const std::string& name, int code, const std::string& message);
+  // The next post is taken, and its connection then dropped with no answer.
+  void DropNextPostAnswer();
+  // Every post is refused with HTTP `status`, and `code` and `message` in
+  // the envelope (40200 "Payment Required.", 40210 "Insufficient funds.").
+  void RefusePosts(int status, int code, const std::string& message);
+  // The next `times` gets of `name` answer HTTP 500 with an HTML page.
+  void FailGets(const std::string& name, int times);
+  // The task of `name` is forgotten: listed no more, and its get answers
+  // 40401.
+  void ForgetTask(const std::string& name);
+
  private:
   void Route(httplib::Server& http);
+  void RouteQueue(httplib::Server& http);
+  bool SignedIn(const httplib::Request& req) const;
+  struct QueuedTask {
+    Posted posted;
+    Clock::time_point at;
+    bool fetched = false;
+  };
+  std::vector<QueuedTask> queue_;
+  std::chrono::milliseconds readyAfter_{0};
+  bool holdReady_ = false;
+  int postRequests_ = 0;
+  int readyRequests_ = 0;
+  int getRequests_ = 0;
+  std::vector<Clock::time_point> readyTimes_;
+  std::map<std::string, std::pair<int, std::string>> postRefusals_;
+  bool dropNextPost_ = false;
+  int refusePostsStatus_ = 0;
+  std::pair<int, std::string> refusePosts_;
+  std::map<std::string, int> failGets_;
 
   std::string login_;
   std::string password_;

@@ -8,7 +8,8 @@
 // Why a run waits before its next question, for whoever shows the wait:
 // the server asked for a pause, the source's own pace holds the question
 // back, or the account's hourly limit does.
-enum class WaitCause { kPause, kPace, kHourlyLimit };
+// A queued run waits for its tasks at the service.
+enum class WaitCause { kPause, kPace, kHourlyLimit, kTasks };
 
 // Hears a wait counted down: the whole seconds left as they change, and 0
 // when it ends, however it ends.

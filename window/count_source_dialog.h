@@ -46,6 +46,7 @@ class CountSourceDialog : public QDialog {
     kSerpApiPreset,
     kSearchApiPreset,
     kDataForSeoPreset,
+    kDataForSeoQueuePreset,
     kMojeekPreset,
     kValueSerpPreset,
     kCustomPreset
