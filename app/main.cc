@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
                    program.c_str(), line.error.c_str(), program.c_str());
       return 2;
     case CommandLine::Mode::kBatch:
+    case CommandLine::Mode::kCollect:
       return RunBatchCommand(line, argc, argv);
     case CommandLine::Mode::kHistory:
       return RunHistoryCommand(line);

@@ -143,7 +143,9 @@ class QueuedRun {
 
   void Add(LookupResult line) {
     ++lines_;
-    if (!line.counted()) ++outcome_.tally.failed;
+    // A task still waiting has failed at nothing: a later run collects it.
+    if (!line.counted() && line.failure.kind != LookupFailure::Kind::kWaiting)
+      ++outcome_.tally.failed;
     events_.LineAnswered(line);
     if (keepLines_) outcome_.lines.push_back(std::move(line));
   }

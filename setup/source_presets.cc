@@ -54,8 +54,8 @@ std::vector<SourcePreset> MakePresets() {
   // third of the live price. Fetching a finished task is free.
   SourcePreset dataForSeoQueue;
   dataForSeoQueue.label =
-      "DataForSEO standard queue (Google's estimate, ready in minutes at a third of the "
-      "live price; DataForSEO's terms and prices apply)";
+      "DataForSEO standard queue (Google's estimate, in minutes; DataForSEO's terms and "
+      "prices apply)";
   dataForSeoQueue.json = dataForSeo.json;
   const std::string serp = "https://api.dataforseo.com/v3/serp/google/organic/";
   dataForSeoQueue.json.address = serp + "task_post";

@@ -22,7 +22,10 @@
 #include "store/store_kept_counts.h"
 #include "terminal/stop_signals.h"
 #include "run/batch_run.h"
+#include "run/pending_tasks.h"
+#include "run/queued_run.h"
 #include "lookup/result_count.h"
+#include "lookup/task_queue.h"
 #include "textfiles/file_service.h"
 #include "textfiles/scratch_folder.h"
 #include "web/download.h"
@@ -64,10 +67,11 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
   // relative FILE means what the user meant. Until the list is read, Ctrl+C
   // ends the program at once: there is nothing yet to report or clean up.
   std::string text, err;
+  const bool collect = line.mode == CommandLine::Mode::kCollect;
   // A terminal gives no sign that it is being read: say so, and how to end.
-  if (line.file == "-" && IsTerminal(streams.in))
+  if (!collect && line.file == "-" && IsTerminal(streams.in))
     std::fputs("Reading names from the terminal; end with Ctrl+D.\n", streams.err);
-  if (!ReadList(line.file, streams.in, &text, &err)) {
+  if (!collect && !ReadList(line.file, streams.in, &text, &err)) {
     Say(err);
     return kCannotRun;
   }
@@ -107,6 +111,7 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
   ConsoleEvents events(names, streams.err, IsTerminal(streams.err),
                        TerminalColumns(streams.err));
   events.LimitQuestions(line.maxQuestions);
+  events.WaitForTasks(!line.noWait);
   // Counts kept between sittings, unless the settings or the command line
   // turn them off; the store says its own troubles once, and the run goes on.
   // With a team's server, its counts stand in too and each answer is kept
@@ -139,8 +144,34 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
     events.RequestStop();
     systemWeb.Stop();
   });
-  const RunOutcome outcome =
-      RunBatch(std::move(text), names, lookup, files, kept ? &*kept : nullptr, events);
+  const std::string host = source->ServiceHost();
+  PendingTasks* pending = kept ? kept->Pending() : nullptr;
+  if (collect && !source->Queued()) {
+    Say("--collect gathers the answers waiting at a queued count source, and the settings "
+        "name none.");
+    return kCannotRun;
+  }
+  if (collect && !pending) {
+    Say("--collect finds the answers waiting in the store of counts, which is off or cannot "
+        "be used.");
+    return kCannotRun;
+  }
+  RunOutcome outcome;
+  if (collect) {
+    for (const PendingTask& task : pending->Waiting()) names.Append({task.name});
+    if (names.empty()) {
+      events.Say("no answers are waiting at " + host + ".");
+      return 0;
+    }
+    events.Say("collecting " + Thousands(static_cast<long long>(names.size())) + " answer" +
+               (names.size() == 1 ? "" : "s") + " waiting at " + host + ".");
+    QueuedRunOptions options;
+    options.post = false;
+    options.wait = !line.noWait;
+    outcome = LookUpQueued(names, lookup, *pending, &*kept, events, options);
+  } else {
+    outcome = RunBatch(std::move(text), names, lookup, files, kept ? &*kept : nullptr, events);
+  }
   stopSignals.EndListening();
   events.EndProgress();
   const int stopSignal = stopSignals.received();
@@ -160,10 +191,22 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
                  " not asked.");
   }
   if (outcome.wall) events.Say(TerminalWallMessage(*outcome.wall));
+  if (outcome.waitingAtService > 0)
+    events.Say(Thousands(outcome.waitingAtService) +
+               (outcome.waitingAtService == 1 ? " answer is" : " answers are") +
+               " waiting at " + host + "; " + (pending && pending->Lasting()
+                                                   ? "brevantor --collect gathers them."
+                                                   : "they are lost with this run: the store "
+                                                     "of counts is off."));
   // Nothing was looked up: there are no lines to write.
   if (outcome.end == RunOutcome::End::kNoList || outcome.end == RunOutcome::End::kDeclined)
     return kCannotRun;
-  if (!WriteOut(streams.out, BatchOutput(outcome.lines, line.csv))) {
+  // A name whose answer waits has no line yet: --collect writes it.
+  std::vector<LookupResult> lines = std::move(outcome.lines);
+  std::erase_if(lines, [](const LookupResult& result) {
+    return result.failure.kind == LookupFailure::Kind::kWaiting;
+  });
+  if (!WriteOut(streams.out, BatchOutput(lines, line.csv))) {
     Say(std::string("cannot write the results: ") + std::strerror(errno));
     return kCannotRun;
   }

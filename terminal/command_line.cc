@@ -13,7 +13,8 @@ bool IsOwnOption(const std::string& arg) {
   for (const char* valued : kValued)
     if (arg == valued || arg.starts_with(std::string(valued) + "=")) return true;
   return arg == "--batch" || arg == "--csv" || arg == "--help" || arg == "--version" ||
-         arg == "--no-store" || arg == "--history" || arg == "--store-status";
+         arg == "--no-store" || arg == "--history" || arg == "--store-status" ||
+         arg == "--no-wait" || arg == "--collect";
 }
 
 // A whole number from 0 up to `most`; none otherwise.
@@ -111,6 +112,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   bool batch = false, csv = false, help = false, version = false;
   bool noStore = false, history = false, storeStatus = false;
+  bool noWait = false, collect = false;
   std::optional<long long> maxAge, maxQuestions;
   bool optionsEnded = false;
   std::optional<std::string> file;
@@ -140,6 +142,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
       if (arg == "--no-store")
         noStore = true;
+      else if (arg == "--no-wait")
+        noWait = true;
+      else if (arg == "--collect")
+        collect = true;
       else if (arg == "--history")
         history = true;
       else if (arg == "--store-status")
@@ -159,7 +165,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (storeStatus) {
-    if (batch || csv || noStore || maxAge || maxQuestions || history || !free.empty())
+    if (batch || csv || noStore || maxAge || maxQuestions || history || !free.empty() ||
+        noWait || collect)
       return UsageError("--store-status takes no other options and no names");
     if (!help && !version) {
       CommandLine line;
@@ -167,8 +174,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return line;
     }
   }
+  if (collect) {
+    if (batch || noStore || maxAge || maxQuestions || history || !free.empty())
+      return UsageError(
+          "--collect gathers the answers waiting at the service, and takes only --csv and "
+          "--no-wait");
+    if (!help && !version) {
+      CommandLine line;
+      line.mode = CommandLine::Mode::kCollect;
+      line.csv = csv;
+      line.noWait = noWait;
+      return line;
+    }
+  }
+  if (noWait && !batch && !collect)
+    return UsageError("--no-wait works only with --batch or --collect");
   if (history) {
-    if (batch || csv || noStore || maxAge || maxQuestions)
+    if (batch || csv || noStore || maxAge || maxQuestions || noWait)
       return UsageError("--history shows kept answers and takes no run's options");
     if (help || version) {
       // --help and --version go first, as ever.
@@ -206,6 +228,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     line.file = file.value_or("-");
     line.csv = csv;
     line.noStore = noStore;
+    line.noWait = noWait;
     if (maxAge) line.maxAge = static_cast<int>(*maxAge);
     line.maxQuestions = maxQuestions;
   }
@@ -218,6 +241,8 @@ std::string UsageText(const std::string& programName) {
   text += "       " + programName + " --batch [--csv] [FILE]\n";
   text += "       " + programName +
           " --batch [--max-age DAYS] [--no-store] [--max-questions N] [FILE]\n";
+  text += "       " + programName + " --batch --no-wait [FILE]\n";
+  text += "       " + programName + " --collect [--no-wait] [--csv]\n";
   text += "       " + programName + " --history NAME...\n";
   text += "       " + programName + " --store-status\n";
   text += "       " + programName + " --help | --version\n";
@@ -240,6 +265,11 @@ std::string UsageText(const std::string& programName) {
       "  --max-questions N\n"
       "             with --batch: refuse a run that would ask more than N\n"
       "             questions, with status 2\n"
+      "  --no-wait  with --batch and a queued count source: post the names and\n"
+      "             stop, leaving their answers waiting at the service; with\n"
+      "             --collect: collect only the answers ready now\n"
+      "  --collect  collect the answers waiting at the queued count source, keep\n"
+      "             them, and write their results as --batch does\n"
       "  --history NAME...\n"
       "             show the answers kept for each NAME, newest first; a NAME\n"
       "             is read as a pasted line is (an address gives its host)\n"

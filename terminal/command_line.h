@@ -13,13 +13,19 @@
 //   brevantor --batch --csv [FILE] the same, results as CSV
 //   brevantor --batch [--max-age DAYS] [--no-store] [--max-questions N] [FILE]
 //                                  the same, kept counts as asked
+//   brevantor --batch --no-wait [FILE]
+//                                  with a queued source: post, and leave the
+//                                  answers waiting at the service
+//   brevantor --collect [--no-wait] [--csv]
+//                                  collect the answers waiting at a queued
+//                                  service (--no-wait: only those ready now)
 //   brevantor --history NAME...    the kept answers of each NAME
 //   brevantor --store-status       where counts are kept, and whether shared
 //   brevantor --help | --version
 //
 // The rule: without one of the program's own options (--batch, --csv,
 // --help, --version, --max-age, --no-store, --max-questions, --history,
-// --store-status; an
+// --store-status, --no-wait, --collect; an
 // option that takes a value takes the next argument, or the text after "=")
 // the command line is the window's, and may hold only
 // Qt's own options for a window (-platform, -style, -display, -geometry,
@@ -33,10 +39,22 @@
 // Anything else is a usage error. --help goes before --version, and both
 // before --batch, when the line is otherwise right.
 struct CommandLine {
-  enum class Mode { kWindow, kBatch, kHistory, kStoreStatus, kHelp, kVersion, kUsageError };
+  enum class Mode {
+    kWindow,
+    kBatch,
+    kCollect,
+    kHistory,
+    kStoreStatus,
+    kHelp,
+    kVersion,
+    kUsageError
+  };
   Mode mode = Mode::kWindow;
   std::string file;           // kBatch: the list to read; "-" for standard input
-  bool csv = false;           // kBatch: results as CSV rather than result lines
+  bool csv = false;           // kBatch, kCollect: results as CSV rather than result lines
+  // kBatch: a queued source's answers are left waiting at the service;
+  // kCollect: only those ready now are collected.
+  bool noWait = false;
   std::string error;          // kUsageError: one line naming what is wrong
   bool displayGiven = false;  // kWindow: Qt's -platform or -display names one
   // kBatch: a kept count older than this many days is asked again (0: every

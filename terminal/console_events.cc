@@ -52,8 +52,17 @@ void ConsoleEvents::Progress(int current, int total) {
   current_ = current;
   total_ = total;
   if (total == 0) return;
+  if (queue_) {
+    WriteProgress(QueueText(*queue_));
+    return;
+  }
   WriteProgress(std::to_string(current) + " of " + std::to_string(total) + " - " +
                 (index < names_.size() ? std::string(names_.At(index)) : std::string()));
+}
+
+void ConsoleEvents::QueueProgress(const QueueState& state) {
+  queue_ = state;
+  if (total_ > 0) WriteProgress(QueueText(state));
 }
 
 void ConsoleEvents::LineAnswered(const LookupResult& line) {
@@ -66,7 +75,8 @@ void ConsoleEvents::ShowWait(int secondsLeft, const std::string& words) {
     Progress(current_, total_);
     return;
   }
-  WriteProgress(std::to_string(current_) + " of " + std::to_string(total_) +
+  WriteProgress((queue_ ? QueueText(*queue_) : std::to_string(current_) + " of " +
+                                                  std::to_string(total_)) +
                 " - " + words);
 }
 

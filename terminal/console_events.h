@@ -28,6 +28,11 @@ class ConsoleEvents : public RunEvents {
   // Counts the lines the source answered, for the progress.
   void LineAnswered(const LookupResult& line) override;
   bool StopRequested() override { return stopRequested_; }
+  // A queued run's tasks, in place of the name waited for.
+  void QueueProgress(const QueueState& state) override;
+  bool WaitsForTasks() const override { return waitsForTasks_; }
+  // False: a queued run ends once posted (--no-wait).
+  void WaitForTasks(bool wait) { waitsForTasks_ = wait; }
 
   // A run that would ask more than `most` questions is refused.
   void LimitQuestions(std::optional<long long> most) { mostQuestions_ = most; }
@@ -56,6 +61,8 @@ class ConsoleEvents : public RunEvents {
   // the progress counts what the asking line said, not the kept counts.
   std::optional<int> questions_;
   int answered_ = 0;
+  bool waitsForTasks_ = true;
+  std::optional<QueueState> queue_;
 };
 
 // What a terminal says when a run stopped at `wall`: a terminal's words,

@@ -227,7 +227,7 @@ mkdir -p "$bad_config/brevantor"
 printf '[source]\nkind=carrier-pigeon\n' >"$bad_config/brevantor/brevantor.conf"
 : >"$work/json.log"
 run "$bad_config" sekrit --batch <<<"alpha.example"
-expect 2 "" 'kind "carrier-pigeon" is neither page nor json'
+expect 2 "" 'kind "carrier-pigeon" is not page, json or queued'
 run "$json_config" "" --batch <<<"alpha.example"
 expect 2 "" "needs a key for 127\.0\.0\.1: set it in BREVANTOR_API_KEY, or keep it in a desktop keyring"
 if grep -q 'Ctrl+,' <<<"$err"; then fail "a key of the window's is named: $err"; fi
@@ -586,6 +586,74 @@ for key in basic-s3cret wrong-key-77; do
 done
 # Two with the key; without it, the first refusal stops the run.
 [ "$(wc -l <"$work/basic.log")" = 3 ] || fail "asked: $(cat "$work/basic.log")"
+case_done "$before"
+
+# A queued source, as a user writes it by hand: the stand-in finishes a task
+# 4 s after it is posted.
+"$build/tests/stand_in_task" "$work/task.port" "$work/task.log" me@example.org task-s3cret 4000 \
+  >"$work/task.out" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$work/task.port" || { echo "the stand-in task service did not start"; exit 1; }
+task_service="http://127.0.0.1:$(cat "$work/task.port")/v3/serp/google/organic"
+queued_config="$work/config-queued"
+mkdir -p "$queued_config/brevantor"
+cat >"$queued_config/brevantor/brevantor.conf" <<CONF
+[source]
+kind = queued
+address = $task_service/task_post
+count = /tasks/0/result/0/se_results_count
+method = POST
+auth = basic
+login = me@example.org
+query-decoding = percent
+message = /tasks/0/status_message, /status_message
+empty = /tasks/0/status_code=40102
+price = 0.60 USD
+post = $task_service/task_post
+post-task = {"keyword":{query},"location_code":2840,"language_code":"en","depth":10,"tag":{tag}}
+post-most = 100
+ready = $task_service/tasks_ready
+get = $task_service/task_get/regular/{id}
+ready-pace = 600
+CONF
+
+start_case "--no-wait posts and leaves the answers waiting; --collect gathers them"
+data="$(mktemp -d -p "$work" data.XXXXXX)"
+run "$queued_config" task-s3cret --batch --no-wait <<<$'1. alpha.example\n2. beta.example\nalpha.example'
+expect 0 "" "^brevantor: 2 answers are waiting at 127\.0\.0\.1; brevantor --collect gathers them\.$"
+run "$queued_config" task-s3cret --collect --no-wait
+expect 0 "" "^brevantor: 2 answers are waiting at 127\.0\.0\.1"
+run "$queued_config" task-s3cret --collect
+[ "$status" = 0 ] && grep -q "^brevantor: collecting 2 answers waiting at 127\.0\.0\.1\.$" <<<"$err" \
+  || fail "status $status, err: $err"
+[ "$(grep -cE '^ *[0-9]+  (alpha|beta)\.example$' <<<"$out")" = 2 ] || fail "collected: $out"
+run "$queued_config" task-s3cret --collect
+expect 0 "" "^brevantor: no answers are waiting at 127\.0\.0\.1\.$"
+[ "$(grep -c . "$work/task.log")" = 2 ] || fail "posted: $(cat "$work/task.log")"
+data=""
+case_done "$before"
+
+start_case "a queued run killed with SIGKILL after its posts loses no task and buys none twice"
+data="$(mktemp -d -p "$work" data.XXXXXX)"
+: >"$work/task.log"
+seq 1 250 | sed 's/$/.queued.example/' >"$home/queued.txt"
+use "$queued_config" task-s3cret
+(cd "$home" && exec "${program[@]}" "$build/app/brevantor" --batch queued.txt) \
+  >"$work/out" 2>"$work/err" &
+run_pid=$!
+all_posted() { [ "$(grep -c . "$work/task.log")" = 250 ]; }
+wait_for 10 all_posted || fail "posted: $(grep -c . "$work/task.log")"
+kill -KILL "$run_pid" || fail "the run had ended before its tasks were ready"
+wait "$run_pid" 2>/dev/null || true
+# Killed, it left its scratch folder: that is what SIGKILL does.
+rm -rf "${runtime:?}"/*
+run "$queued_config" task-s3cret --batch queued.txt
+[ "$status" = 0 ] || fail "the second run: status $status, err: $err"
+[ "$(grep -c '^ *[0-9][0-9]*  [0-9]*\.queued\.example$' <<<"$out")" = 250 ] || fail "counted: $out"
+[ "$(grep -c . "$work/task.log")" = 250 ] || fail "posted $(grep -c . "$work/task.log") tasks"
+[ "$(cut -d' ' -f1 "$work/task.log" | sort -u | wc -l)" = 250 ] || fail "a name was posted twice"
+cp "$work/task.log" "${BREVANTOR_KEEP_TASK_LOG:-/dev/null}" 2>/dev/null || true
+data=""
 case_done "$before"
 
 for f in "${failures[@]}"; do echo "FAIL: $f" >&2; done

@@ -587,7 +587,7 @@ TEST_F(CountStoreTest, AStoreThatCannotBeWrittenSaysSoOnceAndKeepsNothing) {
   // A full disk, part of the way through a run.
   fs::remove(dir_.path() + "/data/brevantor");
   messages_.clear();
-  CountStore& full = Store(StoreOptions{.maxPages = 8});
+  CountStore& full = Store(StoreOptions{.maxPages = 10});
   int kept = 0;
   for (int i = 0; i < 400; ++i)
     kept += full.Keep(Answer(std::string(200, 'x') + std::to_string(i), "1", At(1)));

@@ -154,6 +154,7 @@ void StandInTaskService::RouteQueue(httplib::Server& http) {
       char id[64];
       std::snprintf(id, sizeof id, "12141900-1535-0139-0000-%012zu", queue_.size() + 1);
       queue_.push_back({{keyword, tag, id}, Clock::now(), false});
+      if (onPosted_) onPosted_(queue_.back().posted);
       tasks.push_back({{"id", id},
                        {"status_code", 20100},
                        {"status_message", "Task Created."},
@@ -395,6 +396,11 @@ void StandInTaskService::RefuseTask(const std::string& name, int code,
                                     const std::string& message) {
   std::lock_guard<std::mutex> lock(mutex_);
   postRefusals_[name] = {code, message};
+}
+
+void StandInTaskService::OnPosted(std::function<void(const Posted&)> heard) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  onPosted_ = std::move(heard);
 }
 
 void StandInTaskService::DropNextPostAnswer() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,6 +36,7 @@ class StandInTaskService {
   StandInTaskService& operator=(const StandInTaskService&) = delete;
 
   std::string Address() const { return server_.Address(); }  // "http://127.0.0.1:PORT"
+  int port() const { return server_.port(); }
 
   // The search for `name` answers with a task whose status_code is `code`
   // (not 20000) and whose status_message is `message`, and no result.
@@ -73,6 +75,8 @@ class StandInTaskService {
     std::string tag;
     std::string id;
   };
+  // Hears each task taken, before the post is answered.
+  void OnPosted(std::function<void(const Posted&)> heard);
   // Every task taken, in the order posted.
   std::vector<Posted> PostedTasks() const;
   int PostRequests() const;
@@ -118,6 +122,7 @@ class StandInTaskService {
   int refusePostsStatus_ = 0;
   std::pair<int, std::string> refusePosts_;
   std::map<std::string, int> failGets_;
+  std::function<void(const Posted&)> onPosted_;
 
   std::string login_;
   std::string password_;
