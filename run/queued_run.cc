@@ -59,6 +59,7 @@ class QueuedRun {
       at.push_back(i);
     }
     for (PendingTask& task : pending_.Waiting()) Await(std::move(task), true);
+    toCollect_ = static_cast<int>(waiters_.size());
     if (!waiters_.empty()) {
       ShowProgress();
       if (!Sweep() || Stopped()) return Finish();
@@ -103,6 +104,9 @@ class QueuedRun {
     events_.Progress(std::min(lines_ + 1, static_cast<int>(names_.size())),
                      static_cast<int>(names_.size()));
     QueueState state;
+    state.collecting = !options_.post;
+    state.toCollect = toCollect_;
+    state.where = source_.ServiceHost();
     state.posted = posted_;
     state.ready = ready_;
     state.waiting = static_cast<int>(waiters_.size());
@@ -499,6 +503,7 @@ class QueuedRun {
   std::unordered_map<std::string, Waiter> waiters_;
   std::unordered_map<std::string, std::string> tagById_;
   std::unordered_set<std::string> waitingKeys_;
+  int toCollect_ = 0;  // the tasks of earlier runs
   int posted_ = 0;
   int ready_ = 0;
   int readyFailures_ = 0;
@@ -517,7 +522,12 @@ RunOutcome LookUpQueued(const NameList& names, const ResultCountLookup& lookup,
 }
 
 std::string QueueText(const QueueState& state) {
-  std::string text = "posted " + Thousands(state.posted) + ", ready " + Thousands(state.ready);
+  std::string text =
+      state.collecting
+          ? "collecting " + Thousands(state.toCollect) +
+                (state.toCollect == 1 ? " answer" : " answers") + " waiting at " + state.where +
+                ", ready " + Thousands(state.ready)
+          : "posted " + Thousands(state.posted) + ", ready " + Thousands(state.ready);
   if (state.left && state.waiting > 0) {
     const long long minutes = (state.left->count() + 59) / 60;
     text += minutes <= 1 ? ", about a minute left"

@@ -39,13 +39,20 @@ class AccountQuestion {
 // service, and about how long the rest will take, from the pace the tasks
 // have been ready at so far (none before the first is ready).
 struct QueueState {
+  // A run that only collects the tasks earlier runs posted: how many it
+  // set out to collect, and where they wait ("api.dataforseo.com").
+  bool collecting = false;
+  int toCollect = 0;
+  std::string where;
   int posted = 0;
   int ready = 0;
   int waiting = 0;
   std::optional<std::chrono::seconds> left;
 };
 
-// "posted 1,000, ready 340, about 4 minutes left".
+// "posted 1,000, ready 340, about 4 minutes left"; for a run that only
+// collects, "collecting 660 answers waiting at api.dataforseo.com, ready
+// 340, about 4 minutes left".
 std::string QueueText(const QueueState& state);
 
 // What a run tells the face that started it, and the little it asks of it.

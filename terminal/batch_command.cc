@@ -158,7 +158,9 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
   }
   RunOutcome outcome;
   if (collect) {
-    for (const PendingTask& task : pending->Waiting()) names.Append({task.name});
+    std::vector<std::string> waiting;
+    for (PendingTask& task : pending->Waiting()) waiting.push_back(std::move(task.name));
+    names.Append(waiting);
     if (names.empty()) {
       events.Say("no answers are waiting at " + host + ".");
       return 0;

@@ -9,6 +9,13 @@
 #include <map>
 #include <set>
 
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
 #include "lookup/result_count.h"
 #include "lookup/task_queue.h"
 #include "run/batch_run.h"
@@ -24,7 +31,11 @@
 #include "tests/stand_in_task_service.h"
 #include "tests/test_util.h"
 #include "textfiles/file_service.h"
+#include "setup/api_key_store.h"
+#include "setup/source_setup.h"
+#include "tests/window_test_util.h"
 #include "window/count_source_dialog.h"
+#include "window/form1.h"
 
 namespace {
 
@@ -288,6 +299,87 @@ TEST_F(QueuedRunTest, ARunThatDoesNotWaitEndsOncePosted) {
   EXPECT_EQ(view.results.size(), 3u);
   EXPECT_EQ(Waiting().size(), 2u);
   EXPECT_EQ(service_.ReadyRequests(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window: Stop ends the posting and leaves the tasks waiting, their
+// lines saying so; a window opened later collects them into its list, and
+// says so in its caption.
+class QueuedWindowTest : public testing::Test {
+ protected:
+  QueuedWindowTest() {
+    QSettings settings(settingsFile_, QSettings::IniFormat);
+    WriteSourceChoice(settings, QueueOnStandIn(service_.Address()));
+  }
+  std::unique_ptr<Form1> Window() {
+    auto form = std::make_unique<Form1>(SourceSetup{kPageEngine, settingsFile_, &keys_}, web_);
+    form->KeepCountsAt(dir_.path() + "/counts.sqlite");
+    form->show();
+    return form;
+  }
+  // Every caption the window shows while `work` runs, seen every 5 ms.
+  std::vector<std::string> Captions(Form1& form, const std::function<void()>& work,
+                                    const std::function<void(const std::string&)>& seen = {}) {
+    std::vector<std::string> captions;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      const std::string caption = form.windowTitle().toStdString();
+      if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+      if (seen) seen(caption);
+    });
+    timer.start();
+    work();
+    return captions;
+  }
+  std::vector<PendingTask> Waiting() {
+    CountStore store(dir_.path() + "/counts.sqlite", [](const std::string&) {});
+    return store.Pending(IdentityOf(QueueOnStandIn(service_.Address()), kPageEngine));
+  }
+
+  StandInTaskService service_{kLogin, kKey};
+  FakeBrowser web_{ShortLimits()};
+  ScopedWorkDir dir_;
+  QString settingsFile_ = QString::fromStdString(dir_.path() + "/brevantor.conf");
+  ApiKeyStore keys_{std::string(kKey)};
+};
+
+TEST_F(QueuedWindowTest, StopLeavesTheTasksWaitingAndTheNextWindowCollectsThem) {
+  service_.HoldReady(true);
+  {
+    std::unique_ptr<Form1> form = Window();
+    form->findChild<QPlainTextEdit*>("Text1")->setPlainText("a.example\nb.example\nc.example");
+    const auto captions = Captions(
+        *form, [&] { QTest::mouseClick(form->findChild<QPushButton*>("Command1"), Qt::LeftButton); },
+        [&](const std::string& caption) {
+          if (caption.find("posted 3, ready 0") != std::string::npos)
+            QTest::mouseClick(form->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        });
+    EXPECT_THAT(testing::PrintToString(captions), HasSubstr("posted 3, ready 0 - Esc to stop"));
+    auto* list = form->findChild<QListView*>("List2");
+    ASSERT_EQ(LineCount(list), 3);
+    for (int row = 0; row < 3; ++row)
+      EXPECT_EQ(LineTip(list, row).toStdString(), kWaitingAtService) << row;
+  }
+  EXPECT_EQ(Waiting().size(), 3u);
+
+  // Ready a second after they were posted: the window waits a little.
+  service_.SetReadyAfter(std::chrono::milliseconds(1000));
+  service_.HoldReady(false);
+  std::unique_ptr<Form1> later = Window();
+  const auto captions = Captions(*later, [&] { later->CollectWaiting(); });
+  EXPECT_THAT(testing::PrintToString(captions),
+              HasSubstr("collecting 3 answers waiting at 127.0.0.1"));
+  const std::vector<std::string> lines = Lines(later->findChild<QListView*>("List2"));
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string name : {"a.example", "b.example", "c.example"})
+    EXPECT_THAT(testing::PrintToString(lines),
+                HasSubstr(std::to_string(StandInEngine::DefaultCount(name)) + "  " + name));
+  EXPECT_TRUE(Waiting().empty());
+  EXPECT_EQ(service_.PostedTasks().size(), 3u);
 }
 
 }  // namespace

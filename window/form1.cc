@@ -29,6 +29,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "run/pending_tasks.h"
+#include "run/queued_run.h"
+#include "setup/store_settings.h"
 #include "window/count_history_dialog.h"
 #include "window/count_source_dialog.h"
 #include "window/name_list_model.h"
@@ -276,6 +279,41 @@ void Form1::Command1_Click() {
   }
 }
 
+void Form1::CollectWaiting() {
+  if (driver_->busy()) return;
+  // A setting or a store that cannot be used is said by the next run: a
+  // window that only looks for waiting answers says nothing of it.
+  std::string problem;
+  const std::optional<KeptSetup> settings = ReadKeptSetup(setup_, &problem);
+  if (!settings || settings->source.kind != "queued" || !settings->store.enabled) return;
+  if (!kept_->Prepare(setup_, false, &problem)) return;
+  KeptCounts* kept = kept_->kept();
+  PendingTasks* pending = kept ? kept->Pending() : nullptr;
+  if (!pending) return;
+  std::vector<std::string> waiting;
+  for (PendingTask& task : pending->Waiting()) waiting.push_back(std::move(task.name));
+  if (waiting.empty()) return;
+  const std::optional<SourceMaker> source = SourceForRun();
+  if (!source) return;
+  // The collected lines are the list's, as a run's are: a run after them
+  // lists them with its own names.
+  runNames_.Append(waiting);
+  names_->Refresh();
+  ShowResultFace();
+  lineSink_ = [this](const LookupResult& line) { lines_->Add(line); };
+  RunOutcome outcome;
+  driver_->Drive(*source, [&](const ResultCountLookup& lookup, FileService&) {
+    QueuedRunOptions options;
+    options.post = false;
+    outcome = LookUpQueued(runNames_, lookup, *pending, kept, *this, options);
+  });
+  if (!ShowOutcome(outcome)) return;
+  if (List2->isVisible()) {
+    List2->setFocus();
+    MakeFirstLineCurrent();
+  }
+}
+
 void Form1::MakeFirstLineCurrent() {
   if (order_->rowCount() == 0) return;
   List2->selectionModel()->setCurrentIndex(order_->index(0, 0),
@@ -469,6 +507,8 @@ void Form1::LineAnswered(const LookupResult& line) {
 }
 
 bool Form1::StopRequested() { return driver_->stopRequested(); }
+
+void Form1::QueueProgress(const QueueState& state) { driver_->ShowQueue(QueueText(state)); }
 
 void Form1::ShowTally(const RunTally& tally, int leftOut) {
   std::string text = TallyText(tally);

@@ -53,6 +53,11 @@ class Form1 : public QWidget, private RunEvents {
   // the settings say; without this call nothing is kept.
   void KeepCountsAt(std::string path);
 
+  // Collects into the list the answers a queued count source's earlier
+  // runs left waiting at the service, as a window does once it is shown;
+  // nothing when the source is not queued or nothing waits.
+  void CollectWaiting();
+
   // F5: asks again for the names whose line has no count.
   void LookUpAgain();
   // Ctrl+F5, and the list menu for the selected lines: asks again for the
@@ -95,6 +100,7 @@ class Form1 : public QWidget, private RunEvents {
   void Progress(int current, int total) override;
   void LineAnswered(const LookupResult& line) override;
   bool StopRequested() override;
+  void QueueProgress(const QueueState& state) override;
   // The list keeps every line as it comes.
   bool KeepsLines() const override { return true; }
 

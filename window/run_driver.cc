@@ -146,6 +146,7 @@ void RunDriver::Drive(
     work(busy.lookup(), busy.files());
   }
   current_ = total_ = waitSeconds_ = 0;
+  queueText_.clear();
   ShowCaption();
 }
 
@@ -175,6 +176,11 @@ void RunDriver::ShowProgress(int current, int total) {
     captionDue_.start();
 }
 
+void RunDriver::ShowQueue(const std::string& text) {
+  queueText_ = QString::fromStdString(text);
+  ShowProgress(current_, total_);
+}
+
 void RunDriver::ShowCaption() {
   captionShown_ = std::chrono::steady_clock::now();
   captionDue_.stop();
@@ -201,7 +207,9 @@ void RunDriver::ShowCaption() {
   }
   // Progress first: a narrow window's title bar cuts the end off.
   QString caption = QString("%1 of %2 - ").arg(current_).arg(total_);
-  if (waitSeconds_ > 0)
+  if (!queueText_.isEmpty())
+    caption += queueText_ + " - ";
+  else if (waitSeconds_ > 0)
     caption += QString::fromStdString(
                    WaitText(waitSeconds_, waitCause_, busy_ ? busy_->ServiceHost() : "")) +
                " - ";

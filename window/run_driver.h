@@ -66,6 +66,10 @@ class RunDriver : public KeyringWaitView {
   // at most once a frame, as a run of kept counts lists thousands of lines
   // a frame, and the last progress always.
   void ShowProgress(int current, int total);
+  // Shows where a queued run's tasks stand ("posted 1,000, ready 340, about
+  // 4 minutes left") in the caption from now on until the drive ends, in
+  // place of the countdown between two questions about what is ready.
+  void ShowQueue(const std::string& text);
 
   // A warning the user can answer, in the middle of a drive or not.
   void ShowMessage(const std::string& message);
@@ -108,6 +112,7 @@ class RunDriver : public KeyringWaitView {
   // When the caption last showed it, and the progress it has yet to show.
   std::chrono::steady_clock::time_point captionShown_{};
   QTimer captionDue_;
+  QString queueText_;            // a queued run's tasks, empty for others
   int waitSeconds_ = 0;          // seconds left of a wait for the source, 0 if none
   WaitCause waitCause_ = WaitCause::kPause;  // and what it waits for
 };

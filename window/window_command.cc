@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,8 @@ int RunWindowCommand(int& argc, char** argv) {
   const CloseSignals endRequests([] { QApplication::closeAllWindows(); });
   window.KeepCountsAt(DefaultStorePath());
   window.show();
+  // Answers an earlier sitting left waiting at a queued service come first.
+  QTimer::singleShot(0, &window, &Form1::CollectWaiting);
   const int status = app.exec();
   return endRequests.received() != 0 ? 128 + endRequests.received() : status;
 }
