@@ -330,3 +330,5 @@ std::optional<double> ReadJsonNumber(std::string_view body, const std::string& p
   }
   return std::nullopt;
 }
+
+bool JsonNestsTooDeeply(std::string_view body) { return NestsTooDeeply(body); }

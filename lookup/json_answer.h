@@ -73,6 +73,11 @@ JsonReading ReadJsonCount(std::string_view body, const std::string& countPointer
                                                                              "/message"},
                           const NoResultsSigns& noResults = {});
 
+// True when `body` nests arrays and objects deeper than any answer does:
+// such a body is refused before parsing, so that no answer can exhaust the
+// stack of the parser's recursion.
+bool JsonNestsTooDeeply(std::string_view body);
+
 // The JSON number at `pointer` in `body` (an amount of money, say), when
 // there is a finite one; nothing for anything else, an unreadable body too.
 std::optional<double> ReadJsonNumber(std::string_view body, const std::string& pointer);

@@ -50,6 +50,7 @@ std::string StringAt(const json& entry, const json::json_pointer& pointer) {
 
 // The envelope of an answer, or null when the body is not one.
 json Envelope(const std::string& body) {
+  if (JsonNestsTooDeeply(body)) return nullptr;
   json parsed = json::parse(body, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return nullptr;
   return parsed;

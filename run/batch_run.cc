@@ -73,6 +73,16 @@ RunOutcome PlanAndLookUp(const NameList& names,
                          RunEvents& events) {
   PlannedRun planned(kept, names);
   planned.plan().price = lookup.countSource().QuestionPrice();
+  // Without a keeper of their own a queued source's tasks last while the
+  // program runs; a name whose task waits already costs nothing more.
+  MemoryPendingTasks fallback(&planned);
+  PendingTasks* pending = planned.Pending();
+  if (lookup.countSource().Queued()) {
+    std::vector<std::string> waiting;
+    for (PendingTask& task : (pending ? *pending : fallback).Waiting())
+      waiting.push_back(std::move(task.name));
+    planned.AlreadyWaiting(waiting);
+  }
   // A run of kept counts alone spends nothing, and must not wait on the
   // network for the account.
   AccountQuestion account(lookup, planned.plan().questions > 0);
@@ -82,9 +92,6 @@ RunOutcome PlanAndLookUp(const NameList& names,
     return declined;
   }
   if (lookup.countSource().Queued()) {
-    // Without a keeper of their own the tasks last while the program runs.
-    MemoryPendingTasks fallback(&planned);
-    PendingTasks* pending = planned.Pending();
     QueuedRunOptions options;
     options.wait = events.WaitsForTasks();
     return LookUpQueued(names, lookup, pending ? *pending : fallback, &planned, events,

@@ -103,7 +103,18 @@ std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel) {
          ")" + SearchesLeft(plan) + Balance(plan) + ". Go on?";
 }
 
-PlannedRun::PlannedRun(KeptCounts* kept, const NameList& names) : kept_(kept) {
+PlannedRun::PlannedRun(KeptCounts* kept, const NameList& names)
+    : kept_(kept), names_(names) {
+  Plan();
+}
+
+PlannedRun::PlannedRun(KeptCounts* kept, const std::vector<std::string>& names)
+    : kept_(kept), own_(names), names_(own_) {
+  Plan();
+}
+
+void PlannedRun::Plan() {
+  const NameList& names = names_;
   // A name pasted twice, or a domain spelt two ways, is asked once, under
   // its first spelling, as the run asks it.
   const NameKeys keys;
@@ -116,6 +127,20 @@ PlannedRun::PlannedRun(KeptCounts* kept, const NameList& names) : kept_(kept) {
   if (kept_) found_ = kept_->KeptOf(distinct);
   plan_.kept = static_cast<int>(found_.size());
   plan_.questions = static_cast<int>(distinct.size()) - plan_.kept;
+}
+
+void PlannedRun::AlreadyWaiting(const std::vector<std::string>& waiting) {
+  if (waiting.empty()) return;
+  const NameKeys keys;
+  std::unordered_set<std::string> waits;
+  for (const std::string& name : waiting) waits.insert(keys.KeyOf(name));
+  std::unordered_set<std::string> counted;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::string name(names_.At(i));
+    std::string key = keys.KeyOf(name);
+    if (waits.contains(key) && !found_.contains(name) && counted.insert(std::move(key)).second)
+      --plan_.questions;
+  }
 }
 
 std::optional<LookupResult> PlannedRun::Kept(const std::string& name) {

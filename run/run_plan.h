@@ -66,17 +66,25 @@ std::string ConfirmText(const RunPlan& plan, const std::string& sourceLabel);
 class PlannedRun : public KeptCounts {
  public:
   PlannedRun(KeptCounts* kept, const NameList& names);
-  PlannedRun(KeptCounts* kept, const std::vector<std::string>& names)
-      : PlannedRun(kept, NameList(names)) {}
+  PlannedRun(KeptCounts* kept, const std::vector<std::string>& names);
   const RunPlan& plan() const { return plan_; }
   RunPlan& plan() { return plan_; }
+
+  // Names whose task waits at a queued service already: they are no
+  // question of this run, which collects their answers instead.
+  void AlreadyWaiting(const std::vector<std::string>& waiting);
 
   std::optional<LookupResult> Kept(const std::string& name) override;
   void Keep(const LookupResult& answer) override;
   PendingTasks* Pending() override { return kept_ ? kept_->Pending() : nullptr; }
 
  private:
+  // Finds the kept counts of the names, and how many questions are left.
+  void Plan();
+
   KeptCounts* kept_;
+  NameList own_;  // the names, when they came as strings of their own
+  const NameList& names_;
   RunPlan plan_;
   std::unordered_map<std::string, LookupResult> found_;
 };

@@ -277,6 +277,36 @@ TEST_F(QueuedRunTest, TheReadyListsKeepThePace) {
   EXPECT_EQ(view.Line("name1.com").count, StandInEngine::DefaultCount("name1.com"));
 }
 
+// The question before a run says the queue's price and the balance, and a
+// name whose task waits already is no question of it.
+class PlanSeen : public MemoryView {
+ public:
+  bool GoAhead(const RunPlan& plan, AccountQuestion& account) override {
+    shown = plan;
+    shown.searchesLeft = account.SearchesLeft();
+    shown.balance = account.Balance();
+    return false;
+  }
+  RunPlan shown;
+};
+
+TEST_F(QueuedRunTest, TheGoAheadSaysThePriceAndTheBalanceAndSkipsWhatWaits) {
+  service_.HoldReady(true);
+  service_.SetBalance(43.10);
+  MemoryView posting;
+  Run(posting, {"waits.example"}, {.post = true, .wait = false});
+  const QueuedCountSource source(choice_.json, *choice_.json.queue, kKey, kPageEngine);
+  const ResultCountLookup lookup(source, web_);
+  std::vector<std::string> names = Names(1200);
+  names.push_back("waits.example");
+  PlanSeen view;
+  LookUpAgain(names, lookup, &kept_, view);
+  EXPECT_EQ(ConfirmText(view.shown, "api.dataforseo.com"),
+            "This run asks api.dataforseo.com 1,200 questions, about $0.72 (0 names have "
+            "kept counts); your balance is $43.10, enough for about 71,833 questions. Go on?");
+  EXPECT_EQ(service_.PostRequests(), 1);  // declined: nothing more was posted
+}
+
 // A run that does not wait posts and ends; through RunBatch, as a terminal
 // runs it.
 class NoWait : public MemoryView {
