@@ -73,6 +73,15 @@ LookupResult ResultCountLookup::Look(const std::string& viewFlag,
     std::string ignored;  // the count is still looked up if no browser starts
     browser_.OpenUrl(source_.ViewAddress(name), &ignored);
   }
+  // A queued question is paid for and answered minutes later, through a
+  // run that keeps its task: one is never asked on its own.
+  if (source_.Queued()) {
+    LookupResult result;
+    result.name = name;
+    result.countText = kFailedCount;
+    result.failure = NotLookedUpFailure("a queued source answers through a run");
+    return result;
+  }
   const HttpRequest request = source_.Request(name);
   const int maxTries = view ? 1 : std::max(1, settings_.maxTries);
   int tries = 0;

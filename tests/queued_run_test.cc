@@ -36,6 +36,7 @@
 #include "tests/window_test_util.h"
 #include "window/count_source_dialog.h"
 #include "window/form1.h"
+#include "window/source_try.h"
 
 namespace {
 
@@ -410,6 +411,25 @@ TEST_F(QueuedWindowTest, StopLeavesTheTasksWaitingAndTheNextWindowCollectsThem) 
                 HasSubstr(std::to_string(StandInEngine::DefaultCount(name)) + "  " + name));
   EXPECT_TRUE(Waiting().empty());
   EXPECT_EQ(service_.PostedTasks().size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+// Nothing that asks one name on its own buys a queued task: Try asks what is
+// ready, which is free, and a double-click's look-up only shows the search.
+TEST_F(QueuedRunTest, TryAndASingleLookUpPostNothing) {
+  service_.SetBalance(12.5);
+  const QueuedCountSource source(choice_.json, *choice_.json.queue, kKey, kPageEngine);
+  const ResultCountLookup lookup(source, web_);
+  EXPECT_EQ(TryWords(lookup),
+            "The queue answers: 0 finished tasks waiting to be fetched.\nbalance: $12.50");
+  const LookupResult single = lookup.Look("y", "one.example");
+  EXPECT_FALSE(single.counted());
+  EXPECT_EQ(web_.opened.size(), 1u);
+  EXPECT_EQ(service_.PostRequests(), 0);
+  EXPECT_TRUE(service_.PostedTasks().empty());
 }
 
 }  // namespace

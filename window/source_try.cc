@@ -1,7 +1,9 @@
 #include "window/source_try.h"
 
 #include "lookup/lookup_result.h"
+#include "lookup/task_queue.h"
 #include "run/run_plan.h"
+#include "web/transfers.h"
 
 namespace {
 
@@ -39,10 +41,22 @@ std::string TryWords(const ResultCountLookup& lookup) {
   // The account first, as a run asks it: its figures are the ones before
   // this search is spent.
   const std::optional<AccountFacts> account = lookup.AskAccount();
-  const LookupResult result = lookup.Look("n", "example.com");
-  std::string words = result.counted()
-                          ? "example.com: " + Grouped(result.countText) + " results"
-                          : "No count for example.com: " + Describe(result.failure) + ".";
+  std::string words;
+  if (const QueuedCountSource* queue = lookup.countSource().Queued()) {
+    // A queued question costs money and its answer comes minutes later:
+    // the queue is tried by what is ready, which is free.
+    const ReadyReading ready =
+        queue->ReadReady(lookup.transfers().Fetch(queue->ReadyRequest(), nullptr));
+    words = ready.ok ? "The queue answers: " + Thousands(static_cast<long long>(ready.tasks.size())) +
+                           (ready.tasks.size() == 1 ? " finished task" : " finished tasks") +
+                           " waiting to be fetched."
+                     : "The queue could not be asked: " + ready.problem.reason + ".";
+  } else {
+    const LookupResult result = lookup.Look("n", "example.com");
+    words = result.counted()
+                ? "example.com: " + Grouped(result.countText) + " results"
+                : "No count for example.com: " + Describe(result.failure) + ".";
+  }
   const std::optional<Price> price = lookup.countSource().QuestionPrice();
   if (account) words += "\n" + AccountWords(*account, price ? price->currency : "");
   return words;
