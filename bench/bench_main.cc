@@ -34,6 +34,9 @@
 #include "lookup/page_source.h"
 #include "lookup/result_count.h"
 #include "lookup/search_address.h"
+#include "lookup/task_queue.h"
+#include "run/pending_tasks.h"
+#include "run/queued_run.h"
 #include "tests/memory_view.h"
 #include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
@@ -252,6 +255,164 @@ void JsonPostPlainCurl(benchmark::State& state, int delayMs) {
   std::vector<HttpRequest> requests;
   for (const std::string& name : BatchNames()) requests.push_back(source.Request(name));
   PlainCurlLoop(state, requests);
+}
+
+// ---- a queued source ---------------------------------------------------------
+
+constexpr int kQueuedNames = 10000;
+
+std::vector<std::string> QueuedNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < kQueuedNames; ++i) names.push_back("queued" + std::to_string(i) + ".com");
+  return names;
+}
+
+// DataForSEO's standard queue, as its preset asks it, on the stand-in.
+JsonSourceSettings QueueSettingsOnStandIn() {
+  JsonSourceSettings json = TaskSettings();
+  const std::string serp = TheTaskService().Address() + "/v3/serp/google/organic/";
+  json.address = serp + "task_post";
+  QueueSettings& queue = json.queue.emplace();
+  queue.post = serp + "task_post";
+  queue.postTask =
+      R"({"keyword":{query},"location_code":2840,"language_code":"en","tag":{tag}})";
+  queue.ready = serp + "tasks_ready";
+  queue.get = serp + "task_get/regular/{id}";
+  queue.readyPace = 20;
+  return json;
+}
+
+// The stand-in holds 10,000 finished tasks, none fetched, posted by the
+// source's own posts; their tags and ids, as the store would hold them.
+std::vector<PendingTask> ReadyTasks() {
+  static std::vector<PendingTask> tasks;
+  StandInTaskService& service = TheTaskService();
+  if (tasks.empty()) {
+    service.SetDelay(std::chrono::milliseconds(0));
+    service.Clear();
+    const JsonSourceSettings json = QueueSettingsOnStandIn();
+    const QueuedCountSource source(json, *json.queue, kBenchKey, kGoogleEngine);
+    SystemWebOperations web;
+    const std::vector<std::string> names = QueuedNames();
+    for (std::size_t from = 0; from < names.size(); from += 100) {
+      std::vector<TaskToPost> batch;
+      for (std::size_t i = from; i < from + 100; ++i) batch.push_back({names[i], NewTaskTag()});
+      const PostReading read = source.ReadPost(web.Fetch(source.PostRequest(batch), nullptr), batch);
+      for (std::size_t i = 0; i < batch.size() && i < read.tasks.size(); ++i)
+        tasks.push_back({batch[i].tag, batch[i].name, read.tasks[i].id,
+                         std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now())});
+    }
+  }
+  service.Unfetch();
+  return tasks;
+}
+
+// Collects the 10,000 through the queued run's loop, one fetch at a time,
+// the answers kept nowhere: what is measured is the collecting.
+void CollectQueued(benchmark::State& state) {
+  const JsonSourceSettings json = QueueSettingsOnStandIn();
+  const QueuedCountSource source(json, *json.queue, kBenchKey, kGoogleEngine, 1);
+  SystemWebOperations web;
+  const ResultCountLookup lookup(source, web);
+  QuietEvents view;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MemoryPendingTasks pending;
+    pending.Add(ReadyTasks());
+    TheTaskService().SetDelay(std::chrono::milliseconds(20));
+    state.ResumeTiming();
+    QueuedRunOptions options;
+    options.post = false;
+    const RunOutcome outcome = LookUpQueued(NameList(), lookup, pending, nullptr, view, options);
+    if (outcome.tally.asked != kQueuedNames) state.SkipWithError("not every answer came");
+  }
+}
+
+// The same ready lists and fetches, one after another over one kept-alive
+// connection: a ready list, each task it names, and again until all are in.
+void CollectPlainCurl(benchmark::State& state) {
+  const JsonSourceSettings json = QueueSettingsOnStandIn();
+  const QueuedCountSource source(json, *json.queue, kBenchKey, kGoogleEngine);
+  CURL* curl = curl_easy_init();
+  std::string body;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &ToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_USERNAME, kBenchLogin);
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, kBenchKey);
+  const auto get = [&](const std::string& url) {
+    body.clear();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    long status = 0;
+    return curl_easy_perform(curl) == CURLE_OK &&
+           curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
+           status == 200;
+  };
+  const std::string ready = source.ReadyRequest().url;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ReadyTasks();
+    TheTaskService().SetDelay(std::chrono::milliseconds(20));
+    state.ResumeTiming();
+    int fetched = 0;
+    while (fetched < kQueuedNames) {
+      if (!get(ready)) {
+        state.SkipWithError("ready failed");
+        break;
+      }
+      DownloadOutcome listed;
+      listed.body = body;
+      const ReadyReading read = source.ReadReady(listed);
+      for (const ReadyTask& task : read.tasks) {
+        if (!get(source.FetchRequest(task.id).url)) state.SkipWithError("get failed");
+        ++fetched;
+      }
+      if (read.tasks.empty()) break;
+    }
+  }
+  curl_easy_cleanup(curl);
+}
+
+// Posts the 10,000 in 100 batches through the queued run's loop, each
+// written down in a store first, and leaves them waiting.
+void PostQueued(benchmark::State& state) {
+  const JsonSourceSettings json = QueueSettingsOnStandIn();
+  const QueuedCountSource source(json, *json.queue, kBenchKey, kGoogleEngine);
+  SystemWebOperations web;
+  const ResultCountLookup lookup(source, web);
+  QuietEvents view;
+  const NameList names(QueuedNames());
+  for (auto _ : state) {
+    state.PauseTiming();
+    TheTaskService().SetDelay(std::chrono::milliseconds(0));
+    TheTaskService().Clear();
+    ScopedWorkDir dir;
+    CountStore store(dir.path() + "/counts.sqlite", [](const std::string&) {});
+    StoreKeptCounts kept(store, SourceIdentity{"queued", json.queue->post, json.countPointer}, 0);
+    store.Usable();
+    state.ResumeTiming();
+    QueuedRunOptions options;
+    options.wait = false;
+    const RunOutcome outcome = LookUpQueued(names, lookup, *kept.Pending(), &kept, view, options);
+    if (outcome.waitingAtService != kQueuedNames) state.SkipWithError("not every name was posted");
+  }
+}
+
+// The same 100 posts, made beforehand by the source, sent one after
+// another.
+void PostPlainCurl(benchmark::State& state) {
+  const JsonSourceSettings json = QueueSettingsOnStandIn();
+  const QueuedCountSource source(json, *json.queue, kBenchKey, kGoogleEngine);
+  const std::vector<std::string> names = QueuedNames();
+  std::vector<HttpRequest> requests;
+  for (std::size_t from = 0; from < names.size(); from += 100) {
+    std::vector<TaskToPost> batch;
+    for (std::size_t i = from; i < from + 100; ++i) batch.push_back({names[i], NewTaskTag()});
+    requests.push_back(source.PostRequest(batch));
+  }
+  TheTaskService().SetDelay(std::chrono::milliseconds(0));
+  TheTaskService().Clear();
+  PlainCurlLoop(state, requests);
+  TheTaskService().Clear();
 }
 
 // ---- kept counts ----------------------------------------------------------
@@ -650,6 +811,10 @@ int main(int argc, char** argv) {
       3);
   measure(
       "json_parallel64", [](benchmark::State& s) { JsonBatch(s, 1000, 64); }, 1, 1);
+  measure("queue_post", PostQueued, 1, reps);
+  measure("queue_post_curl", PostPlainCurl, 1, reps);
+  measure("queue_collect", CollectQueued, 1, 1);
+  measure("queue_collect_curl", CollectPlainCurl, 1, 1);
   measure("paste", PasteToNames, 3, reps);
   measure("paste_baseline", PasteToNamesBaseline, 3, reps);
   measure("page", ReadPage, 20, reps);
@@ -710,6 +875,19 @@ int main(int argc, char** argv) {
                     Fmt("%.2f s", s["json_store_delay"]),
                     Fmt("%.2f s", s["json_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
                     r <= 1.02});
+  }
+  if (has("queue_collect", "queue_collect_curl")) {
+    const double r = s["queue_collect"] / s["queue_collect_curl"];
+    rows.push_back({"queued source, collecting 10,000 ready answers, 20 ms answers (wall)",
+                    Fmt("%.2f s", s["queue_collect"]), Fmt("%.2f s", s["queue_collect_curl"]),
+                    Fmt("%.3fx", r), "<= 1.05x", r <= 1.05});
+  }
+  if (has("queue_post", "queue_post_curl")) {
+    const double own = (s["queue_post"] - s["queue_post_curl"]) * 1000;
+    rows.push_back({"queued source, posting 10,000 names in 100 batches (own time)",
+                    Fmt("%.0f ms", s["queue_post"] * 1000),
+                    Fmt("%.0f ms", s["queue_post_curl"] * 1000), Fmt("%.0f ms", own),
+                    "<= 150 ms", own <= 150});
   }
   if (has("json_post_delay", "json_post_curl_delay")) {
     const double r = s["json_post_delay"] / s["json_post_curl_delay"];

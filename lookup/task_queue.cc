@@ -1,6 +1,7 @@
 #include "lookup/task_queue.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -42,10 +43,26 @@ int StatusOf(const json& entry) {
   return code != entry.end() && code->is_number_integer() ? code->get<int>() : 0;
 }
 
-std::string StringAt(const json& entry, const json::json_pointer& pointer) {
-  if (!entry.contains(pointer)) return {};
-  const json& value = entry.at(pointer);
-  return value.is_string() ? value.get<std::string>() : std::string();
+// The string member `name` of `entry`, or of its member `outer`; empty when
+// there is none. Looked up member by member: a post's answer names a
+// hundred tasks, each read so.
+std::string StringAt(const json& entry, const char* name, const char* outer = nullptr) {
+  const json* in = &entry;
+  if (outer) {
+    const auto found = entry.find(outer);
+    if (found == entry.end() || !found->is_object()) return {};
+    in = &*found;
+  }
+  const auto value = in->find(name);
+  return value != in->end() && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+// The service's words as a line a user reads: cleaned and cut as any
+// answer's words are.
+std::string CleanWords(const std::string& words) {
+  return ReadJsonCount(json{{"status_message", words}}.dump(), "/none", 200,
+                       {"/status_message"})
+      .message;
 }
 
 // The envelope of an answer, or null when the body is not one.
@@ -55,6 +72,108 @@ json Envelope(const std::string& body) {
   if (parsed.is_discarded() || !parsed.is_object()) return nullptr;
   return parsed;
 }
+
+// What a post's answer says, read as it streams by: a post's answer names
+// up to a hundred tasks, each echoing all it was posted with, and only a
+// few fields of each are wanted. Nothing else is kept.
+struct PostAnswer {
+  struct Entry {
+    bool object = false;
+    int code = 0;
+    std::string id, tag, message;
+  };
+  bool object = false;  // the answer is a JSON object
+  int code = 0;
+  std::string message;
+  bool listed = false;  // it has a "tasks" array
+  std::vector<Entry> entries;
+};
+
+class PostAnswerReader : public nlohmann::json_sax<json> {
+ public:
+  explicit PostAnswerReader(PostAnswer& answer) : answer_(answer) {}
+
+  bool null() override { return Scalar(); }
+  bool boolean(bool) override { return Scalar(); }
+  bool number_integer(number_integer_t value) override { return Number(value); }
+  bool number_unsigned(number_unsigned_t value) override {
+    return Number(static_cast<long long>(std::min<number_unsigned_t>(value, 1u << 30)));
+  }
+  bool number_float(number_float_t, const string_t&) override { return Scalar(); }
+  bool string(string_t& value) override {
+    Scalar();
+    if (At(1, "status_message")) answer_.message = value;
+    if (InEntry(3)) {
+      if (Key(2) == "id") answer_.entries.back().id = value;
+      if (Key(2) == "status_message") answer_.entries.back().message = value;
+    }
+    if (InEntry(4) && Key(2) == "data" && Key(3) == "tag") answer_.entries.back().tag = value;
+    return true;
+  }
+  bool binary(binary_t&) override { return Scalar(); }
+  bool start_object(std::size_t) override {
+    if (levels_.empty()) answer_.object = true;
+    if (levels_.size() == 2 && TaskList()) answer_.entries.emplace_back().object = true;
+    levels_.push_back({true, {}});
+    return true;
+  }
+  bool key(string_t& name) override {
+    levels_.back().key = name;
+    return true;
+  }
+  bool end_object() override {
+    levels_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (levels_.size() == 2 && TaskList()) answer_.entries.emplace_back();  // not a task
+    if (At(1, "tasks")) answer_.listed = true;
+    levels_.push_back({false, {}});
+    return true;
+  }
+  bool end_array() override {
+    levels_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  struct Level {
+    bool object;
+    std::string key;
+  };
+  // The key of the object at `depth` (0: the answer itself).
+  const std::string& Key(std::size_t depth) const { return levels_[depth].key; }
+  // A value now is the member `name` of the answer's own object.
+  bool At(std::size_t depth, const char* name) const {
+    return levels_.size() == depth && levels_.front().object && Key(0) == name;
+  }
+  // Within the "tasks" array, right inside it.
+  bool TaskList() const {
+    return levels_.size() >= 2 && levels_[0].object && Key(0) == "tasks" && !levels_[1].object;
+  }
+  // A value now is `depth` levels deep within a task of the list.
+  bool InEntry(std::size_t depth) const {
+    return levels_.size() == depth && TaskList() && levels_[2].object &&
+           !answer_.entries.empty();
+  }
+  // A value right inside the task list is a task of its own, if no object.
+  bool Scalar() {
+    if (levels_.size() == 2 && TaskList()) answer_.entries.emplace_back();
+    return true;
+  }
+  bool Number(long long value) {
+    Scalar();
+    if (At(1, "status_code")) answer_.code = static_cast<int>(value);
+    if (InEntry(3) && Key(2) == "status_code") answer_.entries.back().code = static_cast<int>(value);
+    return true;
+  }
+
+  PostAnswer& answer_;
+  std::vector<Level> levels_;
+};
 
 }  // namespace
 
@@ -98,10 +217,17 @@ std::string NewTaskTag() {
     std::seed_seq seed{device(), device(), device(), device(), device(), device()};
     return std::mt19937_64(seed);
   }();
+  static thread_local unsigned sequence = 0;
+  // The time first, then a count and the randomness: tags sort in the order
+  // they were made, so that the store writes a batch's tasks side by side
+  // rather than one to a page all over its file.
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
   std::array<char, 33> text{};
-  std::snprintf(text.data(), text.size(), "%016llx%016llx",
-                static_cast<unsigned long long>(engine()),
-                static_cast<unsigned long long>(engine()));
+  std::snprintf(text.data(), text.size(), "%013llx%03x%016llx",
+                static_cast<unsigned long long>(micros) & 0xfffffffffffffULL,
+                sequence++ & 0xfffu, static_cast<unsigned long long>(engine()));
   return std::string(text.data(), 32);
 }
 
@@ -120,10 +246,11 @@ HttpRequest QueuedCountSource::PostRequest(const std::vector<TaskToPost>& tasks)
   std::string body = "[";
   for (const TaskToPost& task : tasks) {
     if (body.size() > 1) body += ',';
-    // The tag is ours and plain hex; the name goes in as the live body
+    // The tag is ours and plain hex, a JSON string as it stands; the name
+    // goes in as the live body
     // sends it, so that both modes ask the service the same question.
     const std::string withTag =
-        Replaced(queue_.postTask, "{tag}", json(task.tag).dump());
+        Replaced(queue_.postTask, "{tag}", '"' + task.tag + '"');
     body += ExpandTemplate(withTag, QueryText(live_, task.name), key_,
                            Encoding::kJsonString);
   }
@@ -167,8 +294,12 @@ PostReading QueuedCountSource::ReadPost(const DownloadOutcome& download,
     out.problem.reason = Describe(download);
     return out;
   }
-  const json envelope = Envelope(download.body);
-  const int status = envelope.is_object() ? StatusOf(envelope) : 0;
+  PostAnswer answer;
+  if (!JsonNestsTooDeeply(download.body)) {
+    PostAnswerReader reader(answer);
+    if (!json::sax_parse(download.body, &reader)) answer = PostAnswer{};
+  }
+  const int status = answer.code;
   if (download.status >= 400 || (status != 0 && status != kOk)) {
     // The service's words say what the whole post met: a key refused, no
     // money left, a request it does not take.
@@ -177,37 +308,38 @@ PostReading QueuedCountSource::ReadPost(const DownloadOutcome& download,
                                        download.status, {"/status_message"})));
     AnswerProblem problem = reading.problem;
     if (status == kPaymentRequired || status == kInsufficientFunds)
-      problem = DescribeJsonProblem(JsonProblem::kQuotaUsed,
-                                    MaskedWords(StringAt(envelope, "/status_message"_json_pointer)));
+      problem =
+          DescribeJsonProblem(JsonProblem::kQuotaUsed, MaskedWords(CleanWords(answer.message)));
     if (problem.reason.empty())
       problem = DescribeJsonProblem(JsonProblem::kServiceFailed, {}, download.status);
     return refused(std::move(problem));
   }
-  const auto list = envelope.is_object() ? envelope.find("tasks") : json::const_iterator();
-  if (!envelope.is_object() || list == envelope.end() || !list->is_array()) {
+  if (!answer.object || !answer.listed) {
     // An answer of another shape: nothing says the tasks were not taken.
     out.kind = PostReading::Kind::kUnknown;
     out.problem = DescribeJsonProblem(JsonProblem::kNotJson);
     return out;
   }
-  for (std::size_t i = 0; i < list->size(); ++i) {
-    const json& entry = (*list)[i];
-    if (!entry.is_object()) continue;
+  for (std::size_t i = 0; i < answer.entries.size(); ++i) {
+    PostAnswer::Entry& entry = answer.entries[i];
+    if (!entry.object) continue;
     PostReading::Task task;
-    task.tag = StringAt(entry, "/data/tag"_json_pointer);
+    task.tag = std::move(entry.tag);
     // A task whose answer does not repeat the tag is taken to be the one
     // posted in its place.
     if (task.tag.empty() && i < tasks.size()) task.tag = tasks[i].tag;
-    const int code = StatusOf(entry);
+    const int code = entry.code;
     if (code == kTaskCreated || code == kOk) {
-      task.id = StringAt(entry, "/id"_json_pointer);
+      task.id = std::move(entry.id);
     } else {
-      const std::string words = MaskedWords(StringAt(entry, "/status_message"_json_pointer));
-      task.problem = code == kPaymentRequired || code == kInsufficientFunds
-                         ? DescribeJsonProblem(JsonProblem::kQuotaUsed, words)
-                         : ReadingOf(Masked(ReadJsonCount(entry.dump(), "/none", 200,
-                                                          {"/status_message"})))
-                               .problem;
+      // The service's words, cleaned and judged as any answer's are.
+      const std::string words = MaskedWords(CleanWords(entry.message));
+      task.problem =
+          code == kPaymentRequired || code == kInsufficientFunds
+              ? DescribeJsonProblem(JsonProblem::kQuotaUsed, words)
+              : ReadingOf(Masked(ReadJsonCount(json{{"status_message", entry.message}}.dump(),
+                                               "/none", 200, {"/status_message"})))
+                    .problem;
       if (task.problem.reason.empty())
         task.problem = DescribeJsonProblem(JsonProblem::kErrorMessage,
                                            "status " + std::to_string(code));
@@ -239,7 +371,7 @@ ReadyReading QueuedCountSource::ReadReady(const DownloadOutcome& download) const
     if (result == task.end() || !result->is_array()) continue;
     for (const json& ready : *result) {
       if (!ready.is_object()) continue;
-      ReadyTask item{StringAt(ready, "/id"_json_pointer), StringAt(ready, "/tag"_json_pointer)};
+      ReadyTask item{StringAt(ready, "id"), StringAt(ready, "tag")};
       if (!item.id.empty()) out.tasks.push_back(std::move(item));
     }
   }
@@ -264,7 +396,7 @@ FetchReading QueuedCountSource::ReadFetch(const DownloadOutcome& download) const
     }
     if (code == kTaskNotFound || code == kResultsExpired) {
       out.kind = FetchReading::Kind::kGone;
-      out.why = MaskedWords(StringAt(task, "/status_message"_json_pointer));
+      out.why = MaskedWords(CleanWords(StringAt(task, "status_message")));
       if (out.why.empty()) out.why = "Task Not Found.";
       return out;
     }

@@ -24,8 +24,8 @@ struct PendingTask {
   std::chrono::sys_seconds postedAt{};
 };
 
-// A new tag: 32 hex digits from the system's randomness, unique among every
-// task any program posts.
+// A new tag: 32 hex digits, the time it was made and a count, then 64 bits
+// of the system's randomness: unique among every task any program posts.
 std::string NewTaskTag();
 
 // What the answer to a post said of each task.

@@ -52,10 +52,12 @@ class QueuedRun {
         hasLine_(names.size(), false) {}
 
   void Run() {
-    std::vector<std::size_t> firsts;  // the first place of each name
+    // The first place of each name, with its key.
+    std::vector<std::pair<std::size_t, std::string>> firsts;
     for (std::size_t i = 0; i < names_.size(); ++i) {
-      std::vector<std::size_t>& at = places_[keys_.KeyOf(names_.At(i))];
-      if (at.empty()) firsts.push_back(i);
+      std::string key = keys_.KeyOf(names_.At(i));
+      std::vector<std::size_t>& at = places_[key];
+      if (at.empty()) firsts.emplace_back(i, std::move(key));
       at.push_back(i);
     }
     for (PendingTask& task : pending_.Waiting()) Await(std::move(task), true);
@@ -65,10 +67,9 @@ class QueuedRun {
       if (!Sweep() || Stopped()) return Finish();
     }
     if (options_.post) {
-      std::vector<std::size_t> toPost;
-      for (const std::size_t i : firsts) {
+      std::vector<std::pair<std::size_t, std::string>> toPost;
+      for (auto& [i, key] : firsts) {
         const std::string name(names_.At(i));
-        const std::string key = keys_.KeyOf(name);
         if (HasLine(i) || waitingKeys_.contains(key)) continue;
         if (std::optional<LookupResult> hit = kept_ ? kept_->Kept(name) : std::nullopt) {
           ++outcome_.tally.kept;
@@ -76,7 +77,7 @@ class QueuedRun {
           HandOn(key, *hit);
           continue;
         }
-        toPost.push_back(i);
+        toPost.emplace_back(i, std::move(key));
       }
       if (!PostAll(toPost)) return Finish();
     }
@@ -92,6 +93,7 @@ class QueuedRun {
  private:
   struct Waiter {
     PendingTask task;
+    std::string key;  // of the name it asks for
     bool earlier = false;  // waiting since before this run
     bool fetchedUnlisted = false;
     int failedFetches = 0;
@@ -117,11 +119,13 @@ class QueuedRun {
     events_.QueueProgress(state);
   }
 
-  void Await(PendingTask task, bool earlier) {
+  // Waits for `task`, which asks for the name of `key` (none: its own).
+  void Await(PendingTask task, bool earlier, std::string key = {}) {
     const std::string tag = task.tag;
-    waitingKeys_.insert(keys_.KeyOf(task.name));
+    if (key.empty()) key = keys_.KeyOf(task.name);
+    waitingKeys_.insert(key);
     if (!task.taskId.empty()) tagById_[task.taskId] = tag;
-    waiters_[tag] = Waiter{std::move(task), earlier};
+    waiters_[tag] = Waiter{std::move(task), std::move(key), earlier};
   }
 
   void StopWaiting(const std::string& tag) {
@@ -175,7 +179,10 @@ class QueuedRun {
 
   // Posts the names at `toPost`, a batch at a time; false when a wall or a
   // stop ends the run.
-  bool PostAll(const std::vector<std::size_t>& toPost) {
+  bool PostAll(std::vector<std::pair<std::size_t, std::string>>& toPost) {
+    waiters_.reserve(waiters_.size() + toPost.size());
+    tagById_.reserve(tagById_.size() + toPost.size());
+    waitingKeys_.reserve(waitingKeys_.size() + toPost.size());
     const std::size_t most = static_cast<std::size_t>(std::max(1, source_.queue().postMost));
     int lostInARow = 0;
     for (std::size_t from = 0; from < toPost.size(); from += most) {
@@ -183,10 +190,12 @@ class QueuedRun {
       if (Stopped()) return false;
       std::vector<TaskToPost> batch;
       std::vector<PendingTask> written;
+      std::vector<std::string> keys;
       const auto postedAt =
           std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
       for (std::size_t i = from; i < std::min(toPost.size(), from + most); ++i) {
-        TaskToPost task{std::string(names_.At(toPost[i])), NewTaskTag()};
+        keys.push_back(std::move(toPost[i].second));
+        TaskToPost task{std::string(names_.At(toPost[i].first)), NewTaskTag()};
         written.push_back(PendingTask{task.tag, task.name, "", postedAt});
         batch.push_back(std::move(task));
       }
@@ -204,9 +213,10 @@ class QueuedRun {
         // Cut short: what was taken waits, and what may have been is looked
         // for by its tag; what was refused was not taken.
         if (reading.kind == PostReading::Kind::kRead) {
-          TakePosted(batch, written, reading);
+          TakePosted(batch, written, keys, reading);
         } else if (reading.kind == PostReading::Kind::kUnknown) {
-          for (PendingTask& task : written) Await(std::move(task), false);
+          for (std::size_t i = 0; i < written.size(); ++i)
+            Await(std::move(written[i]), false, std::move(keys[i]));
           posted_ += static_cast<int>(batch.size());
         } else {
           std::vector<std::string> tags;
@@ -225,12 +235,13 @@ class QueuedRun {
             HitWall(failure, IsRefusal(failure) ? 1 : kPostWall);
             return false;
           }
-          for (const TaskToPost& task : batch)
-            HandOn(keys_.KeyOf(task.name), Failed(task.name, reading.problem));
+          for (std::size_t i = 0; i < batch.size(); ++i)
+            HandOn(keys[i], Failed(batch[i].name, reading.problem));
           break;
         }
         case PostReading::Kind::kUnknown:
-          for (PendingTask& task : written) Await(std::move(task), false);
+          for (std::size_t i = 0; i < written.size(); ++i)
+            Await(std::move(written[i]), false, std::move(keys[i]));
           posted_ += static_cast<int>(batch.size());
           if (++lostInARow == kPostWall) {
             AnswerProblem problem = reading.problem;
@@ -241,7 +252,7 @@ class QueuedRun {
           break;
         case PostReading::Kind::kRead:
           lostInARow = 0;
-          if (!TakePosted(batch, written, reading)) return false;
+          if (!TakePosted(batch, written, keys, reading)) return false;
           break;
       }
     }
@@ -275,7 +286,7 @@ class QueuedRun {
 
   // Takes in what the post's answer said of each task of `batch`.
   bool TakePosted(const std::vector<TaskToPost>& batch, std::vector<PendingTask>& written,
-                  const PostReading& reading) {
+                  std::vector<std::string>& keys, const PostReading& reading) {
     std::unordered_map<std::string, const PostReading::Task*> byTag;
     for (const PostReading::Task& task : reading.tasks) byTag.emplace(task.tag, &task);
     std::vector<std::pair<std::string, std::string>> ids;
@@ -286,18 +297,18 @@ class QueuedRun {
       if (said == byTag.end()) {
         // Not named in the answer: it may have been taken, and is looked
         // for by its tag.
-        Await(std::move(written[i]), false);
+        Await(std::move(written[i]), false, std::move(keys[i]));
         ++posted_;
       } else if (!said->second->id.empty()) {
         ids.emplace_back(batch[i].tag, said->second->id);
         written[i].taskId = said->second->id;
-        Await(std::move(written[i]), false);
+        Await(std::move(written[i]), false, std::move(keys[i]));
         ++posted_;
       } else {
         refused.push_back(batch[i].tag);
         const LookupResult line = Failed(batch[i].name, said->second->problem);
         if (IsRefusal(line.failure) && !wall) wall = line.failure;
-        HandOn(keys_.KeyOf(batch[i].name), line);
+        HandOn(keys[i], line);
       }
     }
     if (!ids.empty()) pending_.Posted(ids);
@@ -373,9 +384,10 @@ class QueuedRun {
       problem.reason =
           "the service never confirmed the task, nor named it among the finished ones";
       const std::string name = waiters_.at(tag).task.name;
+      const std::string key = waiters_.at(tag).key;
       pending_.Drop({tag});
       StopWaiting(tag);
-      HandOn(keys_.KeyOf(name), Failed(name, problem));
+      HandOn(key, Failed(name, problem));
     }
     ShowProgress();
     return FetchAll(toFetch);
@@ -431,10 +443,11 @@ class QueuedRun {
         problem.reason =
             "the service no longer holds the task: \u201c" + reading.why + "\u201d";
         const std::string name = waiter.task.name;
+        const std::string key = waiter.key;
         pending_.Drop({tag});
         StopWaiting(tag);
         ++ready_;
-        HandOn(keys_.KeyOf(name), Failed(name, problem));
+        HandOn(key, Failed(name, problem));
         return true;
       }
       case FetchReading::Kind::kAnswer:
@@ -452,7 +465,7 @@ class QueuedRun {
     ++outcome_.tally.asked;
     ++ready_;
     pending_.Collected(tag, result);
-    const std::string key = keys_.KeyOf(waiter.task.name);
+    const std::string key = waiter.key;
     StopWaiting(tag);
     HandOn(key, result);
     return true;
@@ -462,7 +475,7 @@ class QueuedRun {
   // stopped, or why the wall stopped the run.
   void Finish() {
     std::unordered_set<std::string> waiting;
-    for (const auto& [tag, waiter] : waiters_) waiting.insert(keys_.KeyOf(waiter.task.name));
+    for (const auto& [tag, waiter] : waiters_) waiting.insert(waiter.key);
     outcome_.waitingAtService = static_cast<int>(waiters_.size());
     const std::string why = outcome_.wall ? Describe(outcome_.wall->failure) : "stopped";
     int notLookedUp = 0;

@@ -79,15 +79,15 @@ PRAGMA user_version = 3;
 // yet, each under the tag it was posted with, from before it is posted
 // until its answer is kept: a task paid for is never forgotten, whatever
 // ends the program, and never posted twice. Its id comes once the post is
-// answered.
+// answered. The tasks waiting are few beside the answers, and are read all
+// at once: the tag is their only index, so that each post writes one.
 constexpr char kFromSchema3[] = R"sql(
 CREATE TABLE IF NOT EXISTS pending(
   tag TEXT PRIMARY KEY,
   source INTEGER NOT NULL REFERENCES sources(id),
   name BLOB NOT NULL,
   task_id TEXT NOT NULL DEFAULT '',
-  posted_at INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS pending_by_source ON pending(source, posted_at);
+  posted_at INTEGER NOT NULL) WITHOUT ROWID;
 PRAGMA user_version = 4;
 )sql";
 
@@ -226,7 +226,7 @@ struct Statements {
         dropPending(db, "DELETE FROM pending WHERE tag = ?1"),
         pending(db,
                 "SELECT tag, name, task_id, posted_at FROM pending WHERE source = ?1 "
-                "ORDER BY posted_at, rowid") {}
+                "ORDER BY posted_at, tag") {}
   SQLite::Statement findSource, addSource, latest, keep, history, waiting, countWaiting,
       markShared, addPending, setTaskId, dropPending, pending;
 };

@@ -153,6 +153,7 @@ void StandInTaskService::RouteQueue(httplib::Server& http) {
       }
       char id[64];
       std::snprintf(id, sizeof id, "12141900-1535-0139-0000-%012zu", queue_.size() + 1);
+      byId_[id] = queue_.size();
       queue_.push_back({{keyword, tag, id}, Clock::now(), false});
       if (onPosted_) onPosted_(queue_.back().posted);
       tasks.push_back({{"id", id},
@@ -186,9 +187,15 @@ void StandInTaskService::RouteQueue(httplib::Server& http) {
   http.Get(serp + "tasks_ready", [this, refuseSignIn](const httplib::Request& req,
                                                        httplib::Response& res) {
     if (!SignedIn(req)) return refuseSignIn(res);
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     ++readyRequests_;
     readyTimes_.push_back(Clock::now());
+    if (delay_.count() > 0) {
+      const auto delay = delay_;
+      lock.unlock();
+      if (server_.WaitForStop(delay)) return;
+      lock.lock();
+    }
     json ready = json::array();
     const Clock::time_point now = Clock::now();
     for (const QueuedTask& task : queue_) {
@@ -214,11 +221,16 @@ void StandInTaskService::RouteQueue(httplib::Server& http) {
                                                      httplib::Response& res) {
     if (!SignedIn(req)) return refuseSignIn(res);
     const std::string id = req.matches[1];
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     ++getRequests_;
+    if (delay_.count() > 0) {
+      const auto delay = delay_;
+      lock.unlock();
+      if (server_.WaitForStop(delay)) return;
+      lock.lock();
+    }
     QueuedTask* found = nullptr;
-    for (QueuedTask& task : queue_)
-      if (task.posted.id == id) found = &task;
+    if (const auto at = byId_.find(id); at != byId_.end()) found = &queue_[at->second];
     if (!found) {
       res.set_content(Envelope({{"id", id},
                                 {"status_code", 40401},
@@ -424,6 +436,21 @@ void StandInTaskService::ForgetTask(const std::string& name) {
   std::erase_if(queue_, [&](const QueuedTask& task) {
     return WithoutQuotes(task.posted.keyword) == name;
   });
+  byId_.clear();
+  for (std::size_t i = 0; i < queue_.size(); ++i) byId_[queue_[i].posted.id] = i;
+}
+
+void StandInTaskService::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queue_.clear();
+  byId_.clear();
+  postRequests_ = readyRequests_ = getRequests_ = 0;
+  readyTimes_.clear();
+}
+
+void StandInTaskService::Unfetch() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (QueuedTask& task : queue_) task.fetched = false;
 }
 
 std::vector<StandInTaskService::Task> StandInTaskService::Tasks() const {

@@ -100,6 +100,10 @@ class StandInTaskService {
   // The task of `name` is forgotten: listed no more, and its get answers
   // 40401.
   void ForgetTask(const std::string& name);
+  // Every task is forgotten, and the counts of requests start again.
+  void Clear();
+  // Every task is listed as ready again, as if none had been fetched.
+  void Unfetch();
 
  private:
   void Route(httplib::Server& http);
@@ -111,6 +115,7 @@ class StandInTaskService {
     bool fetched = false;
   };
   std::vector<QueuedTask> queue_;
+  std::map<std::string, std::size_t> byId_;  // places in queue_
   std::chrono::milliseconds readyAfter_{0};
   bool holdReady_ = false;
   int postRequests_ = 0;
