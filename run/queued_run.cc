@@ -82,7 +82,9 @@ class QueuedRun {
       if (!PostAll(toPost)) return Finish();
     }
     if (options_.wait) {
-      while (!waiters_.empty() && !Stopped())
+      // Until every task is in, or those left cannot be fetched now: they
+      // wait for a later run.
+      while (!waiters_.empty() && !Stopped() && !AllGivenUp())
         if (!Sweep()) break;
     } else if (!waiters_.empty()) {
       outcome_.end = RunOutcome::End::kPosted;
@@ -100,6 +102,11 @@ class QueuedRun {
   };
 
   bool Stopped() { return events_.StopRequested(); }
+  bool GivenUp(const Waiter& waiter) const { return waiter.failedFetches >= kFetchTries; }
+  bool AllGivenUp() const {
+    return std::all_of(waiters_.begin(), waiters_.end(),
+                       [this](const auto& waiter) { return GivenUp(waiter.second); });
+  }
   bool HasLine(std::size_t index) const { return hasLine_[index]; }
 
   void ShowProgress() {
@@ -361,7 +368,7 @@ class QueuedRun {
         } else {
           continue;  // another program's task on the same account
         }
-        choose(tag);
+        if (!GivenUp(waiters_.at(tag))) choose(tag);
       }
       if (!learnt.empty()) pending_.Posted(learnt);
     }

@@ -45,3 +45,17 @@ std::string SettingText(QSettings& settings, const QString& key) {
     return value.toStringList().join(',').toStdString();
   return value.toString().toStdString();
 }
+
+void KeepHandWrittenValues(QSettings& settings, const QStringList& lists) {
+  for (const QString& key : settings.allKeys()) {
+    if (lists.contains(key)) continue;
+    const qsizetype slash = key.lastIndexOf('/');
+    const QString group = slash < 0 ? QString() : key.left(slash);
+    const QString name = slash < 0 ? key : key.mid(slash + 1);
+    const std::optional<QString> raw = RawValue(settings.fileName(), group, name);
+    if (!raw || raw->startsWith('"')) continue;
+    const QVariant value = settings.value(key);
+    if (value.userType() == QMetaType::QStringList || value.toString() != *raw)
+      settings.setValue(key, *raw);
+  }
+}

@@ -202,6 +202,7 @@ std::optional<SourceChoice> ReadSourceChoice(QSettings& settings, std::string* p
 }
 
 void WriteSourceChoice(QSettings& settings, const SourceChoice& choice) {
+  KeepHandWrittenValues(settings, kListSettings);
   settings.beginGroup("source");
   settings.remove("");
   if (choice.kind == SourceChoice::Kind::kPage) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,10 @@ SourceSettingsRead ReadSourceSettings(QSettings& settings);
 // The same for a run: nothing, with the problem's sentence in *problem,
 // when a setting is there but unusable.
 std::optional<SourceChoice> ReadSourceChoice(QSettings& settings, std::string* problem);
+
+// The settings that are lists, as QSettings reads them (see
+// KeepHandWrittenValues).
+inline const QStringList kListSettings{"source/no-results"};
 
 // Writes the choice to the group "source" of `settings`. Never the key.
 void WriteSourceChoice(QSettings& settings, const SourceChoice& choice);

@@ -175,6 +175,16 @@ TEST_F(QueuedRunTest, AGetThatFailsIsAskedAgain) {
   EXPECT_EQ(view.Line("name1.com").count, StandInEngine::DefaultCount("name1.com"))
       << Describe(view.Line("name1.com").failure);
   EXPECT_GE(service_.GetRequests(), 5);
+
+  // One that keeps failing is given up for this run, and waits for the next.
+  service_.FailGets("stuck.example", 1000);
+  MemoryView stuck;
+  const RunOutcome outcome = Run(stuck, {"stuck.example", "fine.example"});
+  EXPECT_EQ(Describe(stuck.Line("stuck.example").failure), kWaitingAtService);
+  EXPECT_EQ(stuck.Line("fine.example").count, StandInEngine::DefaultCount("fine.example"));
+  EXPECT_EQ(outcome.waitingAtService, 1);
+  ASSERT_EQ(Waiting().size(), 1u);
+  EXPECT_EQ(Waiting()[0].name, "stuck.example");
 }
 
 // The post was taken and its answer lost: the tasks are found by their

@@ -35,6 +35,60 @@ TEST(SettingText, HandWrittenValuesAreReadAsWritten) {
             (std::vector<std::string>{"/tasks/0/status_message", "/status_message"}));
 }
 
+// Saving one setting rewrites the whole file: a hand-written queue's task,
+// a JSON body, a list of pointers and a list of texts read the same after
+// another setting is saved, and after the source is saved again.
+TEST(SettingText, HandWrittenValuesSurviveTheFileBeingWrittenAgain) {
+  ScopedWorkDir dir;
+  const std::string path = dir.path() + "/brevantor.conf";
+  std::ofstream(path)
+      << "[source]\n"
+         "kind=queued\n"
+         "address=https://api.example/v3/task_post\n"
+         "count=/tasks/0/result/0/se_results_count\n"
+         "auth=basic\n"
+         "login=me@example.org\n"
+         "message=/tasks/0/status_message, /status_message\n"
+         "no-results=found nothing, no results\n"
+         "post=https://api.example/v3/task_post\n"
+         "post-task={\"keyword\":{query},\"language_code\":\"en\",\"tag\":{tag}}\n"
+         "ready=https://api.example/v3/tasks_ready\n"
+         "get=https://api.example/v3/task_get/{id}\n"
+         "[store]\n"
+         "name=ana, the buyer\n";
+  const QString file = QString::fromStdString(path);
+  const auto read = [&] {
+    QSettings settings(file, QSettings::IniFormat);
+    std::string problem;
+    std::optional<SourceChoice> choice = ReadSourceChoice(settings, &problem);
+    EXPECT_TRUE(choice) << problem;
+    std::optional<StoreSettings> store = ReadStoreSettings(settings, &problem);
+    EXPECT_TRUE(store) << problem;
+    return std::pair{choice.value_or(SourceChoice{}), store.value_or(StoreSettings{})};
+  };
+  const auto [before, storeBefore] = read();
+  ASSERT_TRUE(before.json.queue);
+  EXPECT_EQ(before.json.queue->postTask,
+            "{\"keyword\":{query},\"language_code\":\"en\",\"tag\":{tag}}");
+  EXPECT_EQ(storeBefore.name, "ana, the buyer");
+  {
+    // As the window keeps its place.
+    QSettings settings(file, QSettings::IniFormat);
+    KeepHandWrittenValues(settings, kListSettings);
+    settings.setValue("window/geometry", QByteArray("\x01\x02,\"", 4));
+  }
+  const auto [after, storeAfter] = read();
+  EXPECT_EQ(after.json, before.json);
+  EXPECT_EQ(after.json.noResults.words,
+            (std::vector<std::string>{"found nothing", "no results"}));
+  EXPECT_EQ(storeAfter.name, "ana, the buyer");
+  {
+    QSettings settings(file, QSettings::IniFormat);
+    WriteSourceChoice(settings, after);
+  }
+  EXPECT_EQ(read().first.json, before.json);
+}
+
 // A price, a balance pointer and a sign of nothing found, as a person
 // writes them for a service billed per question; a price written any other
 // way is refused with a sentence that names it.

@@ -3,6 +3,9 @@
 #include <QSettings>
 #include <QWidget>
 
+#include "setup/setting_text.h"
+#include "setup/source_settings.h"
+
 namespace {
 
 // Qt's own record of a top-level window: its frame's place, its size, the
@@ -22,5 +25,6 @@ bool RestoreWindowPlace(QWidget& window, const QString& settingsFile) {
 void KeepWindowPlace(const QWidget& window, const QString& settingsFile) {
   if (settingsFile.isEmpty()) return;
   QSettings settings(settingsFile, QSettings::IniFormat);
+  KeepHandWrittenValues(settings, kListSettings);
   settings.setValue(kGeometry, window.saveGeometry());
 }
