@@ -27,10 +27,14 @@ constexpr int kFetchTries = 5;
 // Posts whose answer was lost, or that were refused, in a row before the
 // run stops posting.
 constexpr int kPostWall = 3;
-// A task posted this long ago and still not listed as ready is fetched by
-// its id once: its answer may have been fetched by a program that ended
-// before it kept it, and such a task is listed ready no more.
-constexpr std::chrono::hours kFetchUnlistedAfter{1};
+// A task with an id, posted this long ago (twice the service's average) and
+// still not listed as ready, is fetched by its id, and again each
+// kFetchUnlistedEvery while it waits: a ready list names a thousand tasks
+// at most, and tasks of other programs on the account, or of a store since
+// lost, may fill it; and a task fetched by a program that ended before it
+// kept the answer is listed ready no more. A fetch is free.
+constexpr std::chrono::minutes kFetchUnlistedAfter{10};
+constexpr std::chrono::minutes kFetchUnlistedEvery{5};
 // A task whose post was never answered and that the ready lists have not
 // named in this long was never taken: the lists name a finished task for
 // three days.
@@ -60,7 +64,7 @@ class QueuedRun {
       if (at.empty()) firsts.emplace_back(i, std::move(key));
       at.push_back(i);
     }
-    for (PendingTask& task : pending_.Waiting()) Await(std::move(task), true);
+    for (PendingTask& task : pending_.Waiting()) Await(std::move(task));
     toCollect_ = static_cast<int>(waiters_.size());
     if (!waiters_.empty()) {
       ShowProgress();
@@ -96,8 +100,7 @@ class QueuedRun {
   struct Waiter {
     PendingTask task;
     std::string key;  // of the name it asks for
-    bool earlier = false;  // waiting since before this run
-    bool fetchedUnlisted = false;
+    std::optional<Clock::time_point> fetchedUnlisted;  // when last, if ever
     int failedFetches = 0;
   };
 
@@ -127,12 +130,12 @@ class QueuedRun {
   }
 
   // Waits for `task`, which asks for the name of `key` (none: its own).
-  void Await(PendingTask task, bool earlier, std::string key = {}) {
+  void Await(PendingTask task, std::string key = {}) {
     const std::string tag = task.tag;
     if (key.empty()) key = keys_.KeyOf(task.name);
     waitingKeys_.insert(key);
     if (!task.taskId.empty()) tagById_[task.taskId] = tag;
-    waiters_[tag] = Waiter{std::move(task), std::move(key), earlier};
+    waiters_[tag] = Waiter{std::move(task), std::move(key)};
   }
 
   void StopWaiting(const std::string& tag) {
@@ -223,7 +226,7 @@ class QueuedRun {
           TakePosted(batch, written, keys, reading);
         } else if (reading.kind == PostReading::Kind::kUnknown) {
           for (std::size_t i = 0; i < written.size(); ++i)
-            Await(std::move(written[i]), false, std::move(keys[i]));
+            Await(std::move(written[i]), std::move(keys[i]));
           posted_ += static_cast<int>(batch.size());
         } else {
           std::vector<std::string> tags;
@@ -248,7 +251,7 @@ class QueuedRun {
         }
         case PostReading::Kind::kUnknown:
           for (std::size_t i = 0; i < written.size(); ++i)
-            Await(std::move(written[i]), false, std::move(keys[i]));
+            Await(std::move(written[i]), std::move(keys[i]));
           posted_ += static_cast<int>(batch.size());
           if (++lostInARow == kPostWall) {
             AnswerProblem problem = reading.problem;
@@ -304,12 +307,12 @@ class QueuedRun {
       if (said == byTag.end()) {
         // Not named in the answer: it may have been taken, and is looked
         // for by its tag.
-        Await(std::move(written[i]), false, std::move(keys[i]));
+        Await(std::move(written[i]), std::move(keys[i]));
         ++posted_;
       } else if (!said->second->id.empty()) {
         ids.emplace_back(batch[i].tag, said->second->id);
         written[i].taskId = said->second->id;
-        Await(std::move(written[i]), false, std::move(keys[i]));
+        Await(std::move(written[i]), std::move(keys[i]));
         ++posted_;
       } else {
         refused.push_back(batch[i].tag);
@@ -378,9 +381,10 @@ class QueuedRun {
       const auto age = wallClock - waiter.task.postedAt;
       if (waiter.failedFetches > 0 && waiter.failedFetches < kFetchTries) {
         choose(tag);
-      } else if (!waiter.task.taskId.empty() && waiter.earlier && !waiter.fetchedUnlisted &&
-                 age >= kFetchUnlistedAfter) {
-        waiter.fetchedUnlisted = true;
+      } else if (!waiter.task.taskId.empty() && age >= kFetchUnlistedAfter &&
+                 (!waiter.fetchedUnlisted ||
+                  Clock::now() - *waiter.fetchedUnlisted >= kFetchUnlistedEvery)) {
+        waiter.fetchedUnlisted = Clock::now();
         choose(tag);
       } else if (waiter.task.taskId.empty() && age >= kUnconfirmedGiveUp) {
         unconfirmed.push_back(tag);

@@ -87,6 +87,11 @@ class StopAfterPosting : public MemoryView {
   int posted_;
 };
 
+class NoWaitView : public MemoryView {
+ public:
+  bool WaitsForTasks() const override { return false; }
+};
+
 class QueuedRunTest : public testing::Test {
  protected:
   QueuedRunTest()
@@ -262,6 +267,33 @@ TEST_F(QueuedRunTest, AnEarlierRunsTasksAreCollectedAndOneTheServiceLostSaysSo) 
   Run(later, {"kept.example"});
   EXPECT_TRUE(later.Line("kept.example").kept);
   EXPECT_EQ(service_.PostRequests(), 2);  // the first two names, then new.example
+}
+
+// A ready list names a thousand tasks at most: when other tasks on the
+// account fill it, a task of ours that has waited past the service's usual
+// time is fetched by its id all the same.
+TEST_F(QueuedRunTest, AReadyListFullOfOtherTasksDoesNotHideOurs) {
+  {
+    // Another program's tasks, never fetched.
+    const QueuedCountSource source(choice_.json, *choice_.json.queue, kKey, kPageEngine);
+    const ResultCountLookup lookup(source, web_);
+    MemoryPendingTasks theirs;
+    NoWaitView posting;
+    LookUpQueued(NameList(Names(1000, "theirs")), lookup, theirs, nullptr, posting,
+                 {.post = true, .wait = false});
+  }
+  service_.HoldReady(true);
+  MemoryView posting;
+  Run(posting, {"ours.example"}, {.post = true, .wait = false});
+  service_.HoldReady(false);
+  for (PendingTask task : Waiting()) {
+    task.postedAt -= std::chrono::minutes(20);
+    store_.AddPending(IdentityOf(choice_, kPageEngine), {task});
+  }
+  MemoryView collecting;
+  Run(collecting, {"ours.example"});
+  EXPECT_EQ(collecting.Line("ours.example").count, StandInEngine::DefaultCount("ours.example"));
+  EXPECT_TRUE(Waiting().empty());
 }
 
 TEST_F(QueuedRunTest, NoSearchResultsCountsZeroAndIsKept) {
