@@ -23,6 +23,9 @@ struct Api {
   std::string error;  // why it did not load
 
   PGconn* (*connectdbParams)(const char* const*, const char* const*, int);
+  PQconninfoOption* (*conninfoParse)(const char*, char**);
+  void (*conninfoFree)(PQconninfoOption*);
+  void (*freemem)(void*);
   ConnStatusType (*status)(const PGconn*);
   char* (*errorMessage)(const PGconn*);
   void (*finish)(PGconn*);
@@ -60,6 +63,9 @@ Api LoadApi() {
   std::string& e = api.error;
   bool ok = true;
   ok &= Bind(library, "PQconnectdbParams", api.connectdbParams, e);
+  ok &= Bind(library, "PQconninfoParse", api.conninfoParse, e);
+  ok &= Bind(library, "PQconninfoFree", api.conninfoFree, e);
+  ok &= Bind(library, "PQfreemem", api.freemem, e);
   ok &= Bind(library, "PQstatus", api.status, e);
   ok &= Bind(library, "PQerrorMessage", api.errorMessage, e);
   ok &= Bind(library, "PQfinish", api.finish, e);
@@ -108,6 +114,23 @@ PGconn* PQconnectdbParams(const char* const* keywords, const char* const* values
                           int expand_dbname) {
   const Api* api = Pq();
   return api ? api->connectdbParams(keywords, values, expand_dbname) : nullptr;
+}
+
+PQconninfoOption* PQconninfoParse(const char* conninfo, char** errmsg) {
+  const Api* api = Pq();
+  if (!api) {
+    if (errmsg) *errmsg = nullptr;
+    return nullptr;
+  }
+  return api->conninfoParse(conninfo, errmsg);
+}
+
+void PQconninfoFree(PQconninfoOption* options) {
+  if (const Api* api = Pq(); api && options) api->conninfoFree(options);
+}
+
+void PQfreemem(void* ptr) {
+  if (const Api* api = Pq(); api && ptr) api->freemem(ptr);
 }
 
 ConnStatusType PQstatus(const PGconn* conn) {

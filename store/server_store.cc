@@ -224,8 +224,39 @@ struct ServerStore::Connection {
   ConnPtr conn;
 };
 
-ServerStore::ServerStore(std::string connection, Tell tell)
-    : connection_(std::move(connection)), tell_(std::move(tell)) {}
+ServerStore::ServerStore(std::string connection, Tell tell, PasswordFor password)
+    : connection_(std::move(connection)),
+      tell_(std::move(tell)),
+      password_(std::move(password)) {}
+
+ServerStore::Named ServerStore::HostNamed(const std::string& connection) {
+  Named named;
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
+  if (!options) {
+    named.problem = error ? Worded(error) : Worded(PQerrorMessage(nullptr));
+    PQfreemem(error);
+    return named;
+  }
+  named.readable = true;
+  std::string host, address;
+  for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    const std::string_view keyword = o->keyword;
+    if (keyword == "password") named.password = true;
+    if (keyword == "host") host = o->val;
+    if (keyword == "hostaddr") address = o->val;
+  }
+  PQconninfoFree(options);
+  // A host list is "a,b,c"; where only numeric addresses are given, the
+  // first of those is the host.
+  std::string first = host.empty() ? address : host;
+  first = first.substr(0, first.find(','));
+  for (char& c : first)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  named.host = first;
+  return named;
+}
 
 ServerStore::~ServerStore() = default;
 
@@ -250,6 +281,18 @@ bool ServerStore::Connect() {
   if (!std::getenv("PGAPPNAME")) {
     keys.push_back("application_name");
     values.push_back("brevantor");
+  }
+  // A password kept for the host goes before the string too: one the
+  // string holds wins, and without one kept libpq looks where it always does.
+  std::string password;
+  if (password_) {
+    const Named named = HostNamed(connection_);
+    if (named.readable && !named.password && !named.host.empty())
+      password = password_(named.host);
+  }
+  if (!password.empty()) {
+    keys.push_back("password");
+    values.push_back(password.c_str());
   }
   keys.push_back("dbname");
   values.push_back(connection_.c_str());
