@@ -85,6 +85,17 @@ class ServerStore {
   // holds already is not kept again, and that is no failure. False when it
   // could not be kept.
   bool Keep(const StoredAnswer& answer);
+  // Keeps `answer` as Keep does, without waiting for the server's word: the
+  // statement is on its way when this returns, and its outcome is read
+  // when the server is next used, or by Settle. A run's next question need
+  // not wait a round trip to the server for each answer: the server keeps
+  // one while the next is asked. `taken` hears the answer's shareId then,
+  // once the server holds it; a failure then turns the server off, said
+  // once, as Keep's does. False when it could not be sent.
+  using Taken = std::function<void(const std::string& shareId)>;
+  bool Send(const StoredAnswer& answer, Taken taken);
+  // Reads the outcome of the answer sent last, if it has not been read.
+  void Settle();
   // Every answer the team kept for `name` from any source, newest first.
   std::vector<StoredAnswer> History(const std::string& name);
 
@@ -108,6 +119,13 @@ class ServerStore {
     std::int64_t id;
   };
   std::vector<KnownSource> sources_;
+  // The answer sent whose outcome is not read yet.
+  struct Sent {
+    std::string shareId;
+    Taken taken;
+  };
+  std::optional<Sent> sent_;
+  bool keepPrepared_ = false;  // the statement that keeps an answer is made
 };
 
 // A new id for an answer: 16 random bytes as 32 hex digits.

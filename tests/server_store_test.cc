@@ -272,6 +272,37 @@ TEST_F(ServerStoreTest, ItConnectsAsLibpqDoes) {
   EXPECT_THAT(messages_, IsEmpty());
 }
 
+// An answer sent without waiting is the server's once its word is read:
+// with the next answer sent, or at the server's next use; an answer sent
+// again is still one row. One whose word never comes is never said taken.
+TEST_F(ServerStoreTest, AnAnswerSentIsTakenWhenTheServersWordIsRead) {
+  ServerStore& store = Store();
+  std::vector<std::string> taken;
+  const auto note = [&taken](const std::string& id) { taken.push_back(id); };
+  const StoredAnswer a = Answer("a.example", "1", At(2));
+  const StoredAnswer b = Answer("b.example", "2", At(2));
+  ASSERT_TRUE(store.Send(a, note)) << store.problem();
+  EXPECT_THAT(taken, IsEmpty());
+  ASSERT_TRUE(store.Send(b, note));
+  EXPECT_THAT(taken, ElementsAre(a.shareId));
+  EXPECT_THAT(Found(store, {"a.example", "b.example"}), SizeIs(2));
+  EXPECT_THAT(taken, ElementsAre(a.shareId, b.shareId));
+  ASSERT_TRUE(store.Send(a, note));
+  store.Settle();
+  EXPECT_THAT(taken, ElementsAre(a.shareId, b.shareId, a.shareId));
+  EXPECT_EQ(Rows(), 2);
+
+  // Gone before the next one: whether the send or the word fails, it is
+  // not taken, and why is said once.
+  server_->Stop();
+  store.Send(Answer("c.example", "3", At(2)), note);
+  store.Settle();
+  EXPECT_THAT(taken, SizeIs(3));
+  EXPECT_FALSE(store.Usable());
+  ASSERT_THAT(messages_, SizeIs(1));
+  EXPECT_THAT(messages_[0], testing::StartsWith("Counts are not shared: the team's server"));
+}
+
 // A password kept for the server's host (as in the desktop's keyring) goes
 // to libpq when the connection string holds none: it reaches a server whose
 // password is nowhere libpq looks, it is the one used while PGPASSWORD is

@@ -16,12 +16,13 @@ bool KeptLink::Prepare(const SourceSetup& setup, bool askAgainRegardless,
   setup_ = ReadKeptSetup(setup, problem);
   if (!setup_) return false;
   if (!path_.empty() && setup_->store.enabled) {
+    ServerStore* server =
+        setup_->store.server.empty() ? nullptr : &Server(setup_->store.server, setup.keys);
     kept_.emplace(Store(), setup_->source,
                   askAgainRegardless ? 0 : setup_->store.keepDays);
-    if (!setup_->store.server.empty())
-      kept_->ShareWith(Server(setup_->store.server, setup.keys),
-                       setup_->store.name.empty() ? DefaultAskerLabel()
-                                                  : setup_->store.name);
+    if (server)
+      kept_->ShareWith(*server, setup_->store.name.empty() ? DefaultAskerLabel()
+                                                           : setup_->store.name);
   }
   return true;
 }
@@ -31,6 +32,9 @@ ServerStore& KeptLink::Server(const std::string& connection, ApiKeyStore* keys) 
   // says again why if it still cannot be (a password saved since is read
   // then).
   if (!server_ || serverConnection_ != connection || !server_->problem().empty()) {
+    // The kept counts of the run before share with the server replaced:
+    // they end first, while it is there to hear the last of them.
+    kept_.reset();
     ServerStore::PasswordFor password;
     if (keys)
       password = [keys](const std::string& host) {
