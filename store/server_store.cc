@@ -600,7 +600,9 @@ void ServerStore::TurnOff(const std::string& why) {
 }
 
 std::string NewShareId() {
-  std::random_device random;  // the system's own source of randomness
+  // The system's own source of randomness, opened once a thread: a run
+  // makes an id for each answer.
+  thread_local std::random_device random;
   static const char kHex[] = "0123456789abcdef";
   std::string id;
   for (int i = 0; i < 4; ++i) {
