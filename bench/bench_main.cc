@@ -531,7 +531,9 @@ void JsonBatchWithServerStore(benchmark::State& state, int delayMs) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (server.Usable()) pg.server->Query("DELETE FROM brevantor_answers");
+    // Emptied whole, so that no dead rows are left for the server to
+    // vacuum while the next round is timed.
+    if (server.Usable()) pg.server->Query("TRUNCATE brevantor_answers");
     state.ResumeTiming();
     CountStore store(dir.path() + "/" + std::to_string(++round) + "/counts.sqlite", tell);
     StoreKeptCounts kept(store, identity, 7);
