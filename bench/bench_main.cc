@@ -19,11 +19,15 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 #include <tuple>
 
 #include "store/count_store.h"
+#include "store/server_store.h"
 #include "store/store_kept_counts.h"
 #include "run/batch_run.h"
 #include "results/result_line.h"
@@ -41,6 +45,7 @@
 #include "tests/stand_in_engine.h"
 #include "tests/stand_in_json_service.h"
 #include "tests/stand_in_task_service.h"
+#include "tests/test_postgres.h"
 #include "tests/test_util.h"
 #include "textfiles/file_service.h"
 #include "textfiles/text_files.h"
@@ -558,6 +563,151 @@ void LookUpsInABigStore(benchmark::State& state) {
   }
 }
 
+// ---- a team's server ---------------------------------------------------------
+
+// A PostgreSQL server of the bench's own on loopback, started when a row
+// first needs it and stopped at exit; none, with why, when PostgreSQL 15 is
+// not installed or does not start.
+struct BenchPostgres {
+  std::unique_ptr<TestPostgres> server;
+  std::string problem;
+};
+
+BenchPostgres StartPostgres() {
+  BenchPostgres pg;
+  if (!TestPostgres::Available()) {
+    pg.problem = "PostgreSQL 15 is not installed";
+    return pg;
+  }
+  try {
+    pg.server = std::make_unique<TestPostgres>();
+  } catch (const std::exception& e) {
+    pg.problem = e.what();
+  }
+  return pg;
+}
+
+// Each row has a server of its own, so that the million answers of one do
+// not weigh on the other's writes.
+BenchPostgres& BigServer() {
+  static BenchPostgres pg = StartPostgres();
+  return pg;
+}
+BenchPostgres& TeamServer() {
+  static BenchPostgres pg = StartPostgres();
+  return pg;
+}
+
+std::chrono::sys_seconds Now() {
+  return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// The server's tables as the store makes them, holding one answer from
+// `source` for each of name0.com to name{names - 1}.com: the first kept
+// through the store, which makes the tables and the source, and the rest
+// in one statement on the server.
+void FillServer(const TestPostgres& pg, const SourceIdentity& source, int names) {
+  ServerStore server(pg.UrlWithPassword(), {});
+  StoredAnswer first;
+  first.name = "name0.com";
+  first.source = source;
+  first.askedAt = Now();
+  first.count = "1";
+  first.shareId = NewShareId();
+  first.askedBy = "bench";
+  if (!server.Keep(first)) throw std::runtime_error("not kept: " + server.problem());
+  const std::string at = std::to_string(first.askedAt.time_since_epoch().count());
+  pg.Query(
+      "INSERT INTO brevantor_answers(id, name, source, asked_at, count, words, tries, "
+      "asked_by) SELECT 'fill' || i, convert_to('name' || i || '.com', 'UTF8'), "
+      "(SELECT id FROM brevantor_sources), " +
+      at +
+      " - i % 3600, convert_to((i * 7 % 5000000)::text, 'UTF8'), '', 1, 'bench' "
+      "FROM generate_series(1, " +
+      std::to_string(names - 1) + ") AS i");
+  pg.Query("VACUUM ANALYZE brevantor_answers");
+}
+
+// The look-ups of a 1,000-name run on a team's server holding 1,000,000
+// answers, in the one round trip a run makes: half the names are there.
+void LookUpsOnABigServer(benchmark::State& state) {
+  BenchPostgres& pg = BigServer();
+  if (!pg.server) {
+    state.SkipWithError(pg.problem.c_str());
+    return;
+  }
+  const SourceIdentity source{"page", "http://127.0.0.1:9", ""};
+  // Filled by the first repetition, before its timing starts.
+  static const std::string filled = [&] {
+    try {
+      FillServer(*pg.server, source, 1000000);
+      return std::string();
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  }();
+  if (!filled.empty()) {
+    state.SkipWithError(filled.c_str());
+    return;
+  }
+  ServerStore server(pg.server->UrlWithPassword(), {});
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i)
+    names.push_back("name" + std::to_string(i % 2 ? i * 997 : 2000000 + i) + ".com");
+  const std::vector<std::string_view> asked(names.begin(), names.end());
+  const auto notBefore = Now() - std::chrono::days(7);
+  server.Usable();  // connected beforehand, as by the run's first look-up
+  for (auto _ : state) {
+    int found = 0;
+    if (!server.LatestCounts(asked, source, notBefore,
+                             [&found](std::size_t, StoredAnswer&&) { ++found; }))
+      state.SkipWithError(server.problem().c_str());
+    if (found != 500) state.SkipWithError("wrong number found");
+  }
+}
+
+// JsonBatchWithStore with the team's server set too: each name is looked
+// for on the server as well, and each answer kept there too. The server's
+// answers are cleared before each round, untimed, so that none is found.
+void JsonBatchWithServerStore(benchmark::State& state, int delayMs) {
+  BenchPostgres& pg = TeamServer();
+  if (!pg.server) {
+    state.SkipWithError(pg.problem.c_str());
+    return;
+  }
+  StandInJsonService& service = TheJsonService();
+  service.SetDelay(std::chrono::milliseconds(delayMs));
+  service.RequireKey(kBenchKey, StandInJsonService::KeyIn::kQuery, "api_key");
+  const std::vector<std::string> names = BatchNames();
+  SystemWebOperations web;
+  const JsonSourceSettings settings = JsonSettings();
+  const JsonCountSource source(settings, kBenchKey, kGoogleEngine, 1);
+  const ResultCountLookup lookup(source, web);
+  const SourceIdentity identity{"json", settings.address, settings.countPointer};
+  ScopedWorkDir dir;
+  QuietEvents view;
+  const auto tell = [&state](const std::string& m) { state.SkipWithError(m.c_str()); };
+  // One server a sitting, as the window keeps it from run to run.
+  ServerStore server(pg.server->UrlWithPassword(), tell);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Emptied whole, so that no dead rows are left for the server to
+    // vacuum while the next round is timed.
+    if (server.Usable()) pg.server->Query("TRUNCATE brevantor_answers");
+    state.ResumeTiming();
+    CountStore store(dir.path() + "/" + std::to_string(++round) + "/counts.sqlite", tell);
+    StoreKeptCounts kept(store, identity, 7);
+    kept.ShareWith(server, "bench");
+    PlannedRun planned(&kept, names);
+    if (LookUpNames(names, lookup, &planned, view).tally.failed != 0)
+      state.SkipWithError("a name got no count");
+  }
+  if (pg.server->Query("SELECT count(*) FROM brevantor_answers") !=
+      std::to_string(kBatchNames))
+    state.SkipWithError("the server does not hold every answer");
+}
+
 // ---- paste to names -------------------------------------------------------
 
 // The pasted text into a run's names list, as the window reads it: the
@@ -795,6 +945,9 @@ int main(int argc, char** argv) {
   measure(
       "json_store_delay", [](benchmark::State& s) { JsonBatchWithStore(s, 20); }, 1, 3);
   measure(
+      "json_server_delay", [](benchmark::State& s) { JsonBatchWithServerStore(s, 20); },
+      1, 3);
+  measure(
       "json_parallel1", [](benchmark::State& s) { JsonBatch(s, 100, 1); }, 1, 1);
   measure(
       "json_parallel8", [](benchmark::State& s) { JsonBatch(s, 100, 8); }, 1, 3);
@@ -804,6 +957,7 @@ int main(int argc, char** argv) {
   ScopedWorkDir bigStore;
   BigStorePath() = bigStore.path() + "/counts.sqlite";
   measure("store_lookups", LookUpsInABigStore, 5, reps);
+  measure("server_lookups", LookUpsOnABigServer, 5, reps);
   measure(
       "json_post_delay", [](benchmark::State& s) { JsonPostBatch(s, 20); }, 1, 3);
   measure(
@@ -876,6 +1030,13 @@ int main(int argc, char** argv) {
                     Fmt("%.2f s", s["json_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
                     r <= 1.02});
   }
+  if (has("json_server_delay", "json_curl_delay")) {
+    const double r = s["json_server_delay"] / s["json_curl_delay"];
+    rows.push_back({"JSON source with the server store on, 1000 names, 20 ms delay (wall)",
+                    Fmt("%.2f s", s["json_server_delay"]),
+                    Fmt("%.2f s", s["json_curl_delay"]), Fmt("%.3fx", r), "<= 1.02x",
+                    r <= 1.02});
+  }
   if (has("queue_collect", "queue_collect_curl")) {
     const double r = s["queue_collect"] / s["queue_collect_curl"];
     rows.push_back({"queued source, collecting 10,000 ready answers, 20 ms answers (wall)",
@@ -923,6 +1084,11 @@ int main(int argc, char** argv) {
     const double ms = s["store_lookups"] * 1e3;
     rows.push_back({"look-ups of 1,000 names in a store of 1,000,000 answers",
                     Fmt("%.1f ms", ms), "-", Fmt("%.1f ms", ms), "<= 50 ms", ms <= 50});
+  }
+  if (s.count("server_lookups")) {
+    const double ms = s["server_lookups"] * 1e3;
+    rows.push_back({"look-ups of 1,000 names in a server store of 1,000,000 answers",
+                    Fmt("%.1f ms", ms), "-", Fmt("%.1f ms", ms), "<= 100 ms", ms <= 100});
   }
   ratioRow("paste to names, 100,000 lines", "paste", "paste_baseline", 2.0, "%.1f ms",
            1e3);

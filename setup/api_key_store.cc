@@ -49,42 +49,66 @@ Keyring::Answer ApiKeyStore::Ask(const Question& question) {
 
 ApiKeyStore::Key ApiKeyStore::Load(const std::string& host) {
   if (keyFromEnvironment()) return {*fromEnvironment_, Where::kEnvironment};
+  return Kept(service_, sessionKeys_, host);
+}
+
+ApiKeyStore::Where ApiKeyStore::Save(const std::string& host, const std::string& key,
+                                     std::string* err) {
+  return Keep(service_, sessionKeys_, host, key, "key", err);
+}
+
+ApiKeyStore::Key ApiKeyStore::LoadServerPassword(const std::string& host) {
+  return Kept(service_ + "-server", sessionPasswords_, host);
+}
+
+ApiKeyStore::Where ApiKeyStore::SaveServerPassword(const std::string& host,
+                                                   const std::string& password,
+                                                   std::string* err) {
+  return Keep(service_ + "-server", sessionPasswords_, host, password, "password", err);
+}
+
+ApiKeyStore::Key ApiKeyStore::Kept(const QString& service,
+                                   std::map<std::string, std::string>& sessionCopies,
+                                   const std::string& host) {
   if (host.empty()) return {};
-  if (const auto kept = sessionKeys_.find(host); kept != sessionKeys_.end())
+  if (const auto kept = sessionCopies.find(host); kept != sessionCopies.end())
     return {kept->second, Where::kThisSession};
   Keyring* ring = KeyringToAsk();
   if (!ring) return {};
 
   Keyring::Answer answer = Ask([&](const Keyring::StopCheck& stopped) {
-    return ring->Read(service_, QString::fromStdString(host), keyringWait_, stopped);
+    return ring->Read(service, QString::fromStdString(host), keyringWait_, stopped);
   });
   if (!answer.done || answer.value.empty()) return {};
   return {std::move(answer.value), Where::kKeyring};
 }
 
-ApiKeyStore::Where ApiKeyStore::Save(const std::string& host, const std::string& key,
-                                     std::string* err) {
+ApiKeyStore::Where ApiKeyStore::Keep(const QString& service,
+                                     std::map<std::string, std::string>& sessionCopies,
+                                     const std::string& host, const std::string& secret,
+                                     const char* what, std::string* err) {
   std::string reason;
   Where where = Where::kNone;
   const QString entry = QString::fromStdString(host);
   if (host.empty()) {
-    reason = "the address names no host to keep the key for";
-  } else if (key.empty()) {
-    sessionKeys_.erase(host);
+    reason = std::string("the address names no host to keep the ") + what + " for";
+  } else if (secret.empty()) {
+    sessionCopies.erase(host);
     if (Keyring* ring = KeyringToAsk()) {
       const Keyring::Answer answer = Ask([&](const Keyring::StopCheck& stopped) {
-        return ring->Remove(service_, entry, keyringWait_, stopped);
+        return ring->Remove(service, entry, keyringWait_, stopped);
       });
       // Nothing to delete is as good as deleted.
       if (answer.refused) reason = answer.reason;
     } else if (keyringWaiting_) {
-      reason = "the keyring has not answered yet, so a key kept in it stays there";
+      reason = std::string("the keyring has not answered yet, so a ") + what +
+               " kept in it stays there";
     }
   } else {
     bool kept = false;
     if (Keyring* ring = KeyringToAsk()) {
       const Keyring::Answer answer = Ask([&](const Keyring::StopCheck& stopped) {
-        return ring->Write(service_, entry, key, keyringWait_, stopped);
+        return ring->Write(service, entry, secret, keyringWait_, stopped);
       });
       kept = answer.done;
       if (!kept) reason = answer.reason;
@@ -92,12 +116,12 @@ ApiKeyStore::Where ApiKeyStore::Save(const std::string& host, const std::string&
       reason = keyringWaiting_ ? "the keyring has not answered yet" : keyringOpenError_;
     }
     if (kept) {
-      // The keyring holds the newest key now; an older session copy would
+      // The keyring holds the newest one now; an older session copy would
       // shadow it.
-      sessionKeys_.erase(host);
+      sessionCopies.erase(host);
       where = Where::kKeyring;
     } else {
-      sessionKeys_[host] = key;
+      sessionCopies[host] = secret;
       where = Where::kThisSession;
     }
   }

@@ -79,6 +79,14 @@ class ApiKeyStore {
   // otherwise; it never holds the key.
   Where Save(const std::string& host, const std::string& key, std::string* err);
 
+  // The password of the team's server at `host` (as ServerStore::HostNamed
+  // gives it), kept as a key is, but in a service of its own (`service` and
+  // "-server"), so that a password and a key never stand in for each other
+  // even for the same host. The environment's key is never a password.
+  Key LoadServerPassword(const std::string& host);
+  Where SaveServerPassword(const std::string& host, const std::string& password,
+                           std::string* err);
+
   // Whether the keyring answered the last time it was asked; false until
   // the first Load or Save asks it.
   bool keyringAvailable() const { return keyringAvailable_; }
@@ -103,6 +111,15 @@ class ApiKeyStore {
   // an earlier question is still unanswered (noted as such).
   Keyring* KeyringToAsk();
 
+  // Load and Save without the environment, for `service`, with
+  // `sessionCopies` as the copies kept while no keyring takes them;
+  // `what` names the secret in the reasons.
+  Key Kept(const QString& service, std::map<std::string, std::string>& sessionCopies,
+           const std::string& host);
+  Where Keep(const QString& service, std::map<std::string, std::string>& sessionCopies,
+             const std::string& host, const std::string& secret, const char* what,
+             std::string* err);
+
   // Asks `question` of the keyring, shown in the wait view, and notes how it
   // was taken: it may not have answered at all, or answered with a refusal.
   template <typename Question>
@@ -117,6 +134,7 @@ class ApiKeyStore {
   const std::chrono::milliseconds keyringWait_;
   KeyringWaitView* waitView_ = nullptr;
   std::map<std::string, std::string> sessionKeys_;  // by host
+  std::map<std::string, std::string> sessionPasswords_;  // by server host
   bool keyringAvailable_ = false;
   bool keyringWaiting_ = false;
 };

@@ -23,6 +23,9 @@ struct Api {
   std::string error;  // why it did not load
 
   PGconn* (*connectdbParams)(const char* const*, const char* const*, int);
+  PQconninfoOption* (*conninfoParse)(const char*, char**);
+  void (*conninfoFree)(PQconninfoOption*);
+  void (*freemem)(void*);
   ConnStatusType (*status)(const PGconn*);
   char* (*errorMessage)(const PGconn*);
   void (*finish)(PGconn*);
@@ -32,6 +35,12 @@ struct Api {
   PGresult* (*exec)(PGconn*, const char*);
   PGresult* (*execParams)(PGconn*, const char*, int, const Oid*, const char* const*,
                           const int*, const int*, int);
+  PGresult* (*getResult)(PGconn*);
+  PGresult* (*prepare)(PGconn*, const char*, const char*, int, const Oid*);
+  PGresult* (*execPrepared)(PGconn*, const char*, int, const char* const*, const int*,
+                            const int*, int);
+  int (*sendQueryPrepared)(PGconn*, const char*, int, const char* const*, const int*,
+                           const int*, int);
   ExecStatusType (*resultStatus)(const PGresult*);
   char* (*resultErrorMessage)(const PGresult*);
   void (*clear)(PGresult*);
@@ -60,6 +69,9 @@ Api LoadApi() {
   std::string& e = api.error;
   bool ok = true;
   ok &= Bind(library, "PQconnectdbParams", api.connectdbParams, e);
+  ok &= Bind(library, "PQconninfoParse", api.conninfoParse, e);
+  ok &= Bind(library, "PQconninfoFree", api.conninfoFree, e);
+  ok &= Bind(library, "PQfreemem", api.freemem, e);
   ok &= Bind(library, "PQstatus", api.status, e);
   ok &= Bind(library, "PQerrorMessage", api.errorMessage, e);
   ok &= Bind(library, "PQfinish", api.finish, e);
@@ -68,6 +80,10 @@ Api LoadApi() {
   ok &= Bind(library, "PQport", api.port, e);
   ok &= Bind(library, "PQexec", api.exec, e);
   ok &= Bind(library, "PQexecParams", api.execParams, e);
+  ok &= Bind(library, "PQgetResult", api.getResult, e);
+  ok &= Bind(library, "PQprepare", api.prepare, e);
+  ok &= Bind(library, "PQexecPrepared", api.execPrepared, e);
+  ok &= Bind(library, "PQsendQueryPrepared", api.sendQueryPrepared, e);
   ok &= Bind(library, "PQresultStatus", api.resultStatus, e);
   ok &= Bind(library, "PQresultErrorMessage", api.resultErrorMessage, e);
   ok &= Bind(library, "PQclear", api.clear, e);
@@ -108,6 +124,23 @@ PGconn* PQconnectdbParams(const char* const* keywords, const char* const* values
                           int expand_dbname) {
   const Api* api = Pq();
   return api ? api->connectdbParams(keywords, values, expand_dbname) : nullptr;
+}
+
+PQconninfoOption* PQconninfoParse(const char* conninfo, char** errmsg) {
+  const Api* api = Pq();
+  if (!api) {
+    if (errmsg) *errmsg = nullptr;
+    return nullptr;
+  }
+  return api->conninfoParse(conninfo, errmsg);
+}
+
+void PQconninfoFree(PQconninfoOption* options) {
+  if (const Api* api = Pq(); api && options) api->conninfoFree(options);
+}
+
+void PQfreemem(void* ptr) {
+  if (const Api* api = Pq(); api && ptr) api->freemem(ptr);
 }
 
 ConnStatusType PQstatus(const PGconn* conn) {
@@ -151,6 +184,35 @@ PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid
   return api ? api->execParams(conn, command, nParams, paramTypes, paramValues, paramLengths,
                                paramFormats, resultFormat)
              : nullptr;
+}
+
+PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams,
+                    const Oid* paramTypes) {
+  const Api* api = Pq();
+  return api ? api->prepare(conn, stmtName, query, nParams, paramTypes) : nullptr;
+}
+
+PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams,
+                         const char* const* paramValues, const int* paramLengths,
+                         const int* paramFormats, int resultFormat) {
+  const Api* api = Pq();
+  return api ? api->execPrepared(conn, stmtName, nParams, paramValues, paramLengths,
+                                 paramFormats, resultFormat)
+             : nullptr;
+}
+
+int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams,
+                        const char* const* paramValues, const int* paramLengths,
+                        const int* paramFormats, int resultFormat) {
+  const Api* api = Pq();
+  return api ? api->sendQueryPrepared(conn, stmtName, nParams, paramValues, paramLengths,
+                                      paramFormats, resultFormat)
+             : 0;
+}
+
+PGresult* PQgetResult(PGconn* conn) {
+  const Api* api = Pq();
+  return api ? api->getResult(conn) : nullptr;
 }
 
 ExecStatusType PQresultStatus(const PGresult* res) {

@@ -89,21 +89,53 @@ class Params {
   }
 
   ResultPtr Run(PGconn* conn, const char* sql) const {
-    std::vector<const char*> values;
-    std::vector<int> lengths, formats(values_.size(), 1);
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-      values.push_back(nulls_[i] ? nullptr : values_[i].data());
-      lengths.push_back(static_cast<int>(values_[i].size()));
+    const Bound bound(*this);
+    return Checked(conn, PQexecParams(conn, sql, static_cast<int>(values_.size()),
+                                      types_.data(), bound.values.data(),
+                                      bound.lengths.data(), bound.formats.data(), 1));
+  }
+
+  // Makes `sql` the statement `name` of the connection, with these
+  // parameters' types: parsed and planned once, not at every use.
+  void Prepare(PGconn* conn, const char* name, const char* sql) const {
+    Checked(conn, PQprepare(conn, name, sql, static_cast<int>(types_.size()), types_.data()));
+  }
+  // Runs the statement `name` with these parameters.
+  ResultPtr RunPrepared(PGconn* conn, const char* name) const {
+    const Bound bound(*this);
+    return Checked(conn, PQexecPrepared(conn, name, static_cast<int>(values_.size()),
+                                        bound.values.data(), bound.lengths.data(),
+                                        bound.formats.data(), 1));
+  }
+  // Sends the statement `name` with these parameters without waiting for
+  // its outcome, which the caller reads with PQgetResult.
+  void SendPrepared(PGconn* conn, const char* name) const {
+    const Bound bound(*this);
+    if (!PQsendQueryPrepared(conn, name, static_cast<int>(values_.size()),
+                             bound.values.data(), bound.lengths.data(),
+                             bound.formats.data(), 1))
+      throw Failure(Worded(PQerrorMessage(conn)));
+  }
+
+ private:
+  // The parameters as libpq takes them, each in binary.
+  struct Bound {
+    explicit Bound(const Params& p) : formats(p.values_.size(), 1) {
+      for (std::size_t i = 0; i < p.values_.size(); ++i) {
+        values.push_back(p.nulls_[i] ? nullptr : p.values_[i].data());
+        lengths.push_back(static_cast<int>(p.values_[i].size()));
+      }
     }
-    ResultPtr result(PQexecParams(conn, sql, static_cast<int>(values_.size()), types_.data(),
-                                  values.data(), lengths.data(), formats.data(), 1));
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+  };
+  static ResultPtr Checked(PGconn* conn, PGresult* made) {
+    ResultPtr result(made);
     const ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
       throw Failure(Worded(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn)));
     return result;
   }
-
- private:
   static std::string BigEndian(std::int64_t value, int bytes) {
     std::string out(static_cast<std::size_t>(bytes), '\0');
     for (int i = bytes - 1; i >= 0; --i, value >>= 8)
@@ -224,8 +256,39 @@ struct ServerStore::Connection {
   ConnPtr conn;
 };
 
-ServerStore::ServerStore(std::string connection, Tell tell)
-    : connection_(std::move(connection)), tell_(std::move(tell)) {}
+ServerStore::ServerStore(std::string connection, Tell tell, PasswordFor password)
+    : connection_(std::move(connection)),
+      tell_(std::move(tell)),
+      password_(std::move(password)) {}
+
+ServerStore::Named ServerStore::HostNamed(const std::string& connection) {
+  Named named;
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
+  if (!options) {
+    named.problem = error ? Worded(error) : Worded(PQerrorMessage(nullptr));
+    PQfreemem(error);
+    return named;
+  }
+  named.readable = true;
+  std::string host, address;
+  for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    const std::string_view keyword = o->keyword;
+    if (keyword == "password") named.password = true;
+    if (keyword == "host") host = o->val;
+    if (keyword == "hostaddr") address = o->val;
+  }
+  PQconninfoFree(options);
+  // A host list is "a,b,c"; where only numeric addresses are given, the
+  // first of those is the host.
+  std::string first = host.empty() ? address : host;
+  first = first.substr(0, first.find(','));
+  for (char& c : first)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  named.host = first;
+  return named;
+}
 
 ServerStore::~ServerStore() = default;
 
@@ -250,6 +313,18 @@ bool ServerStore::Connect() {
   if (!std::getenv("PGAPPNAME")) {
     keys.push_back("application_name");
     values.push_back("brevantor");
+  }
+  // A password kept for the host goes before the string too: one the
+  // string holds wins, and without one kept libpq looks where it always does.
+  std::string password;
+  if (password_) {
+    const Named named = HostNamed(connection_);
+    if (named.readable && !named.password && !named.host.empty())
+      password = password_(named.host);
+  }
+  if (!password.empty()) {
+    keys.push_back("password");
+    values.push_back(password.c_str());
   }
   keys.push_back("dbname");
   values.push_back(connection_.c_str());
@@ -344,6 +419,7 @@ bool ServerStore::LatestCounts(const std::vector<std::string_view>& names,
                                const SourceIdentity& source,
                                std::chrono::sys_seconds notBefore,
                                const std::function<void(std::size_t, StoredAnswer&&)>& found) {
+  Settle();
   if (!Usable()) return false;
   if (names.empty()) return true;
   try {
@@ -383,34 +459,58 @@ bool ServerStore::LatestCounts(const std::vector<std::string_view>& names,
   }
 }
 
+namespace {
+
+constexpr char kKeepStatement[] = "brevantor_keep";
+constexpr char kKeepAnswer[] =
+    "INSERT INTO brevantor_answers(id, name, source, asked_at, count, words, tries, "
+    "failure, download, status, detail, limit_ms, max_bytes, wait_seconds, problem, "
+    "blocks, asked_by) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
+    "$14, $15, $16, $17) ON CONFLICT (id) DO NOTHING";
+
+// The parameters of kKeepAnswer for `answer`, from the source kept as
+// `source`.
+Params AnswerParams(const StoredAnswer& answer, std::int64_t source) {
+  const LookupFailure& f = answer.failure;
+  Params p;
+  p.Bytes(answer.shareId, kText).Bytes(answer.name).Int8(source).Int8(
+      answer.askedAt.time_since_epoch().count());
+  if (answer.count)
+    p.Bytes(*answer.count);
+  else
+    p.Null(kBytea);
+  p.Bytes(f.words).Int4(answer.tries);
+  if (answer.count || !f)
+    p.Null(kText).Null(kText);
+  else
+    p.Bytes(KindName(f.kind), kText).Bytes(DownloadName(f.download), kText);
+  p.Int4(f.status).Bytes(f.detail).Int8(f.limitMs).Int8(f.maxBytes);
+  if (f.waitAskedSeconds)
+    p.Int8(*f.waitAskedSeconds);
+  else
+    p.Null(kInt8);
+  p.Int4(f.problem).Bool(f.answerBlocks).Bytes(answer.askedBy);
+  return p;
+}
+
+// Makes kKeepStatement on `conn` unless `prepared` says it is made. A run
+// keeps many answers: the statement is parsed and planned once a
+// connection, which spares the server most of its work for each.
+void PrepareKeep(PGconn* conn, const Params& p, bool& prepared) {
+  if (prepared) return;
+  p.Prepare(conn, kKeepStatement, kKeepAnswer);
+  prepared = true;
+}
+
+}  // namespace
+
 bool ServerStore::Keep(const StoredAnswer& answer) {
+  Settle();
   if (!Usable() || readOnly() || answer.shareId.empty()) return false;
   try {
-    const std::int64_t source = SourceId(answer.source);
-    const LookupFailure& f = answer.failure;
-    Params p;
-    p.Bytes(answer.shareId, kText).Bytes(answer.name).Int8(source).Int8(
-        answer.askedAt.time_since_epoch().count());
-    if (answer.count)
-      p.Bytes(*answer.count);
-    else
-      p.Null(kBytea);
-    p.Bytes(f.words).Int4(answer.tries);
-    if (answer.count || !f)
-      p.Null(kText).Null(kText);
-    else
-      p.Bytes(KindName(f.kind), kText).Bytes(DownloadName(f.download), kText);
-    p.Int4(f.status).Bytes(f.detail).Int8(f.limitMs).Int8(f.maxBytes);
-    if (f.waitAskedSeconds)
-      p.Int8(*f.waitAskedSeconds);
-    else
-      p.Null(kInt8);
-    p.Int4(f.problem).Bool(f.answerBlocks).Bytes(answer.askedBy);
-    p.Run(db_->conn.get(),
-          "INSERT INTO brevantor_answers(id, name, source, asked_at, count, words, tries, "
-          "failure, download, status, detail, limit_ms, max_bytes, wait_seconds, problem, "
-          "blocks, asked_by) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-          "$14, $15, $16, $17) ON CONFLICT (id) DO NOTHING");
+    const Params p = AnswerParams(answer, SourceId(answer.source));
+    PrepareKeep(db_->conn.get(), p, keepPrepared_);
+    p.RunPrepared(db_->conn.get(), kKeepStatement);
     return true;
   } catch (const Failure& e) {
     TurnOff("the team's server " + where_ + " failed: " + e.what());
@@ -418,7 +518,43 @@ bool ServerStore::Keep(const StoredAnswer& answer) {
   }
 }
 
+bool ServerStore::Send(const StoredAnswer& answer, Taken taken) {
+  Settle();
+  if (!Usable() || readOnly() || answer.shareId.empty()) return false;
+  try {
+    const Params p = AnswerParams(answer, SourceId(answer.source));
+    PrepareKeep(db_->conn.get(), p, keepPrepared_);
+    p.SendPrepared(db_->conn.get(), kKeepStatement);
+    sent_ = {answer.shareId, std::move(taken)};
+    return true;
+  } catch (const Failure& e) {
+    TurnOff("the team's server " + where_ + " failed: " + e.what());
+    return false;
+  }
+}
+
+void ServerStore::Settle() {
+  if (!sent_) return;
+  Sent sent = std::move(*sent_);
+  sent_.reset();
+  if (state_ != State::kConnected) return;
+  // Every result up to libpq's end of the statement, the last error said.
+  std::string failed;
+  PGconn* conn = db_->conn.get();
+  while (PGresult* next = PQgetResult(conn)) {
+    const ResultPtr result(next);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+      failed = Worded(PQresultErrorMessage(result.get()));
+  }
+  if (!failed.empty()) {
+    TurnOff("the team's server " + where_ + " failed: " + failed);
+    return;
+  }
+  if (sent.taken) sent.taken(sent.shareId);
+}
+
 std::vector<StoredAnswer> ServerStore::History(const std::string& name) {
+  Settle();
   if (!Usable()) return {};
   try {
     const ResultPtr r = Params().Bytes(name).Run(
@@ -455,6 +591,8 @@ std::vector<StoredAnswer> ServerStore::History(const std::string& name) {
 void ServerStore::TurnOff(const std::string& why) {
   const bool wasOff = state_ == State::kOff;
   state_ = State::kOff;
+  sent_.reset();
+  keepPrepared_ = false;
   db_.reset();
   sources_.clear();
   problem_ = why;
@@ -462,7 +600,9 @@ void ServerStore::TurnOff(const std::string& why) {
 }
 
 std::string NewShareId() {
-  std::random_device random;  // the system's own source of randomness
+  // The system's own source of randomness, opened once a thread: a run
+  // makes an id for each answer.
+  thread_local std::random_device random;
   static const char kHex[] = "0123456789abcdef";
   std::string id;
   for (int i = 0; i < 4; ++i) {

@@ -17,7 +17,10 @@
 // person wrote it ("postgresql://ana@db.example:5432/counts?sslmode=verify-full"
 // or "service=team"), so that everything libpq reads itself works as it
 // always does: a service file, ~/.pgpass, PGPASSWORD and the other PG
-// variables, TLS settings. Nothing here ever holds a password of its own.
+// variables, TLS settings. A password kept for the server's host elsewhere
+// (the desktop's keyring) may be handed in as well: it is used when the
+// string holds none of its own, ahead of ~/.pgpass and PGPASSWORD, and those
+// work as always when there is none. Nothing here keeps a password.
 //
 // Nothing is connected before first used. A server that cannot be used
 // (down, refused, unknown host, TLS, password) never stops a run: the store
@@ -37,7 +40,24 @@ class ServerStore {
   // How long a connection may take when the string sets no connect_timeout.
   static constexpr int kConnectSeconds = 10;
 
-  ServerStore(std::string connection, Tell tell);
+  // The password kept for `host` (as HostNamed gives it); empty: none.
+  // Asked once, when connecting, and only when the string holds none.
+  using PasswordFor = std::function<std::string(const std::string& host)>;
+
+  // What a connection string names, read as libpq reads it, without
+  // connecting.
+  struct Named {
+    bool readable = false;  // false: libpq cannot read it (why in `problem`)
+    std::string problem;
+    // The host whose password applies: the first the string names (a list
+    // may name several), lowered; empty when it names none, as a service or
+    // the PG variables leave it to libpq.
+    std::string host;
+    bool password = false;  // it holds a password of its own
+  };
+  static Named HostNamed(const std::string& connection);
+
+  ServerStore(std::string connection, Tell tell, PasswordFor password = {});
   ~ServerStore();
   ServerStore(const ServerStore&) = delete;
   ServerStore& operator=(const ServerStore&) = delete;
@@ -65,6 +85,17 @@ class ServerStore {
   // holds already is not kept again, and that is no failure. False when it
   // could not be kept.
   bool Keep(const StoredAnswer& answer);
+  // Keeps `answer` as Keep does, without waiting for the server's word: the
+  // statement is on its way when this returns, and its outcome is read
+  // when the server is next used, or by Settle. A run's next question need
+  // not wait a round trip to the server for each answer: the server keeps
+  // one while the next is asked. `taken` hears the answer's shareId then,
+  // once the server holds it; a failure then turns the server off, said
+  // once, as Keep's does. False when it could not be sent.
+  using Taken = std::function<void(const std::string& shareId)>;
+  bool Send(const StoredAnswer& answer, Taken taken);
+  // Reads the outcome of the answer sent last, if it has not been read.
+  void Settle();
   // Every answer the team kept for `name` from any source, newest first.
   std::vector<StoredAnswer> History(const std::string& name);
 
@@ -77,6 +108,7 @@ class ServerStore {
 
   const std::string connection_;
   const Tell tell_;
+  const PasswordFor password_;
   enum class State { kNotConnected, kConnected, kOff } state_ = State::kNotConnected;
   std::unique_ptr<Connection> db_;
   std::string where_;
@@ -87,6 +119,13 @@ class ServerStore {
     std::int64_t id;
   };
   std::vector<KnownSource> sources_;
+  // The answer sent whose outcome is not read yet.
+  struct Sent {
+    std::string shareId;
+    Taken taken;
+  };
+  std::optional<Sent> sent_;
+  bool keepPrepared_ = false;  // the statement that keeps an answer is made
 };
 
 // A new id for an answer: 16 random bytes as 32 hex digits.

@@ -14,6 +14,10 @@ StoreKeptCounts::StoreKeptCounts(CountStore& store, SourceIdentity source, int k
       keepDays_(keepDays),
       now_(std::move(now)) {}
 
+StoreKeptCounts::~StoreKeptCounts() {
+  if (server_) server_->Settle();
+}
+
 std::chrono::sys_seconds StoreKeptCounts::NotBefore() const {
   // "Younger than keep-days": one second past the limit is too old.
   return std::chrono::floor<std::chrono::seconds>(now_()) - std::chrono::days(keepDays_) +
@@ -105,8 +109,12 @@ StoredAnswer StoreKeptCounts::Stored(const LookupResult& answer) {
   stored.name = keys_.SpellingOf(answer.name);
   stored.shareId = NewShareId();
   stored.askedBy = askedBy_;
-  // Kept on the server first, so that the file knows whether it waits.
-  if (server_) stored.waitsToBeShared = !server_->Keep(stored);
+  // On its way to the server while the file keeps it, as waiting until the
+  // server's word comes; the word on the answer before comes first.
+  if (server_) {
+    stored.waitsToBeShared = true;
+    server_->Send(stored, [&store = store_](const std::string& id) { store.MarkShared(id); });
+  }
   return stored;
 }
 

@@ -22,6 +22,11 @@ class StoreKeptCounts : public KeptCounts {
 
   StoreKeptCounts(CountStore& store, SourceIdentity source, int keepDays,
                   Clock now = std::chrono::system_clock::now);
+  // Reads the server's word on the answer sent last, so that the file
+  // knows it is shared.
+  ~StoreKeptCounts() override;
+  StoreKeptCounts(const StoreKeptCounts&) = delete;
+  StoreKeptCounts& operator=(const StoreKeptCounts&) = delete;
 
   std::optional<LookupResult> Kept(const std::string& name) override;
   // Looks for all of them in one read of the store.
@@ -36,7 +41,11 @@ class StoreKeptCounts : public KeptCounts {
   // looked for there too (in one round trip), the answers that wait in the
   // file are sent before the run starts, and each answer is kept there
   // and in the file, labelled with `askedBy`. An answer the server does not
-  // take waits in the file for the next run that reaches it.
+  // take waits in the file for the next run that reaches it. Each answer
+  // goes to the server without the run waiting for its word: the file keeps
+  // it as waiting until the word comes (with the next answer's keeping, or
+  // when the server is next used), so that one never heard of is sent again
+  // (once on the server all the same, by its id).
   void ShareWith(ServerStore& server, std::string askedBy);
 
  private:

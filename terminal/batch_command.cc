@@ -125,7 +125,11 @@ int RunBatchCommand(const CommandLine& line, int& argc, char** argv,
     store.emplace(DefaultStorePath(), tell);
     kept.emplace(*store, keptSetup->source, line.maxAge.value_or(keptSetup->store.keepDays));
     if (!keptSetup->store.server.empty()) {
-      server.emplace(keptSetup->store.server, tell);
+      // The password the keyring keeps for the server's host, as the window
+      // uses it; ~/.pgpass and PGPASSWORD without one.
+      server.emplace(keptSetup->store.server, tell, [&keys](const std::string& host) {
+        return keys.LoadServerPassword(host).value;
+      });
       kept->ShareWith(*server, keptSetup->store.name.empty() ? DefaultAskerLabel()
                                                              : keptSetup->store.name);
     }

@@ -272,6 +272,117 @@ TEST_F(ServerStoreTest, ItConnectsAsLibpqDoes) {
   EXPECT_THAT(messages_, IsEmpty());
 }
 
+// An answer sent without waiting is the server's once its word is read:
+// with the next answer sent, or at the server's next use; an answer sent
+// again is still one row. One whose word never comes is never said taken.
+TEST_F(ServerStoreTest, AnAnswerSentIsTakenWhenTheServersWordIsRead) {
+  ServerStore& store = Store();
+  std::vector<std::string> taken;
+  const auto note = [&taken](const std::string& id) { taken.push_back(id); };
+  const StoredAnswer a = Answer("a.example", "1", At(2));
+  const StoredAnswer b = Answer("b.example", "2", At(2));
+  ASSERT_TRUE(store.Send(a, note)) << store.problem();
+  EXPECT_THAT(taken, IsEmpty());
+  ASSERT_TRUE(store.Send(b, note));
+  EXPECT_THAT(taken, ElementsAre(a.shareId));
+  EXPECT_THAT(Found(store, {"a.example", "b.example"}), SizeIs(2));
+  EXPECT_THAT(taken, ElementsAre(a.shareId, b.shareId));
+  ASSERT_TRUE(store.Send(a, note));
+  store.Settle();
+  EXPECT_THAT(taken, ElementsAre(a.shareId, b.shareId, a.shareId));
+  EXPECT_EQ(Rows(), 2);
+
+  // Gone before the next one: whether the send or the word fails, it is
+  // not taken, and why is said once.
+  server_->Stop();
+  store.Send(Answer("c.example", "3", At(2)), note);
+  store.Settle();
+  EXPECT_THAT(taken, SizeIs(3));
+  EXPECT_FALSE(store.Usable());
+  ASSERT_THAT(messages_, SizeIs(1));
+  EXPECT_THAT(messages_[0], testing::StartsWith("Counts are not shared: the team's server"));
+}
+
+// A password kept for the server's host (as in the desktop's keyring) goes
+// to libpq when the connection string holds none: it reaches a server whose
+// password is nowhere libpq looks, it is the one used while PGPASSWORD is
+// set too, and it gives way to the string's own; with none kept, libpq's
+// own places work as before.
+TEST_F(ServerStoreTest, APasswordKeptForTheHostIsHandedToLibpq) {
+  struct Case {
+    const char* what;
+    std::string connection;
+    std::string kept;         // for 127.0.0.1; empty: none
+    const char* environment;  // PGPASSWORD; null: not set
+    bool usable;
+  };
+  const std::string right = TestPostgres::kPassword;
+  const std::vector<Case> cases = {
+      {"kept only", server_->Url(), right, nullptr, true},
+      {"kept, and PGPASSWORD wrong", server_->Url(), right, "wrong", true},
+      {"kept wrong, and PGPASSWORD right", server_->Url(), "wrong", right.c_str(), false},
+      {"none kept: PGPASSWORD", server_->Url(), "", right.c_str(), true},
+      {"the string's own", server_->UrlWithPassword(), "wrong", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment env;
+    if (c.environment)
+      env.Set("PGPASSWORD", c.environment);
+    else
+      env.Unset("PGPASSWORD");
+    std::vector<std::string> asked;
+    std::vector<std::string> said;
+    ServerStore store(
+        c.connection, [&said](const std::string& m) { said.push_back(m); },
+        [&](const std::string& host) {
+          asked.push_back(host);
+          return c.kept;
+        });
+    EXPECT_EQ(store.Usable(), c.usable) << c.what << ": " << store.problem();
+    if (c.usable) {
+      EXPECT_TRUE(store.Keep(Answer(c.what, "1", At(2)))) << c.what;
+    } else {
+      EXPECT_THAT(store.problem(), HasSubstr("password authentication failed")) << c.what;
+    }
+    for (const std::string& message : said)
+      EXPECT_THAT(message, testing::Not(HasSubstr(right))) << c.what;
+    // A string with a password of its own has the keyring asked nothing.
+    if (c.connection == server_->UrlWithPassword())
+      EXPECT_THAT(asked, IsEmpty()) << c.what;
+    else
+      EXPECT_THAT(asked, ElementsAre("127.0.0.1")) << c.what;
+  }
+}
+
+// What the keyring keeps a server's password under: the first host the
+// string names, as libpq reads it.
+TEST(ServerStoreHostNamed, IsTheFirstHostTheStringNames) {
+  const struct {
+    const char* connection;
+    bool readable;
+    const char* host;
+    bool password;
+  } cases[] = {
+      {"postgresql://ana@DB.Example:5432/counts?sslmode=verify-full", true, "db.example",
+       false},
+      {"postgresql://ana:pw@db.example/counts", true, "db.example", true},
+      {"host=a.example,b.example port=5432,5433 dbname=counts", true, "a.example", false},
+      {"hostaddr=127.0.0.1 dbname=counts password=''", true, "127.0.0.1", false},
+      {"postgresql://[::1]:5432/counts", true, "::1", false},
+      {"service=team", true, "", false},
+      {"postgresql:///counts?user=ana", true, "", false},
+      {"host='db.example", false, "", false},
+      {"db.example", false, "", false},
+  };
+  for (const auto& c : cases) {
+    const ServerStore::Named named = ServerStore::HostNamed(c.connection);
+    EXPECT_EQ(named.readable, c.readable) << c.connection;
+    EXPECT_EQ(named.host, c.host) << c.connection;
+    EXPECT_EQ(named.password, c.password) << c.connection;
+    EXPECT_EQ(named.problem.empty(), c.readable) << c.connection << ": " << named.problem;
+  }
+}
+
 // A server that cannot be used says why once, in libpq's words, and after
 // that finds nothing and keeps nothing without trying again.
 void ExpectRefusedOnce(ServerStore& store, std::vector<std::string>& messages,

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "setup/api_key_store.h"
 #include "setup/setting_text.h"
 #include "setup/source_presets.h"
+#include "store/server_store.h"
 
 namespace {
 
@@ -151,9 +153,13 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
       "settings file.",
       this);
   note->setWordWrap(true);
+  auto* team = new QGroupBox("The team's server", this);
+  auto* teamForm = new QFormLayout(team);
+  AddServerRows(teamForm);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(note);
+  layout->addWidget(team);
   layout->addWidget(answer_);
   layout->addWidget(buttons);
 
@@ -245,6 +251,10 @@ void CountSourceDialog::ShowSaved() {
   }
   // The key is shown hidden, and only when one is kept for the host.
   ShowKeyFor(AddressHost(choice.json.address));
+  settings.beginGroup("store");
+  server_->setText(QString::fromStdString(SettingText(settings, "server")));
+  settings.endGroup();
+  ShowServerPassword();
 }
 
 void CountSourceDialog::ApplyPreset(int preset) {
@@ -390,11 +400,25 @@ void CountSourceDialog::Save() {
   {
     QSettings settings(settingsFile_, QSettings::IniFormat);
     WriteSourceChoice(settings, choice);
+    // The file is written whole: a text QSettings would read as a list (a
+    // connection string, a name, written by hand with commas) is set again
+    // as the text it means, or it would come back with its blanks changed.
+    settings.beginGroup("store");
+    const std::string name = SettingText(settings, "name");
+    if (!name.empty()) settings.setValue("name", QString::fromStdString(name));
+    const QString server = server_->text().trimmed();
+    if (!server.isEmpty())
+      settings.setValue("server", server);
+    else
+      settings.remove("server");
+    settings.endGroup();
+    settings.sync();
     if (settings.status() != QSettings::NoError) {
       answer_->setText("Cannot write " + settingsFile_ + ".");
       return;
     }
   }
+  if (!SaveServerPassword()) return;  // the user should read why first
   if (choice.kind == SourceChoice::Kind::kJson && !keys_.keyFromEnvironment()) {
     const ApiKeyStore::Key kept = keys_.Load(keyHost_);
     if (kept.value != key) {
@@ -410,6 +434,103 @@ void CountSourceDialog::Save() {
     }
   }
   accept();
+}
+
+void CountSourceDialog::AddServerRows(QFormLayout* form) {
+  server_ = new QLineEdit(this);
+  server_->setObjectName("server");
+  server_->setPlaceholderText("(none: counts are kept on this computer only)");
+  server_->setToolTip(
+      "A libpq connection string: postgresql://ana@db.example/counts?sslmode=verify-full, "
+      "or service=team.");
+  serverPassword_ = new QLineEdit(this);
+  serverPassword_->setObjectName("serverPassword");
+  serverPassword_->setEchoMode(QLineEdit::Password);
+  serverPasswordWhere_ = new QLabel(this);
+  serverPasswordWhere_->setObjectName("serverPasswordWhere");
+  serverPasswordWhere_->setWordWrap(true);
+  form->addRow("Ser&ver:", server_);
+  form->addRow("Server pa&ssword:", serverPassword_);
+  form->addRow("", serverPasswordWhere_);
+  connect(server_, &QLineEdit::editingFinished, this,
+          &CountSourceDialog::ShowServerPassword);
+}
+
+void CountSourceDialog::ShowServerPassword() {
+  const std::string server = server_->text().trimmed().toStdString();
+  std::string host;
+  QString why;
+  if (server.empty()) {
+    why = "Without a server, counts are kept on this computer only.";
+  } else {
+    const ServerStore::Named named = ServerStore::HostNamed(server);
+    if (!named.readable)
+      why = "The connection string cannot be read: " + Text(named.problem) + ".";
+    else if (named.password)
+      why = "The connection string holds its password itself.";
+    else if (named.host.empty())
+      why = "The connection string names no host: its password comes from ~/.pgpass or "
+            "PGPASSWORD.";
+    else
+      host = named.host;
+  }
+  if (host == passwordHost_ && !host.empty()) return;  // the field holds its password
+  passwordHost_ = host;
+  passwordKept_.clear();
+  serverPassword_->clear();
+  serverPassword_->setEnabled(!host.empty());
+  if (host.empty()) {
+    serverPasswordWhere_->setText(why);
+    return;
+  }
+  // Asked afresh: the keyring may have been unlocked since.
+  ApiKeyStore::Key kept = keys_.LoadServerPassword(host);
+  passwordKept_ = std::move(kept.value);
+  serverPassword_->setText(Text(passwordKept_));
+  const QString forHost = Text(host);
+  switch (kept.where) {
+    case ApiKeyStore::Where::kKeyring:
+      why = "The password for " + forHost + " is kept in the desktop's keyring.";
+      break;
+    case ApiKeyStore::Where::kThisSession:
+      why = "No keyring: the password for " + forHost + " is kept until the program closes.";
+      break;
+    default:
+      why = keys_.keyringWaiting()
+                ? "The keyring has not answered: it may be waiting for you to unlock it."
+                : "A password saved here is kept in the desktop's keyring for " + forHost +
+                      "; without one, ~/.pgpass or PGPASSWORD gives it.";
+  }
+  serverPasswordWhere_->setText(why);
+}
+
+bool CountSourceDialog::SaveServerPassword() {
+  // The field belongs to the host the string names now.
+  ShowServerPassword();
+  const std::string password = serverPassword_->text().toStdString();
+  if (passwordHost_.empty() || password == passwordKept_) return true;
+  std::string why;
+  const ApiKeyStore::Where where = keys_.SaveServerPassword(passwordHost_, password, &why);
+  passwordKept_ = password;
+  const QString forHost = Text(passwordHost_);
+  if (where == ApiKeyStore::Where::kThisSession) {
+    serverPasswordWhere_->setText("No keyring: the password for " + forHost +
+                                  " is kept until the program closes.");
+    answer_->setText("Saved. No keyring: the password for " + forHost +
+                     " is kept until the program closes.");
+    return false;
+  }
+  if (!why.empty()) {
+    answer_->setText("Saved, but the keyring did not forget the password for " + forHost +
+                     ": " + Text(why) + ".");
+    return false;
+  }
+  serverPasswordWhere_->setText(
+      where == ApiKeyStore::Where::kKeyring
+          ? "The password for " + forHost + " is kept in the desktop's keyring."
+          : "No password is kept for " + forHost +
+                ": ~/.pgpass or PGPASSWORD gives it.");
+  return true;
 }
 
 void CountSourceDialog::AddServiceRows(QFormLayout* form) {

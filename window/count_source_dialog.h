@@ -25,6 +25,11 @@ class QSpinBox;
 // Saving writes the settings file and keeps the key in the keyring, never in
 // the file.
 //
+// Below the source, the team's server: its connection string as the
+// settings file's [store] server holds it, and its password, kept in the
+// keyring for the host the string names (hidden as typed, never written to
+// the file).
+//
 // A key belongs to the host of the address it was entered for: the key
 // field shows the key kept for the address's host, and changes with it.
 class CountSourceDialog : public QDialog {
@@ -75,6 +80,14 @@ class CountSourceDialog : public QDialog {
   void Try();
   void Save();
 
+  // The team's server: the rows made and added to `form`; the password field
+  // filled for the host the connection string names now, or left empty and
+  // off, with why, when no password of the keyring's would be used; the
+  // password kept on Save. False when it was kept for this session only.
+  void AddServerRows(QFormLayout* form);
+  void ShowServerPassword();
+  bool SaveServerPassword();
+
   // The rows of a service that asks more than a GET with its key in the
   // address: made and added to `form`, shown from `choice`, read back into
   // `choice`, and shown or hidden for what the preset and the fields need.
@@ -117,6 +130,13 @@ class CountSourceDialog : public QDialog {
   QLineEdit* left_ = nullptr;
   QLineEdit* rate_ = nullptr;
   QLineEdit* balance_ = nullptr;
+  QLineEdit* server_ = nullptr;
+  QLineEdit* serverPassword_ = nullptr;
+  QLabel* serverPasswordWhere_ = nullptr;
+  // The host whose password the field holds, and the password as kept for
+  // it when the field was filled.
+  std::string passwordHost_;
+  std::string passwordKept_;
   // Money per 1,000 questions and its currency, "2.00 USD": the user's own,
   // filled by a preset when it is chosen.
   QLineEdit* price_ = nullptr;

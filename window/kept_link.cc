@@ -16,21 +16,31 @@ bool KeptLink::Prepare(const SourceSetup& setup, bool askAgainRegardless,
   setup_ = ReadKeptSetup(setup, problem);
   if (!setup_) return false;
   if (!path_.empty() && setup_->store.enabled) {
+    ServerStore* server =
+        setup_->store.server.empty() ? nullptr : &Server(setup_->store.server, setup.keys);
     kept_.emplace(Store(), setup_->source,
                   askAgainRegardless ? 0 : setup_->store.keepDays);
-    if (!setup_->store.server.empty())
-      kept_->ShareWith(Server(setup_->store.server), setup_->store.name.empty()
-                                                         ? DefaultAskerLabel()
-                                                         : setup_->store.name);
+    if (server)
+      kept_->ShareWith(*server, setup_->store.name.empty() ? DefaultAskerLabel()
+                                                           : setup_->store.name);
   }
   return true;
 }
 
-ServerStore& KeptLink::Server(const std::string& connection) {
+ServerStore& KeptLink::Server(const std::string& connection, ApiKeyStore* keys) {
   // A server that could not be reached is tried again by the next run, and
-  // says again why if it still cannot be.
+  // says again why if it still cannot be (a password saved since is read
+  // then).
   if (!server_ || serverConnection_ != connection || !server_->problem().empty()) {
-    server_ = std::make_unique<ServerStore>(connection, tell_);
+    // The kept counts of the run before share with the server replaced:
+    // they end first, while it is there to hear the last of them.
+    kept_.reset();
+    ServerStore::PasswordFor password;
+    if (keys)
+      password = [keys](const std::string& host) {
+        return keys->LoadServerPassword(host).value;
+      };
+    server_ = std::make_unique<ServerStore>(connection, tell_, std::move(password));
     serverConnection_ = connection;
   }
   return *server_;
@@ -41,7 +51,7 @@ ServerStore* KeptLink::ServerFor(const SourceSetup& setup) {
   const std::optional<KeptSetup> now = ReadKeptSetup(setup, &problem);
   if (path_.empty() || !now || !now->store.enabled || now->store.server.empty())
     return nullptr;
-  return &Server(now->store.server);
+  return &Server(now->store.server, setup.keys);
 }
 
 std::optional<std::string> KeptLink::ConfirmQuestion(const RunPlan& plan) const {

@@ -42,8 +42,10 @@ class KeptLink {
  private:
   CountStore& Store();
   // The server `connection` names: the one a run before used, unless it
-  // could not be reached then, when it is tried afresh.
-  ServerStore& Server(const std::string& connection);
+  // could not be reached then, when it is tried afresh. Its password, when
+  // the string holds none, comes from `keys` first (none: from where libpq
+  // finds one).
+  ServerStore& Server(const std::string& connection, ApiKeyStore* keys);
 
   const std::string path_;
   const CountStore::Tell tell_;
