@@ -568,6 +568,34 @@ TEST_F(DialogTest, SavesTheServicesFormWithTheLoginAndWithoutTheKey) {
   EXPECT_EQ(again.findChild<QSpinBox*>("pace")->value(), 600);
 }
 
+// The standard queue's preset is saved whole, its queue too, and opens as
+// itself again; Custom from it keeps the queue, and a live preset has none.
+TEST_F(DialogTest, TheQueuePresetIsSavedWithItsQueueAndCustomKeepsIt) {
+  const auto save = [&] {
+    dialog_.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    QSettings settings(settingsFile_, QSettings::IniFormat);
+    std::string problem;
+    const std::optional<SourceChoice> read = ReadSourceChoice(settings, &problem);
+    EXPECT_TRUE(read) << problem;
+    return read.value_or(SourceChoice{});
+  };
+  Pick(CountSourceDialog::kDataForSeoQueuePreset);
+  dialog_.findChild<QLineEdit*>("login")->setText(kLogin);
+  JsonSourceSettings expected = Preset(CountSourceDialog::kDataForSeoQueuePreset).json;
+  expected.login = kLogin;
+  EXPECT_TRUE(save().json == expected);
+  EXPECT_EQ(QSettings(settingsFile_, QSettings::IniFormat).value("source/kind").toString(),
+            "queued");
+
+  CountSourceDialog again(settingsFile_, keys_, {});
+  EXPECT_EQ(again.findChild<QComboBox*>("preset")->currentIndex(),
+            CountSourceDialog::kDataForSeoQueuePreset);
+  Pick(CountSourceDialog::kCustomPreset);
+  EXPECT_TRUE(save().json.queue == expected.queue);
+  Pick(CountSourceDialog::kDataForSeoPreset);
+  EXPECT_FALSE(save().json.queue);
+}
+
 // Custom is the only way to change a preset's address: it starts from the
 // preset shown, every setting of it, so that a phrase the service found
 // nothing for still counts 0 and is kept. Its signs of nothing found are the

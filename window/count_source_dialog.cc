@@ -167,6 +167,8 @@ CountSourceDialog::CountSourceDialog(QString settingsFile, ApiKeyStore& keys, Tr
 
   connect(preset_, &QComboBox::activated, this, [this](int p) {
     if (const SourcePreset* service = ServicePresetAt(p)) {
+      // Custom goes on with the queue of the preset shown last, if any.
+      queue_ = service->json.queue;
       SourceChoice form;
       form.json = service->json;
       form.json.login = login_->text().trimmed().toStdString();  // the user's own
@@ -211,6 +213,9 @@ void CountSourceDialog::ShowSaved() {
                                                saved.problem->setting == "no-results");
   int preset = kPagePreset;
   SourceChoice shown = choice;
+  // The form has no rows for a queue: its settings, the preset's or the
+  // user's own, go on as they are.
+  queue_ = choice.json.queue;
   if (choice.kind == SourceChoice::Kind::kJson) {
     const std::optional<std::size_t> known = PresetOf(choice.json);
     preset = known && !signsUnusable ? kSerpApiPreset + static_cast<int>(*known)
@@ -339,6 +344,7 @@ bool CountSourceDialog::Current(SourceChoice* choice, std::string* key) {
   // (a file written before it had them gains them).
   const SourcePreset* service = ServicePresetAt(preset_->currentIndex());
   if (service) choice->json.noResults = service->json.noResults;
+  choice->json.queue = service ? service->json.queue : queue_;
   *key = key_->text().toStdString();
   if (choice->kind == SourceChoice::Kind::kPage) return true;
   std::optional<SettingProblem> problem;

@@ -58,6 +58,9 @@ class CountSourceDialog : public QDialog {
   };
 
  private:
+  // A queued service's settings, which the form shows no rows for: those
+  // the file holds, or the last preset chosen's; none for a live service.
+  std::optional<QueueSettings> queue_;
   // Shows the settings file's values as they are, the unusable one marked.
   void ShowSaved();
   void ApplyPreset(int preset);
