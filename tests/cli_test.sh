@@ -597,25 +597,8 @@ wait_for 10 test -s "$work/task.port" || { echo "the stand-in task service did n
 task_service="http://127.0.0.1:$(cat "$work/task.port")/v3/serp/google/organic"
 queued_config="$work/config-queued"
 mkdir -p "$queued_config/brevantor"
-cat >"$queued_config/brevantor/brevantor.conf" <<CONF
-[source]
-kind = queued
-address = $task_service/task_post
-count = /tasks/0/result/0/se_results_count
-method = POST
-auth = basic
-login = me@example.org
-query-decoding = percent
-message = /tasks/0/status_message, /status_message
-empty = /tasks/0/status_code=40102
-price = 0.60 USD
-post = $task_service/task_post
-post-task = {"keyword":{query},"location_code":2840,"language_code":"en","depth":10,"tag":{tag}}
-post-most = 100
-ready = $task_service/tasks_ready
-get = $task_service/task_get/regular/{id}
-ready-pace = 600
-CONF
+sed "s#@SERVICE@#$task_service#g" "$source_dir/tests/queued_source.conf" \
+  >"$queued_config/brevantor/brevantor.conf"
 
 start_case "--no-wait posts and leaves the answers waiting; --collect gathers them"
 data="$(mktemp -d -p "$work" data.XXXXXX)"

@@ -33,24 +33,8 @@ home="$work/home"
 runtime="$work/runtime"
 mkdir -p "$home/.config/brevantor" "$runtime"
 chmod 700 "$runtime"
-cat >"$home/.config/brevantor/brevantor.conf" <<CONF
-[source]
-kind=queued
-address=$service/task_post
-count=/tasks/0/result/0/se_results_count
-method=POST
-auth=basic
-login=me@example.org
-query-decoding=percent
-message=/tasks/0/status_message, /status_message
-empty=/tasks/0/status_code=40102
-price=0.60 USD
-post=$service/task_post
-post-task={"keyword":{query},"location_code":2840,"language_code":"en","depth":10,"tag":{tag}}
-ready=$service/tasks_ready
-get=$service/task_get/regular/{id}
-ready-pace=600
-CONF
+sed "s#@SERVICE@#$service#g" "$(dirname "$0")/queued_source.conf" \
+  >"$home/.config/brevantor/brevantor.conf"
 
 start_xvfb
 start_window_manager

@@ -46,10 +46,6 @@ constexpr char kKey[] = "only-mine-7c1d";
 constexpr char kLogin[] = "me@example.org";
 constexpr char kPageEngine[] = "http://127.0.0.1:9";
 
-std::string OnStandIn(const std::string& address, const std::string& standIn) {
-  return standIn + address.substr(address.find('/', address.find("://") + 3));
-}
-
 // The standard-queue preset, asking the stand-in.
 SourceChoice QueueOnStandIn(const std::string& standIn) {
   SourceChoice choice;

@@ -49,12 +49,6 @@ constexpr char kKey[] = "only-mine-9f3e";
 constexpr char kLogin[] = "me@example.org";
 constexpr char kPageEngine[] = "http://127.0.0.1:9";
 
-// `address` with its scheme and host made the stand-in's: the preset's path
-// and query are kept as they are.
-std::string OnStandIn(const std::string& address, const std::string& standIn) {
-  return standIn + address.substr(address.find('/', address.find("://") + 3));
-}
-
 const SourcePreset& Preset(CountSourceDialog::Preset preset) {
   return ServicePresets().at(preset - CountSourceDialog::kSerpApiPreset);
 }

@@ -79,3 +79,9 @@ class PageLookup : private PageSourceParts, public ResultCountLookup {
       : PageSourceParts(std::move(engine)), ResultCountLookup(source, web, settings) {}
   FileService& files() { return PageSourceParts::files; }
 };
+
+// `address` with its scheme and host made the stand-in's at `standIn`: a
+// preset's path and query are kept as they are.
+inline std::string OnStandIn(const std::string& address, const std::string& standIn) {
+  return standIn + address.substr(address.find('/', address.find("://") + 3));
+}
