@@ -43,18 +43,10 @@ int StatusOf(const json& entry) {
   return code != entry.end() && code->is_number_integer() ? code->get<int>() : 0;
 }
 
-// The string member `name` of `entry`, or of its member `outer`; empty when
-// there is none. Looked up member by member: a post's answer names a
-// hundred tasks, each read so.
-std::string StringAt(const json& entry, const char* name, const char* outer = nullptr) {
-  const json* in = &entry;
-  if (outer) {
-    const auto found = entry.find(outer);
-    if (found == entry.end() || !found->is_object()) return {};
-    in = &*found;
-  }
-  const auto value = in->find(name);
-  return value != in->end() && value->is_string() ? value->get<std::string>() : std::string();
+// The string member `name` of `entry`; empty when there is none.
+std::string StringAt(const json& entry, const char* name) {
+  const auto value = entry.find(name);
+  return value != entry.end() && value->is_string() ? value->get<std::string>() : std::string();
 }
 
 // The service's words as a line a user reads: cleaned and cut as any

@@ -71,10 +71,13 @@ class QueuedRun {
       if (!Sweep() || Stopped()) return Finish();
     }
     if (options_.post) {
+      // A name whose task waits is collected, never posted again.
+      std::unordered_set<std::string> waiting;
+      for (const auto& [tag, waiter] : waiters_) waiting.insert(waiter.key);
       std::vector<std::pair<std::size_t, std::string>> toPost;
       for (auto& [i, key] : firsts) {
         const std::string name(names_.At(i));
-        if (HasLine(i) || waitingKeys_.contains(key)) continue;
+        if (HasLine(i) || waiting.contains(key)) continue;
         if (std::optional<LookupResult> hit = kept_ ? kept_->Kept(name) : std::nullopt) {
           ++outcome_.tally.kept;
           if (hit->fromTeam) ++outcome_.tally.fromTeam;
@@ -133,7 +136,6 @@ class QueuedRun {
   void Await(PendingTask task, std::string key = {}) {
     const std::string tag = task.tag;
     if (key.empty()) key = keys_.KeyOf(task.name);
-    waitingKeys_.insert(key);
     if (!task.taskId.empty()) tagById_[task.taskId] = tag;
     waiters_[tag] = Waiter{std::move(task), std::move(key)};
   }
@@ -192,7 +194,6 @@ class QueuedRun {
   bool PostAll(std::vector<std::pair<std::size_t, std::string>>& toPost) {
     waiters_.reserve(waiters_.size() + toPost.size());
     tagById_.reserve(tagById_.size() + toPost.size());
-    waitingKeys_.reserve(waitingKeys_.size() + toPost.size());
     const std::size_t most = static_cast<std::size_t>(std::max(1, source_.queue().postMost));
     int lostInARow = 0;
     for (std::size_t from = 0; from < toPost.size(); from += most) {
@@ -523,10 +524,9 @@ class QueuedRun {
   int lines_ = 0;
   // The places of each name in the list, by key.
   std::unordered_map<std::string, std::vector<std::size_t>> places_;
-  // The tasks waiting, by tag; the tags by task id; the keys they ask for.
+  // The tasks waiting, by tag, and the tags by task id.
   std::unordered_map<std::string, Waiter> waiters_;
   std::unordered_map<std::string, std::string> tagById_;
-  std::unordered_set<std::string> waitingKeys_;
   int toCollect_ = 0;  // the tasks of earlier runs
   int posted_ = 0;
   int ready_ = 0;

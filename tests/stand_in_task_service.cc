@@ -66,6 +66,19 @@ std::string Envelope(const json& task) {
 
 constexpr std::size_t kServerThreads = 80;
 
+// The service's answer to a request not signed in as its login.
+std::string RefusalBody() {
+  return json{{"status_code", 40100},
+              {"status_message",
+               "You are not authorized to access this resource. Authentication failed."}}
+      .dump();
+}
+
+void RefuseSignIn(httplib::Response& res) {
+  res.status = 401;
+  res.set_content(RefusalBody(), "application/json");
+}
+
 }  // namespace
 
 std::string StandInTaskService::CountBody(const std::string& keyword, long long count) {
@@ -89,15 +102,7 @@ bool StandInTaskService::SignedIn(const httplib::Request& req) const {
 
 void StandInTaskService::RouteQueue(httplib::Server& http) {
   const std::string serp = "/v3/serp/google/organic/";
-  const auto refuseSignIn = [](httplib::Response& res) {
-    res.status = 401;
-    res.set_content(json{{"status_code", 40100},
-                         {"status_message",
-                          "You are not authorized to access this resource. Authentication "
-                          "failed."}}
-                        .dump(),
-                    "application/json");
-  };
+  const auto refuseSignIn = [](httplib::Response& res) { RefuseSignIn(res); };
   http.Post(serp + "task_post", [this, refuseSignIn](const httplib::Request& req,
                                                       httplib::Response& res) {
     if (!SignedIn(req)) return refuseSignIn(res);
@@ -273,20 +278,10 @@ void StandInTaskService::Route(httplib::Server& http) {
   RouteQueue(http);
   http.Get("/v3/appendix/user_data", [this](const httplib::Request& req,
                                              httplib::Response& res) {
-    const bool signedIn = req.get_header_value("Authorization") ==
-                          httplib::make_basic_authentication_header(login_, password_).second;
+    const bool signedIn = SignedIn(req);
     std::lock_guard<std::mutex> lock(mutex_);
     ++userDataRequests_;
-    if (!signedIn) {
-      res.status = 401;
-      res.set_content(json{{"status_code", 40100},
-                           {"status_message",
-                            "You are not authorized to access this resource. "
-                            "Authentication failed."}}
-                          .dump(),
-                      "application/json");
-      return;
-    }
+    if (!signedIn) return RefuseSignIn(res);
     // The documented shape: the login, its limits and rates, and its money.
     res.set_content(
         Envelope({{"status_code", 20000},
@@ -308,8 +303,7 @@ void StandInTaskService::Route(httplib::Server& http) {
     task.body = req.body;
     task.at = Clock::now();
     task.headers = {req.headers.begin(), req.headers.end()};
-    task.signedIn = req.get_header_value("Authorization") ==
-                    httplib::make_basic_authentication_header(login_, password_).second;
+    task.signedIn = SignedIn(req);
     const std::string raw = KeywordOf(req);
     task.keyword = ServiceDecoded(raw);
     std::string body;
@@ -320,11 +314,7 @@ void StandInTaskService::Route(httplib::Server& http) {
       const auto error = taskErrors_.find(WithoutQuotes(task.keyword));
       if (!task.signedIn) {
         status = 401;
-        body = json{{"status_code", 40100},
-                    {"status_message",
-                     "You are not authorized to access this resource. Authentication "
-                     "failed."}}
-                   .dump();
+        body = RefusalBody();
       } else if (raw.empty()) {
         body = Envelope({{"status_code", 40503},
                          {"status_message", "Invalid Field: 'keyword'."},
