@@ -31,7 +31,25 @@ class KeptCounts {
   }
   // An answer the source gave; called before the answer's line is shown.
   virtual void Keep(const LookupResult& answer) = 0;
+  // The answers kept so far go everywhere they are kept now, rather than
+  // with the answers that come next: called when a run ends.
+  virtual void Flush() {}
   // Where a queued source's tasks wait between sittings, when the keeper
   // keeps them; none: they last while the program runs.
   virtual PendingTasks* Pending() { return nullptr; }
+};
+
+// Flushes the kept counts a run keeps into when the run ends, however it
+// ends.
+class FlushWhenDone {
+ public:
+  explicit FlushWhenDone(KeptCounts* kept) : kept_(kept) {}
+  ~FlushWhenDone() {
+    if (kept_) kept_->Flush();
+  }
+  FlushWhenDone(const FlushWhenDone&) = delete;
+  FlushWhenDone& operator=(const FlushWhenDone&) = delete;
+
+ private:
+  KeptCounts* kept_;
 };

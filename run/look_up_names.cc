@@ -132,6 +132,7 @@ RunOutcome LookUpNames(const NameList& names, const ResultCountLookup& lookup,
                        KeptCounts* kept, RunEvents& events,
                        std::optional<AccountFacts> account) {
   RunOutcome outcome;
+  const FlushWhenDone flush(kept);
   RunTally& tally = outcome.tally;
   NameRun run(events, names, outcome);
   LookupQueue queue(lookup, std::move(account));

@@ -541,6 +541,7 @@ RunOutcome LookUpQueued(const NameList& names, const ResultCountLookup& lookup,
                         PendingTasks& pending, KeptCounts* kept, RunEvents& events,
                         QueuedRunOptions options) {
   RunOutcome outcome;
+  const FlushWhenDone flush(kept);
   QueuedRun(names, lookup, pending, kept, events, options, outcome).Run();
   return outcome;
 }

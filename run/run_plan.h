@@ -76,6 +76,9 @@ class PlannedRun : public KeptCounts {
 
   std::optional<LookupResult> Kept(const std::string& name) override;
   void Keep(const LookupResult& answer) override;
+  void Flush() override {
+    if (kept_) kept_->Flush();
+  }
   PendingTasks* Pending() override { return kept_ ? kept_->Pending() : nullptr; }
 
  private:

@@ -789,12 +789,16 @@ std::int64_t CountStore::CountWaitingToBeShared() {
   return 0;
 }
 
-bool CountStore::MarkShared(const std::string& shareId) {
+bool CountStore::MarkShared(const std::vector<std::string>& shareIds) {
   for (int attempt = 0; attempt < 2 && Open() && !readOnly_; ++attempt) {
     try {
-      InUse mark(db_->statements->markShared);
-      mark->bind(1, shareId);
-      mark->exec();
+      SQLite::Transaction all(db_->db, SQLite::TransactionBehavior::IMMEDIATE);
+      for (const std::string& shareId : shareIds) {
+        InUse mark(db_->statements->markShared);
+        mark->bind(1, shareId);
+        mark->exec();
+      }
+      all.commit();
       return true;
     } catch (const SQLite::Exception& e) {
       if (!Failed(ResultOf(e), "write")) return false;

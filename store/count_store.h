@@ -129,8 +129,8 @@ class CountStore {
   // how many there are (0 when the store cannot be read).
   std::vector<StoredAnswer> WaitingToBeShared();
   std::int64_t CountWaitingToBeShared();
-  // The answer with `shareId` is on the team's server now.
-  bool MarkShared(const std::string& shareId);
+  // The answers with `shareIds` are on the team's server now.
+  bool MarkShared(const std::vector<std::string>& shareIds);
 
   // The look-ups made while one of these lives share one read of the file,
   // as a run looks for all its names before it starts: far quicker than a

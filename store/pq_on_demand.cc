@@ -36,11 +36,8 @@ struct Api {
   PGresult* (*execParams)(PGconn*, const char*, int, const Oid*, const char* const*,
                           const int*, const int*, int);
   PGresult* (*getResult)(PGconn*);
-  PGresult* (*prepare)(PGconn*, const char*, const char*, int, const Oid*);
-  PGresult* (*execPrepared)(PGconn*, const char*, int, const char* const*, const int*,
-                            const int*, int);
-  int (*sendQueryPrepared)(PGconn*, const char*, int, const char* const*, const int*,
-                           const int*, int);
+  int (*sendQueryParams)(PGconn*, const char*, int, const Oid*, const char* const*,
+                         const int*, const int*, int);
   ExecStatusType (*resultStatus)(const PGresult*);
   char* (*resultErrorMessage)(const PGresult*);
   void (*clear)(PGresult*);
@@ -81,9 +78,7 @@ Api LoadApi() {
   ok &= Bind(library, "PQexec", api.exec, e);
   ok &= Bind(library, "PQexecParams", api.execParams, e);
   ok &= Bind(library, "PQgetResult", api.getResult, e);
-  ok &= Bind(library, "PQprepare", api.prepare, e);
-  ok &= Bind(library, "PQexecPrepared", api.execPrepared, e);
-  ok &= Bind(library, "PQsendQueryPrepared", api.sendQueryPrepared, e);
+  ok &= Bind(library, "PQsendQueryParams", api.sendQueryParams, e);
   ok &= Bind(library, "PQresultStatus", api.resultStatus, e);
   ok &= Bind(library, "PQresultErrorMessage", api.resultErrorMessage, e);
   ok &= Bind(library, "PQclear", api.clear, e);
@@ -186,27 +181,12 @@ PGresult* PQexecParams(PGconn* conn, const char* command, int nParams, const Oid
              : nullptr;
 }
 
-PGresult* PQprepare(PGconn* conn, const char* stmtName, const char* query, int nParams,
-                    const Oid* paramTypes) {
+int PQsendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                      const char* const* paramValues, const int* paramLengths,
+                      const int* paramFormats, int resultFormat) {
   const Api* api = Pq();
-  return api ? api->prepare(conn, stmtName, query, nParams, paramTypes) : nullptr;
-}
-
-PGresult* PQexecPrepared(PGconn* conn, const char* stmtName, int nParams,
-                         const char* const* paramValues, const int* paramLengths,
-                         const int* paramFormats, int resultFormat) {
-  const Api* api = Pq();
-  return api ? api->execPrepared(conn, stmtName, nParams, paramValues, paramLengths,
-                                 paramFormats, resultFormat)
-             : nullptr;
-}
-
-int PQsendQueryPrepared(PGconn* conn, const char* stmtName, int nParams,
-                        const char* const* paramValues, const int* paramLengths,
-                        const int* paramFormats, int resultFormat) {
-  const Api* api = Pq();
-  return api ? api->sendQueryPrepared(conn, stmtName, nParams, paramValues, paramLengths,
-                                      paramFormats, resultFormat)
+  return api ? api->sendQueryParams(conn, command, nParams, paramTypes, paramValues,
+                                    paramLengths, paramFormats, resultFormat)
              : 0;
 }
 

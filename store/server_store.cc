@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -95,27 +96,16 @@ class Params {
                                       bound.lengths.data(), bound.formats.data(), 1));
   }
 
-  // Makes `sql` the statement `name` of the connection, with these
-  // parameters' types: parsed and planned once, not at every use.
-  void Prepare(PGconn* conn, const char* name, const char* sql) const {
-    Checked(conn, PQprepare(conn, name, sql, static_cast<int>(types_.size()), types_.data()));
-  }
-  // Runs the statement `name` with these parameters.
-  ResultPtr RunPrepared(PGconn* conn, const char* name) const {
+  // Sends `sql` with these parameters without waiting for its outcome,
+  // which the caller reads with PQgetResult.
+  void Send(PGconn* conn, const std::string& sql) const {
     const Bound bound(*this);
-    return Checked(conn, PQexecPrepared(conn, name, static_cast<int>(values_.size()),
-                                        bound.values.data(), bound.lengths.data(),
-                                        bound.formats.data(), 1));
-  }
-  // Sends the statement `name` with these parameters without waiting for
-  // its outcome, which the caller reads with PQgetResult.
-  void SendPrepared(PGconn* conn, const char* name) const {
-    const Bound bound(*this);
-    if (!PQsendQueryPrepared(conn, name, static_cast<int>(values_.size()),
-                             bound.values.data(), bound.lengths.data(),
-                             bound.formats.data(), 1))
+    if (!PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values_.size()), types_.data(),
+                           bound.values.data(), bound.lengths.data(), bound.formats.data(),
+                           1))
       throw Failure(Worded(PQerrorMessage(conn)));
   }
+  std::size_t size() const { return values_.size(); }
 
  private:
   // The parameters as libpq takes them, each in binary.
@@ -461,18 +451,30 @@ bool ServerStore::LatestCounts(const std::vector<std::string_view>& names,
 
 namespace {
 
-constexpr char kKeepStatement[] = "brevantor_keep";
-constexpr char kKeepAnswer[] =
+// The columns of an answer, as kept: AnswerParams binds them in this order.
+constexpr char kKeepAnswers[] =
     "INSERT INTO brevantor_answers(id, name, source, asked_at, count, words, tries, "
     "failure, download, status, detail, limit_ms, max_bytes, wait_seconds, problem, "
-    "blocks, asked_by) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-    "$14, $15, $16, $17) ON CONFLICT (id) DO NOTHING";
+    "blocks, asked_by) VALUES";
+constexpr int kAnswerColumns = 17;
 
-// The parameters of kKeepAnswer for `answer`, from the source kept as
-// `source`.
-Params AnswerParams(const StoredAnswer& answer, std::int64_t source) {
+// The statement that keeps `rows` answers: one row of parameters each.
+std::string KeepStatement(std::size_t rows) {
+  std::string sql = kKeepAnswers;
+  int param = 0;
+  for (std::size_t row = 0; row < rows; ++row) {
+    sql += row ? ",(" : "(";
+    for (int column = 0; column < kAnswerColumns; ++column)
+      sql += (column ? ",$" : "$") + std::to_string(++param);
+    sql += ')';
+  }
+  return sql + " ON CONFLICT (id) DO NOTHING";
+}
+
+// Binds `answer`, from the source kept as `source`, as the next row of a
+// KeepStatement.
+void AnswerParams(const StoredAnswer& answer, std::int64_t source, Params& p) {
   const LookupFailure& f = answer.failure;
-  Params p;
   p.Bytes(answer.shareId, kText).Bytes(answer.name).Int8(source).Int8(
       answer.askedAt.time_since_epoch().count());
   if (answer.count)
@@ -490,27 +492,54 @@ Params AnswerParams(const StoredAnswer& answer, std::int64_t source) {
   else
     p.Null(kInt8);
   p.Int4(f.problem).Bool(f.answerBlocks).Bytes(answer.askedBy);
-  return p;
 }
 
-// Makes kKeepStatement on `conn` unless `prepared` says it is made. A run
-// keeps many answers: the statement is parsed and planned once a
-// connection, which spares the server most of its work for each.
-void PrepareKeep(PGconn* conn, const Params& p, bool& prepared) {
-  if (prepared) return;
-  p.Prepare(conn, kKeepStatement, kKeepAnswer);
-  prepared = true;
+std::vector<std::string> ShareIds(const std::vector<StoredAnswer>& answers) {
+  std::vector<std::string> ids;
+  ids.reserve(answers.size());
+  for (const StoredAnswer& answer : answers) ids.push_back(answer.shareId);
+  return ids;
+}
+
+bool AllHaveIds(const std::vector<StoredAnswer>& answers) {
+  return std::all_of(answers.begin(), answers.end(),
+                     [](const StoredAnswer& a) { return !a.shareId.empty(); });
 }
 
 }  // namespace
 
-bool ServerStore::Keep(const StoredAnswer& answer) {
+void ServerStore::SendRows(const std::vector<StoredAnswer>& answers) {
+  // Every source is known before anything is sent: a source not seen yet
+  // is a statement of its own.
+  Params p;
+  for (const StoredAnswer& answer : answers) AnswerParams(answer, SourceId(answer.source), p);
+  // Many rows in one statement: the server parses, checks and commits once
+  // for them all, which is most of its work for each.
+  p.Send(db_->conn.get(), KeepStatement(answers.size()));
+}
+
+void ServerStore::ReadOutcome() {
+  // Every result up to libpq's end of the statement, the last error said.
+  std::string failed;
+  PGconn* conn = db_->conn.get();
+  while (PGresult* next = PQgetResult(conn)) {
+    const ResultPtr result(next);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+      failed = Worded(PQresultErrorMessage(result.get()));
+  }
+  if (!failed.empty()) throw Failure(failed);
+}
+
+bool ServerStore::Keep(const std::vector<StoredAnswer>& answers) {
   Settle();
-  if (!Usable() || readOnly() || answer.shareId.empty()) return false;
+  if (!Usable() || readOnly() || !AllHaveIds(answers)) return false;
   try {
-    const Params p = AnswerParams(answer, SourceId(answer.source));
-    PrepareKeep(db_->conn.get(), p, keepPrepared_);
-    p.RunPrepared(db_->conn.get(), kKeepStatement);
+    for (std::size_t from = 0; from < answers.size(); from += kMostAtOnce) {
+      const auto begin = answers.begin() + static_cast<std::ptrdiff_t>(from);
+      SendRows({begin, begin + static_cast<std::ptrdiff_t>(
+                                   std::min(kMostAtOnce, answers.size() - from))});
+      ReadOutcome();
+    }
     return true;
   } catch (const Failure& e) {
     TurnOff("the team's server " + where_ + " failed: " + e.what());
@@ -518,14 +547,22 @@ bool ServerStore::Keep(const StoredAnswer& answer) {
   }
 }
 
-bool ServerStore::Send(const StoredAnswer& answer, Taken taken) {
+bool ServerStore::Send(const std::vector<StoredAnswer>& answers, Taken taken) {
+  if (answers.size() > kMostAtOnce) {
+    // More than one statement takes: all but the last are kept at once.
+    const auto last = answers.end() - static_cast<std::ptrdiff_t>(
+                                          (answers.size() - 1) % kMostAtOnce + 1);
+    const std::vector<StoredAnswer> first(answers.begin(), last);
+    if (!Keep(first)) return false;
+    if (taken) taken(ShareIds(first));
+    return Send({last, answers.end()}, std::move(taken));
+  }
   Settle();
-  if (!Usable() || readOnly() || answer.shareId.empty()) return false;
+  if (!Usable() || readOnly() || !AllHaveIds(answers)) return false;
+  if (answers.empty()) return true;
   try {
-    const Params p = AnswerParams(answer, SourceId(answer.source));
-    PrepareKeep(db_->conn.get(), p, keepPrepared_);
-    p.SendPrepared(db_->conn.get(), kKeepStatement);
-    sent_ = {answer.shareId, std::move(taken)};
+    SendRows(answers);
+    sent_ = {ShareIds(answers), std::move(taken)};
     return true;
   } catch (const Failure& e) {
     TurnOff("the team's server " + where_ + " failed: " + e.what());
@@ -538,19 +575,13 @@ void ServerStore::Settle() {
   Sent sent = std::move(*sent_);
   sent_.reset();
   if (state_ != State::kConnected) return;
-  // Every result up to libpq's end of the statement, the last error said.
-  std::string failed;
-  PGconn* conn = db_->conn.get();
-  while (PGresult* next = PQgetResult(conn)) {
-    const ResultPtr result(next);
-    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-      failed = Worded(PQresultErrorMessage(result.get()));
-  }
-  if (!failed.empty()) {
-    TurnOff("the team's server " + where_ + " failed: " + failed);
+  try {
+    ReadOutcome();
+  } catch (const Failure& e) {
+    TurnOff("the team's server " + where_ + " failed: " + e.what());
     return;
   }
-  if (sent.taken) sent.taken(sent.shareId);
+  if (sent.taken) sent.taken(sent.shareIds);
 }
 
 std::vector<StoredAnswer> ServerStore::History(const std::string& name) {
@@ -592,7 +623,6 @@ void ServerStore::TurnOff(const std::string& why) {
   const bool wasOff = state_ == State::kOff;
   state_ = State::kOff;
   sent_.reset();
-  keepPrepared_ = false;
   db_.reset();
   sources_.clear();
   problem_ = why;

@@ -81,20 +81,23 @@ class ServerStore {
   bool LatestCounts(const std::vector<std::string_view>& names, const SourceIdentity& source,
                     std::chrono::sys_seconds notBefore,
                     const std::function<void(std::size_t, StoredAnswer&&)>& found);
-  // Keeps `answer`, which has its shareId; an answer with an id the server
-  // holds already is not kept again, and that is no failure. False when it
-  // could not be kept.
-  bool Keep(const StoredAnswer& answer);
-  // Keeps `answer` as Keep does, without waiting for the server's word: the
-  // statement is on its way when this returns, and its outcome is read
+  // Keeps `answers`, each with its shareId, in as few statements as the
+  // server takes (kMostAtOnce answers each); an answer with an id the
+  // server holds already is not kept again, and that is no failure. False
+  // when they could not all be kept.
+  static constexpr std::size_t kMostAtOnce = 1000;
+  bool Keep(const std::vector<StoredAnswer>& answers);
+  bool Keep(const StoredAnswer& answer) { return Keep(std::vector<StoredAnswer>{answer}); }
+  // Keeps `answers` as Keep does, without waiting for the server's word:
+  // the statement is on its way when this returns, and its outcome is read
   // when the server is next used, or by Settle. A run's next question need
-  // not wait a round trip to the server for each answer: the server keeps
-  // one while the next is asked. `taken` hears the answer's shareId then,
-  // once the server holds it; a failure then turns the server off, said
-  // once, as Keep's does. False when it could not be sent.
-  using Taken = std::function<void(const std::string& shareId)>;
-  bool Send(const StoredAnswer& answer, Taken taken);
-  // Reads the outcome of the answer sent last, if it has not been read.
+  // not wait a round trip to the server for its answers: the server keeps
+  // them while the next is asked. `taken` hears the answers' shareIds
+  // then, once the server holds them; a failure then turns the server off,
+  // said once, as Keep's does. False when they could not be sent.
+  using Taken = std::function<void(const std::vector<std::string>& shareIds)>;
+  bool Send(const std::vector<StoredAnswer>& answers, Taken taken);
+  // Reads the outcome of the answers sent last, if it has not been read.
   void Settle();
   // Every answer the team kept for `name` from any source, newest first.
   std::vector<StoredAnswer> History(const std::string& name);
@@ -119,13 +122,17 @@ class ServerStore {
     std::int64_t id;
   };
   std::vector<KnownSource> sources_;
-  // The answer sent whose outcome is not read yet.
+  // The answers sent whose outcome is not read yet.
   struct Sent {
-    std::string shareId;
+    std::vector<std::string> shareIds;
     Taken taken;
   };
   std::optional<Sent> sent_;
-  bool keepPrepared_ = false;  // the statement that keeps an answer is made
+  // Sends one statement that keeps `answers` (kMostAtOnce at most), whose
+  // outcome the caller reads.
+  void SendRows(const std::vector<StoredAnswer>& answers);
+  // Reads the outcome of the statement sent; throws when it failed.
+  void ReadOutcome();
 };
 
 // A new id for an answer: 16 random bytes as 32 hex digits.

@@ -15,7 +15,9 @@ StoreKeptCounts::StoreKeptCounts(CountStore& store, SourceIdentity source, int k
       now_(std::move(now)) {}
 
 StoreKeptCounts::~StoreKeptCounts() {
-  if (server_) server_->Settle();
+  if (!server_) return;
+  SendShared();
+  server_->Settle();
 }
 
 std::chrono::sys_seconds StoreKeptCounts::NotBefore() const {
@@ -109,20 +111,37 @@ StoredAnswer StoreKeptCounts::Stored(const LookupResult& answer) {
   stored.name = keys_.SpellingOf(answer.name);
   stored.shareId = NewShareId();
   stored.askedBy = askedBy_;
-  // On its way to the server while the file keeps it, as waiting until the
-  // server's word comes; the word on the answer before comes first.
-  if (server_) {
-    stored.waitsToBeShared = true;
-    server_->Send(stored, [&store = store_](const std::string& id) { store.MarkShared(id); });
-  }
+  stored.waitsToBeShared = server_ != nullptr;
   return stored;
+}
+
+void StoreKeptCounts::Share(StoredAnswer stored) {
+  if (!server_) return;
+  toShare_.push_back(std::move(stored));
+  if (toShare_.size() >= kShareTogether || now_() - lastShared_ >= kShareEvery) SendShared();
+}
+
+void StoreKeptCounts::SendShared() {
+  if (toShare_.empty()) return;
+  // The file hears once the server holds them; until then they wait there.
+  server_->Send(toShare_, [&store = store_](const std::vector<std::string>& ids) {
+    store.MarkShared(ids);
+  });
+  toShare_.clear();
+  lastShared_ = now_();
+}
+
+void StoreKeptCounts::Flush() {
+  if (server_) SendShared();
 }
 
 void StoreKeptCounts::Keep(const LookupResult& answer) {
   if (answer.failure.kind == LookupFailure::Kind::kNotLookedUp ||
       answer.failure.kind == LookupFailure::Kind::kWaiting)
     return;
-  store_.Keep(Stored(answer));
+  StoredAnswer stored = Stored(answer);
+  store_.Keep(stored);
+  Share(std::move(stored));
 }
 
 PendingTasks* StoreKeptCounts::Pending() { return store_.Usable() ? &tasks_ : nullptr; }
@@ -145,19 +164,22 @@ void StoreKeptCounts::FileTasks::Drop(const std::vector<std::string>& tags) {
 }
 
 void StoreKeptCounts::FileTasks::Collected(const std::string& tag, const LookupResult& answer) {
-  owner_.store_.KeepCollected(owner_.Stored(answer), tag);
+  StoredAnswer stored = owner_.Stored(answer);
+  owner_.store_.KeepCollected(stored, tag);
+  owner_.Share(std::move(stored));
 }
 
 std::int64_t ShareWaiting(CountStore& store, ServerStore& server) {
-  std::int64_t sent = 0;
-  for (const StoredAnswer& answer : store.WaitingToBeShared()) {
-    // An answer the server took before the file heard of it is not kept
-    // twice there: its id is the same.
-    if (!server.Keep(answer)) break;
-    store.MarkShared(answer.shareId);
-    ++sent;
-  }
-  return sent;
+  const std::vector<StoredAnswer> waiting = store.WaitingToBeShared();
+  // An answer the server took before the file heard of it is not kept
+  // twice there: its id is the same. So are those sent again after a
+  // failure part of the way.
+  if (waiting.empty() || !server.Keep(waiting)) return 0;
+  std::vector<std::string> ids;
+  ids.reserve(waiting.size());
+  for (const StoredAnswer& answer : waiting) ids.push_back(answer.shareId);
+  store.MarkShared(ids);
+  return static_cast<std::int64_t>(waiting.size());
 }
 
 std::vector<StoredAnswer> HistoryOf(CountStore* store, const std::string& name,

@@ -22,8 +22,8 @@ class StoreKeptCounts : public KeptCounts {
 
   StoreKeptCounts(CountStore& store, SourceIdentity source, int keepDays,
                   Clock now = std::chrono::system_clock::now);
-  // Reads the server's word on the answer sent last, so that the file
-  // knows it is shared.
+  // Sends the answers not sent yet and reads the server's word on them,
+  // so that the file knows they are shared.
   ~StoreKeptCounts() override;
   StoreKeptCounts(const StoreKeptCounts&) = delete;
   StoreKeptCounts& operator=(const StoreKeptCounts&) = delete;
@@ -33,6 +33,8 @@ class StoreKeptCounts : public KeptCounts {
   std::unordered_map<std::string, LookupResult> KeptOf(
       const std::vector<std::string>& names) override;
   void Keep(const LookupResult& answer) override;
+  // Sends the answers that wait to go to the team's server together.
+  void Flush() override;
   // The tasks of the source, when it is a queued one, kept in the store's
   // file; none when the file cannot be used.
   PendingTasks* Pending() override;
@@ -41,11 +43,18 @@ class StoreKeptCounts : public KeptCounts {
   // looked for there too (in one round trip), the answers that wait in the
   // file are sent before the run starts, and each answer is kept there
   // and in the file, labelled with `askedBy`. An answer the server does not
-  // take waits in the file for the next run that reaches it. Each answer
-  // goes to the server without the run waiting for its word: the file keeps
-  // it as waiting until the word comes (with the next answer's keeping, or
-  // when the server is next used), so that one never heard of is sent again
-  // (once on the server all the same, by its id).
+  // take waits in the file for the next run that reaches it.
+  //
+  // The run does not wait for the server: answers go to it without waiting
+  // for its word, which comes with the next answers sent or when the server
+  // is next used, and the file keeps them as waiting until it comes, so
+  // that one never heard of is sent again (once on the server all the
+  // same, by its id). Answers that come close together go together, in
+  // one statement: the first at once, then those that come in the next
+  // kShareEvery or up to kShareTogether of them, and the last when the run
+  // ends (Flush). A slow run's answers each go at once.
+  static constexpr std::size_t kShareTogether = 50;
+  static constexpr std::chrono::seconds kShareEvery{1};
   void ShareWith(ServerStore& server, std::string askedBy);
 
  private:
@@ -56,12 +65,17 @@ class StoreKeptCounts : public KeptCounts {
   const NameKeys keys_;
   ServerStore* server_ = nullptr;
   std::string askedBy_;
+  std::vector<StoredAnswer> toShare_;  // kept in the file, not sent yet
+  std::chrono::system_clock::time_point lastShared_{};
 
   // The oldest answer young enough to stand in, by the clock now.
   std::chrono::sys_seconds NotBefore() const;
   // The answer as kept: under its domain's one spelling, with an id of its
-  // own, on the team's server first where there is one.
+  // own, as waiting to be shared where there is a team's server.
   StoredAnswer Stored(const LookupResult& answer);
+  // `stored`, kept in the file, on its way to the team's server.
+  void Share(StoredAnswer stored);
+  void SendShared();
 
   class FileTasks : public PendingTasks {
    public:
@@ -89,9 +103,9 @@ inline std::vector<StoredAnswer> HistoryOf(CountStore& store, const std::string&
   return HistoryOf(&store, name, nullptr);
 }
 
-// Sends the answers that wait in `store` to `server`, each marked as
-// shared once the server has it; stops at the first the server does not
-// take. How many were sent.
+// Sends the answers that wait in `store` to `server`, marked as shared once
+// the server has them all; none are when it does not take them all. How
+// many were sent.
 std::int64_t ShareWaiting(CountStore& store, ServerStore& server);
 
 // The answer as the store keeps it, and a kept count as a run's line.

@@ -560,7 +560,7 @@ PRAGMA user_version = 2;
   EXPECT_EQ(waiting[0].shareId, waits.shareId);
   EXPECT_EQ(waiting[0].askedBy, "ana@laptop");
   EXPECT_EQ(reopened.LatestCount("new.example", kSerp, At(1))->askedBy, "");
-  EXPECT_TRUE(reopened.MarkShared(waits.shareId));
+  EXPECT_TRUE(reopened.MarkShared({waits.shareId}));
   EXPECT_EQ(reopened.CountWaitingToBeShared(), 0);
   EXPECT_THAT(reopened.History("new.example"), SizeIs(2));
   store_.reset();

@@ -272,32 +272,47 @@ TEST_F(ServerStoreTest, ItConnectsAsLibpqDoes) {
   EXPECT_THAT(messages_, IsEmpty());
 }
 
-// An answer sent without waiting is the server's once its word is read:
-// with the next answer sent, or at the server's next use; an answer sent
-// again is still one row. One whose word never comes is never said taken.
-TEST_F(ServerStoreTest, AnAnswerSentIsTakenWhenTheServersWordIsRead) {
+// Answers sent without waiting are the server's once its word is read:
+// with the next answers sent, or at the server's next use; an answer sent
+// again is still one row. Those whose word never comes are never said
+// taken.
+TEST_F(ServerStoreTest, AnswersSentAreTakenWhenTheServersWordIsRead) {
   ServerStore& store = Store();
-  std::vector<std::string> taken;
-  const auto note = [&taken](const std::string& id) { taken.push_back(id); };
+  std::vector<std::vector<std::string>> taken;
+  const auto note = [&taken](const std::vector<std::string>& ids) { taken.push_back(ids); };
   const StoredAnswer a = Answer("a.example", "1", At(2));
   const StoredAnswer b = Answer("b.example", "2", At(2));
-  ASSERT_TRUE(store.Send(a, note)) << store.problem();
+  const StoredAnswer c = Answer("c.example", "3", At(2));
+  ASSERT_TRUE(store.Send({a, b}, note)) << store.problem();
   EXPECT_THAT(taken, IsEmpty());
-  ASSERT_TRUE(store.Send(b, note));
-  EXPECT_THAT(taken, ElementsAre(a.shareId));
-  EXPECT_THAT(Found(store, {"a.example", "b.example"}), SizeIs(2));
-  EXPECT_THAT(taken, ElementsAre(a.shareId, b.shareId));
-  ASSERT_TRUE(store.Send(a, note));
+  ASSERT_TRUE(store.Send({c}, note));
+  EXPECT_THAT(taken, ElementsAre(ElementsAre(a.shareId, b.shareId)));
+  EXPECT_THAT(Found(store, {"a.example", "b.example", "c.example"}), SizeIs(3));
+  EXPECT_THAT(taken, ElementsAre(SizeIs(2), ElementsAre(c.shareId)));
+  ASSERT_TRUE(store.Send({a, c}, note));
   store.Settle();
-  EXPECT_THAT(taken, ElementsAre(a.shareId, b.shareId, a.shareId));
-  EXPECT_EQ(Rows(), 2);
+  EXPECT_THAT(taken, ElementsAre(SizeIs(2), SizeIs(1), ElementsAre(a.shareId, c.shareId)));
+  EXPECT_EQ(Rows(), 3);
 
-  // Gone before the next one: whether the send or the word fails, it is
-  // not taken, and why is said once.
-  server_->Stop();
-  store.Send(Answer("c.example", "3", At(2)), note);
+  // More than one statement takes: all are kept, each once.
+  std::vector<StoredAnswer> many;
+  for (std::size_t i = 0; i < ServerStore::kMostAtOnce + 7; ++i)
+    many.push_back(Answer("many" + std::to_string(i) + ".example", "1", At(2)));
+  many.push_back(a);
+  taken.clear();
+  ASSERT_TRUE(store.Send(many, note));
   store.Settle();
-  EXPECT_THAT(taken, SizeIs(3));
+  ASSERT_THAT(taken, SizeIs(2));
+  EXPECT_EQ(taken[0].size() + taken[1].size(), many.size());
+  EXPECT_EQ(Rows(), 3 + static_cast<long>(ServerStore::kMostAtOnce) + 7);
+
+  // Gone before the next ones: whether the send or the word fails, they
+  // are not taken, and why is said once.
+  taken.clear();
+  server_->Stop();
+  store.Send({Answer("d.example", "4", At(2)), Answer("e.example", "5", At(2))}, note);
+  store.Settle();
+  EXPECT_THAT(taken, IsEmpty());
   EXPECT_FALSE(store.Usable());
   ASSERT_THAT(messages_, SizeIs(1));
   EXPECT_THAT(messages_[0], testing::StartsWith("Counts are not shared: the team's server"));
@@ -584,6 +599,56 @@ TEST_F(SharedRunTest, AServerThatStopsMidRunMissesNothingOnceItIsBack) {
   EXPECT_EQ(FileRows(ana), 200);
   EXPECT_THAT(service_.Requests(), SizeIs(200));
   EXPECT_THAT(messages_, SizeIs(1));
+}
+
+// Answers that come close together go to the server together: the first
+// at once, those of the next second with the one that comes after it, or
+// as soon as enough are gathered, and the last with the run's end. Until
+// the server's word comes, the file keeps them as waiting.
+TEST_F(SharedRunTest, AnswersThatComeCloseTogetherGoToTheServerTogether) {
+  Computer& ana = NewComputer();
+  ServerStore& server = Store();
+  std::chrono::system_clock::time_point now = At(3);
+  StoreKeptCounts kept(ana.file, identity_, 7, [&now] { return now; });
+  kept.ShareWith(server, "ana@laptop");
+  int names = 0;
+  const auto answer = [&] {
+    LookupResult r;
+    r.name = "n" + std::to_string(++names) + ".example";
+    r.countText = "5";
+    r.count = 5;
+    r.askedAt = At(3);
+    kept.Keep(r);
+  };
+  const auto onServer = [&] {
+    server.Settle();
+    return Rows();
+  };
+  answer();
+  EXPECT_EQ(onServer(), 1);
+  EXPECT_EQ(ana.file.CountWaitingToBeShared(), 0);
+  // The same second: gathered until there are enough to go.
+  while (names < static_cast<int>(StoreKeptCounts::kShareTogether)) answer();
+  EXPECT_EQ(onServer(), 1);
+  EXPECT_EQ(ana.file.CountWaitingToBeShared(), names - 1);
+  answer();
+  EXPECT_EQ(onServer(), names);
+  EXPECT_EQ(ana.file.CountWaitingToBeShared(), 0);
+  // Two answers a second apart: the second goes with the one before it.
+  answer();
+  EXPECT_EQ(onServer(), names - 1);
+  now += StoreKeptCounts::kShareEvery;
+  answer();
+  EXPECT_EQ(onServer(), names);
+  // The last of a run goes when it ends.
+  answer();
+  answer();
+  EXPECT_EQ(onServer(), names - 2);
+  kept.Flush();
+  EXPECT_EQ(onServer(), names);
+  EXPECT_EQ(ana.file.CountWaitingToBeShared(), 0);
+  EXPECT_EQ(FileRows(ana), names);
+  EXPECT_THAT(messages_, IsEmpty());
 }
 
 // A server that cannot be reached at all: the run uses the file, as a run
