@@ -9,6 +9,7 @@
 #include "terminal/batch_command.h"
 #include "terminal/command_line.h"
 #include "terminal/history_command.h"
+#include "terminal/keyring_passwords.h"
 #include "terminal/store_status_command.h"
 #include "window/window_command.h"
 
@@ -42,9 +43,17 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::kCollect:
       return RunBatchCommand(line, argc, argv);
     case CommandLine::Mode::kHistory:
-      return RunHistoryCommand(line);
-    case CommandLine::Mode::kStoreStatus:
-      return RunStoreStatusCommand(stdout, stderr);
+    case CommandLine::Mode::kStoreStatus: {
+      // The team's server's password as the window keeps it, as --batch
+      // uses it.
+      KeyringPasswords passwords(argc, argv);
+      const auto password = [&passwords](const std::string& host) {
+        return passwords.For(host);
+      };
+      return line.mode == CommandLine::Mode::kHistory
+                 ? RunHistoryCommand(line, password)
+                 : RunStoreStatusCommand(stdout, stderr, password);
+    }
     case CommandLine::Mode::kWindow:
       break;
   }

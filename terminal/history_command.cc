@@ -28,7 +28,7 @@ std::string HistoryLine(const StoredAnswer& answer) {
 
 }  // namespace
 
-int RunHistoryCommand(const CommandLine& line) {
+int RunHistoryCommand(const CommandLine& line, ServerStore::PasswordFor password) {
   std::string problem;
   QSettings settings(DefaultSettingsFile(), QSettings::IniFormat);
   const std::optional<StoreSettings> store = ReadStoreSettings(settings, &problem);
@@ -48,7 +48,8 @@ int RunHistoryCommand(const CommandLine& line) {
   // The team's answers too, with what waits in the file sent first.
   std::optional<ServerStore> server;
   if (!store->server.empty()) {
-    server.emplace(store->server, [](const std::string& message) { Say(message); });
+    server.emplace(store->server, [](const std::string& message) { Say(message); },
+                   std::move(password));
     if (counts && server->Usable()) ShareWaiting(*counts, *server);
   }
   int status = 0;

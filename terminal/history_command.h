@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/server_store.h"
 #include "terminal/command_line.h"
 
 // `brevantor --history NAME...`: for each NAME, one line per kept answer,
@@ -9,5 +10,7 @@
 // source. With more than one NAME each one's lines follow a line "NAME:".
 // A store that does not exist is not made. Returns 0 when every NAME has a
 // kept answer, 1 when one has none (said on standard error), 2 when the
-// settings cannot be read or the output cannot be written.
-int RunHistoryCommand(const CommandLine& line);
+// settings cannot be read or the output cannot be written. The team's
+// server's password, when its string holds none, comes from `password`
+// first, as for --store-status.
+int RunHistoryCommand(const CommandLine& line, ServerStore::PasswordFor password = {});

@@ -11,7 +11,7 @@
 #include "store/count_store.h"
 #include "store/server_store.h"
 
-int RunStoreStatusCommand(std::FILE* out, std::FILE* err) {
+int RunStoreStatusCommand(std::FILE* out, std::FILE* err, ServerStore::PasswordFor password) {
   const auto say = [err](const std::string& message) {
     std::fprintf(err, "brevantor: %s\n", message.c_str());
   };
@@ -41,7 +41,7 @@ int RunStoreStatusCommand(std::FILE* out, std::FILE* err) {
     text += "They are kept on this computer only: the settings' [store] names no server.\n";
   } else {
     // Its troubles are said once, here, as the reason for status 2.
-    ServerStore server(store->server, nullptr);
+    ServerStore server(store->server, nullptr, std::move(password));
     const std::string who = store->name.empty() ? DefaultAskerLabel() : store->name;
     if (server.Usable()) {
       text += "They are shared with the team on " + server.Where() + " (its schema " +

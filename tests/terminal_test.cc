@@ -261,4 +261,29 @@ TEST_F(TerminalTest, StoreStatusSaysWhereCountsAreAndWhatWaits) {
   EXPECT_EQ(server.Query("SELECT count(*) FROM brevantor_answers"), "3");
 }
 
+// --store-status reaches a server whose password is kept for its host only
+// (as the window keeps it in the keyring), with none in PGPASSWORD or a
+// password file; without it, the server refuses.
+TEST_F(TerminalTest, StoreStatusUsesThePasswordKeptForTheServersHost) {
+  if (!TestPostgres::Available()) GTEST_SKIP() << "PostgreSQL 15 is not installed";
+  TestPostgres server;
+  environment_.Unset("PGPASSWORD");
+  environment_.Set("PGPASSFILE", dir_.path() + "/no-pgpass");
+  std::ofstream(dir_.path() + "/config/brevantor/brevantor.conf", std::ios::app)
+      << "[store]\nserver=" << server.Url("sslmode=disable") << "\n";
+  std::vector<std::string> askedFor;
+  MemoryStream out, err;
+  EXPECT_EQ(RunStoreStatusCommand(out.get(), err.get(),
+                                  [&askedFor](const std::string& host) {
+                                    askedFor.push_back(host);
+                                    return std::string(TestPostgres::kPassword);
+                                  }),
+            0)
+      << err.Text();
+  EXPECT_THAT(out.Text(), HasSubstr("They are shared with the team on 127.0.0.1:"));
+  EXPECT_THAT(askedFor, testing::ElementsAre("127.0.0.1"));
+  EXPECT_EQ(StoreStatus(), 2);
+  EXPECT_THAT(err_, HasSubstr("password"));
+}
+
 }  // namespace
