@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         return passwords.For(host);
       };
       return line.mode == CommandLine::Mode::kHistory
-                 ? RunHistoryCommand(line, password)
+                 ? RunHistoryCommand(line, stdout, stderr, password)
                  : RunStoreStatusCommand(stdout, stderr, password);
     }
     case CommandLine::Mode::kWindow:

@@ -15,20 +15,23 @@
 
 namespace {
 
-void Say(const std::string& message) {
-  std::fprintf(stderr, "brevantor: %s\n", message.c_str());
-}
-
 std::string HistoryLine(const StoredAnswer& answer) {
   std::string line = IsoUtc(answer.askedAt) + "  " + answer.count.value_or(kFailedCount) +
                      "  " + answer.source.Label();
   if (!answer.count) line += "  " + Describe(answer.failure);
+  // Who bought it, where the team's store says (answers kept before there
+  // was a team have no label).
+  if (!answer.askedBy.empty()) line += "  by " + answer.askedBy;
   return line + "\n";
 }
 
 }  // namespace
 
-int RunHistoryCommand(const CommandLine& line, ServerStore::PasswordFor password) {
+int RunHistoryCommand(const CommandLine& line, std::FILE* output, std::FILE* errors,
+                      ServerStore::PasswordFor password) {
+  const auto Say = [errors](const std::string& message) {
+    std::fprintf(errors, "brevantor: %s\n", message.c_str());
+  };
   std::string problem;
   QSettings settings(DefaultSettingsFile(), QSettings::IniFormat);
   const std::optional<StoreSettings> store = ReadStoreSettings(settings, &problem);
@@ -44,12 +47,11 @@ int RunHistoryCommand(const CommandLine& line, ServerStore::PasswordFor password
   std::error_code ec;
   std::optional<CountStore> counts;
   if (std::filesystem::exists(path, ec))
-    counts.emplace(path, [](const std::string& message) { Say(message); });
+    counts.emplace(path, Say);
   // The team's answers too, with what waits in the file sent first.
   std::optional<ServerStore> server;
   if (!store->server.empty()) {
-    server.emplace(store->server, [](const std::string& message) { Say(message); },
-                   std::move(password));
+    server.emplace(store->server, Say, std::move(password));
     if (counts && server->Usable()) ShareWaiting(*counts, *server);
   }
   int status = 0;
@@ -80,8 +82,8 @@ int RunHistoryCommand(const CommandLine& line, ServerStore::PasswordFor password
                             std::chrono::system_clock::now()) +
              "\n";
   }
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() ||
-      std::fflush(stdout) != 0) {
+  if (std::fwrite(out.data(), 1, out.size(), output) != out.size() ||
+      std::fflush(output) != 0) {
     Say("cannot write the history.");
     return 2;
   }

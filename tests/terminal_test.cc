@@ -12,6 +12,7 @@
 
 #include "terminal/command_line.h"
 #include "terminal/batch_command.h"
+#include "terminal/history_command.h"
 #include "terminal/store_status_command.h"
 #include "tests/scoped_environment.h"
 #include "tests/stand_in_json_service.h"
@@ -95,6 +96,16 @@ class TerminalTest : public testing::Test {
   int StoreStatus() {
     MemoryStream out, err;
     const int status = RunStoreStatusCommand(out.get(), err.get());
+    out_ = out.Text();
+    err_ = err.Text();
+    return status;
+  }
+
+  // `brevantor --history NAMES...`.
+  int History(std::vector<std::string> names) {
+    names.insert(names.begin(), "--history");
+    MemoryStream out, err;
+    const int status = RunHistoryCommand(ParseCommandLine(names), out.get(), err.get());
     out_ = out.Text();
     err_ = err.Text();
     return status;
@@ -222,7 +233,8 @@ TEST_F(TerminalTest, CountsAreSharedThroughTheTeamsServer) {
 
 // --store-status says where counts are kept, whether the team's server is
 // reached and its schema, and how many answers wait for it, sending none;
-// status 2 while the server cannot be reached.
+// status 2 while the server cannot be reached. Once shared, another
+// computer's --history shows who asked.
 TEST_F(TerminalTest, StoreStatusSaysWhereCountsAreAndWhatWaits) {
   if (!TestPostgres::Available()) GTEST_SKIP() << "PostgreSQL 15 is not installed";
   const std::string file = dir_.path() + "/data/brevantor/counts.sqlite";
@@ -259,6 +271,13 @@ TEST_F(TerminalTest, StoreStatusSaysWhereCountsAreAndWhatWaits) {
   EXPECT_EQ(StoreStatus(), 0);
   EXPECT_THAT(out_, HasSubstr("\n0 answers wait to be shared.\n"));
   EXPECT_EQ(server.Query("SELECT count(*) FROM brevantor_answers"), "3");
+
+  // Another computer's history of a name shows the team's answer, and who
+  // bought it.
+  environment_.Set("XDG_DATA_HOME", dir_.path() + "/another");
+  EXPECT_EQ(History({"b.example"}), 0) << err_;
+  EXPECT_THAT(out_, testing::MatchesRegex("[-0-9T:]+Z  [0-9]+  127\\.0\\.0\\.1  by ana@laptop\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/another/brevantor/counts.sqlite"));
 }
 
 // --store-status reaches a server whose password is kept for its host only
