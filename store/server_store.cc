@@ -105,7 +105,6 @@ class Params {
                            1))
       throw Failure(Worded(PQerrorMessage(conn)));
   }
-  std::size_t size() const { return values_.size(); }
 
  private:
   // The parameters as libpq takes them, each in binary.
