@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -493,7 +494,7 @@ void AnswerParams(const StoredAnswer& answer, std::int64_t source, Params& p) {
   p.Int4(f.problem).Bool(f.answerBlocks).Bytes(answer.askedBy);
 }
 
-std::vector<std::string> ShareIds(const std::vector<StoredAnswer>& answers) {
+std::vector<std::string> ShareIds(std::span<const StoredAnswer> answers) {
   std::vector<std::string> ids;
   ids.reserve(answers.size());
   for (const StoredAnswer& answer : answers) ids.push_back(answer.shareId);
@@ -505,9 +506,19 @@ bool AllHaveIds(const std::vector<StoredAnswer>& answers) {
                      [](const StoredAnswer& a) { return !a.shareId.empty(); });
 }
 
+// `answers` in pieces of ServerStore::kMostAtOnce at most, in order: one
+// statement each.
+std::vector<std::span<const StoredAnswer>> Pieces(const std::vector<StoredAnswer>& answers) {
+  std::vector<std::span<const StoredAnswer>> pieces;
+  const std::span<const StoredAnswer> all(answers);
+  for (std::size_t from = 0; from < all.size(); from += ServerStore::kMostAtOnce)
+    pieces.push_back(all.subspan(from, std::min(ServerStore::kMostAtOnce, all.size() - from)));
+  return pieces;
+}
+
 }  // namespace
 
-void ServerStore::SendRows(const std::vector<StoredAnswer>& answers) {
+void ServerStore::SendRows(std::span<const StoredAnswer> answers) {
   // Every source is known before anything is sent: a source not seen yet
   // is a statement of its own.
   Params p;
@@ -533,10 +544,8 @@ bool ServerStore::Keep(const std::vector<StoredAnswer>& answers) {
   Settle();
   if (!Usable() || readOnly() || !AllHaveIds(answers)) return false;
   try {
-    for (std::size_t from = 0; from < answers.size(); from += kMostAtOnce) {
-      const auto begin = answers.begin() + static_cast<std::ptrdiff_t>(from);
-      SendRows({begin, begin + static_cast<std::ptrdiff_t>(
-                                   std::min(kMostAtOnce, answers.size() - from))});
+    for (const std::span<const StoredAnswer> piece : Pieces(answers)) {
+      SendRows(piece);
       ReadOutcome();
     }
     return true;
@@ -547,21 +556,21 @@ bool ServerStore::Keep(const std::vector<StoredAnswer>& answers) {
 }
 
 bool ServerStore::Send(const std::vector<StoredAnswer>& answers, Taken taken) {
-  if (answers.size() > kMostAtOnce) {
-    // More than one statement takes: all but the last are kept at once.
-    const auto last = answers.end() - static_cast<std::ptrdiff_t>(
-                                          (answers.size() - 1) % kMostAtOnce + 1);
-    const std::vector<StoredAnswer> first(answers.begin(), last);
-    if (!Keep(first)) return false;
-    if (taken) taken(ShareIds(first));
-    return Send({last, answers.end()}, std::move(taken));
-  }
   Settle();
   if (!Usable() || readOnly() || !AllHaveIds(answers)) return false;
-  if (answers.empty()) return true;
   try {
-    SendRows(answers);
-    sent_ = {ShareIds(answers), std::move(taken)};
+    const std::vector<std::span<const StoredAnswer>> pieces = Pieces(answers);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      SendRows(pieces[i]);
+      // The last piece's word is read later; those before it are read now,
+      // as one connection has one statement on its way at a time.
+      if (i + 1 == pieces.size()) {
+        sent_ = {ShareIds(pieces[i]), std::move(taken)};
+      } else {
+        ReadOutcome();
+        if (taken) taken(ShareIds(pieces[i]));
+      }
+    }
     return true;
   } catch (const Failure& e) {
     TurnOff("the team's server " + where_ + " failed: " + e.what());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,7 +131,7 @@ class ServerStore {
   std::optional<Sent> sent_;
   // Sends one statement that keeps `answers` (kMostAtOnce at most), whose
   // outcome the caller reads.
-  void SendRows(const std::vector<StoredAnswer>& answers);
+  void SendRows(std::span<const StoredAnswer> answers);
   // Reads the outcome of the statement sent; throws when it failed.
   void ReadOutcome();
 };

@@ -651,6 +651,29 @@ TEST_F(SharedRunTest, AnswersThatComeCloseTogetherGoToTheServerTogether) {
   EXPECT_THAT(messages_, IsEmpty());
 }
 
+// The window keeps a run's kept counts until its next run: the answers
+// the run gathered are on the server when it ends all the same, however
+// close together they came.
+TEST_F(SharedRunTest, ARunsLastAnswersAreOnTheServerWhenItEnds) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 10; ++i) names.push_back("n" + std::to_string(i) + ".example");
+  Computer& ana = NewComputer();
+  ServerStore& server = Store();
+  const JsonCountSource source(json_, "key", "http://127.0.0.1:9");
+  const ResultCountLookup lookup(source, web_);
+  // A clock that stands still: every answer after the first is gathered.
+  StoreKeptCounts kept(ana.file, identity_, 7,
+                       [] { return std::chrono::system_clock::time_point(At(3)); });
+  kept.ShareWith(server, "ana@laptop");
+  PlannedRun planned(&kept, names);
+  MemoryView view;
+  EXPECT_EQ(LookUpNames(view, lookup, names, &planned).tally.asked, 10);
+  server.Settle();
+  EXPECT_EQ(Rows(), 10);
+  EXPECT_EQ(ana.file.CountWaitingToBeShared(), 0);
+  EXPECT_THAT(messages_, IsEmpty());
+}
+
 // A server that cannot be reached at all: the run uses the file, as a run
 // without a server does, and its answers wait there.
 TEST_F(SharedRunTest, AServerThatCannotBeReachedNeverStopsARun) {

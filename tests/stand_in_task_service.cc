@@ -102,10 +102,9 @@ bool StandInTaskService::SignedIn(const httplib::Request& req) const {
 
 void StandInTaskService::RouteQueue(httplib::Server& http) {
   const std::string serp = "/v3/serp/google/organic/";
-  const auto refuseSignIn = [](httplib::Response& res) { RefuseSignIn(res); };
-  http.Post(serp + "task_post", [this, refuseSignIn](const httplib::Request& req,
+  http.Post(serp + "task_post", [this](const httplib::Request& req,
                                                       httplib::Response& res) {
-    if (!SignedIn(req)) return refuseSignIn(res);
+    if (!SignedIn(req)) return RefuseSignIn(res);
     const json body = json::parse(req.body, nullptr, false);
     std::lock_guard<std::mutex> lock(mutex_);
     ++postRequests_;
@@ -189,9 +188,9 @@ void StandInTaskService::RouteQueue(httplib::Server& http) {
     }
     res.set_content(answer, "application/json");
   });
-  http.Get(serp + "tasks_ready", [this, refuseSignIn](const httplib::Request& req,
+  http.Get(serp + "tasks_ready", [this](const httplib::Request& req,
                                                        httplib::Response& res) {
-    if (!SignedIn(req)) return refuseSignIn(res);
+    if (!SignedIn(req)) return RefuseSignIn(res);
     std::unique_lock<std::mutex> lock(mutex_);
     ++readyRequests_;
     readyTimes_.push_back(Clock::now());
@@ -221,10 +220,10 @@ void StandInTaskService::RouteQueue(httplib::Server& http) {
                               {"result", ready}}),
                     "application/json");
   });
-  http.Get(serp + R"(task_get/regular/([^/]+))", [this, refuseSignIn](
+  http.Get(serp + R"(task_get/regular/([^/]+))", [this](
                                                      const httplib::Request& req,
                                                      httplib::Response& res) {
-    if (!SignedIn(req)) return refuseSignIn(res);
+    if (!SignedIn(req)) return RefuseSignIn(res);
     const std::string id = req.matches[1];
     std::unique_lock<std::mutex> lock(mutex_);
     ++getRequests_;
