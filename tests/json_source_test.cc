@@ -471,10 +471,12 @@ TEST_F(JsonSourceTest, AUsedUpQuotaStopsTheRunAtOnceQuotingTheService) {
     RunBatch(view, lookup, files);
     EXPECT_LT(Clock::now() - start, milliseconds(1500)) << "a pause was waited out";
     // Each name asked once; with several in flight, more were under way
-    // when the first answer came.
+    // when the first answer came. Those may still reach the service after
+    // the run has ended, so the requests are read once.
+    const auto requests = service.Requests();
     std::set<std::string> asked;
-    for (const auto& request : service.Requests()) asked.insert(request.name);
-    EXPECT_EQ(asked.size(), service.Requests().size());
+    for (const auto& request : requests) asked.insert(request.name);
+    EXPECT_EQ(asked.size(), requests.size());
     if (inFlight == 1) {
       EXPECT_EQ(asked.size(), 1u);
     }
