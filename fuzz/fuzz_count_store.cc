@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   StoredAnswer answer;
   answer.name = name;
-  answer.source = {"json", f[2], f[3]};
+  answer.source.kind = "json";
+  answer.source.address = f[2];
+  answer.source.countPointer = f[3];
   answer.askedAt = std::chrono::sys_seconds(std::chrono::seconds(size * 86400));
   if (f[1].empty()) {
     answer.failure.kind = LookupFailure::Kind::kAnswer;

@@ -137,7 +137,10 @@ class QueuedRun {
     const std::string tag = task.tag;
     if (key.empty()) key = keys_.KeyOf(task.name);
     if (!task.taskId.empty()) tagById_[task.taskId] = tag;
-    waiters_[tag] = Waiter{std::move(task), std::move(key)};
+    Waiter waiter;
+    waiter.task = std::move(task);
+    waiter.key = std::move(key);
+    waiters_[tag] = std::move(waiter);
   }
 
   void StopWaiting(const std::string& tag) {

@@ -55,7 +55,10 @@ std::optional<StoreSettings> ReadStoreSettings(QSettings& settings,
 SourceIdentity IdentityOf(const SourceChoice& choice, const std::string& pageEngine) {
   if (choice.kind == SourceChoice::Kind::kJson) {
     const JsonSourceSettings& json = choice.json;
-    SourceIdentity identity{"json", json.address, json.countPointer};
+    SourceIdentity identity;
+    identity.kind = "json";
+    identity.address = json.address;
+    identity.countPointer = json.countPointer;
     identity.method = json.method == HttpMethod::kPost ? "POST" : "GET";
     identity.body = json.body;
     identity.contentType = json.contentType;
@@ -69,7 +72,10 @@ SourceIdentity IdentityOf(const SourceChoice& choice, const std::string& pageEng
     }
     return identity;
   }
-  return {"page", pageEngine, ""};
+  SourceIdentity page;
+  page.kind = "page";
+  page.address = pageEngine;
+  return page;
 }
 
 std::optional<KeptSetup> ReadKeptSetup(const SourceSetup& setup, std::string* problem) {
