@@ -103,7 +103,7 @@ bool StandInTaskService::SignedIn(const httplib::Request& req) const {
 void StandInTaskService::RouteQueue(httplib::Server& http) {
   const std::string serp = "/v3/serp/google/organic/";
   http.Post(serp + "task_post", [this](const httplib::Request& req,
-                                                      httplib::Response& res) {
+                                       httplib::Response& res) {
     if (!SignedIn(req)) return RefuseSignIn(res);
     const json body = json::parse(req.body, nullptr, false);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -189,7 +189,7 @@ void StandInTaskService::RouteQueue(httplib::Server& http) {
     res.set_content(answer, "application/json");
   });
   http.Get(serp + "tasks_ready", [this](const httplib::Request& req,
-                                                       httplib::Response& res) {
+                                        httplib::Response& res) {
     if (!SignedIn(req)) return RefuseSignIn(res);
     std::unique_lock<std::mutex> lock(mutex_);
     ++readyRequests_;
@@ -220,9 +220,8 @@ void StandInTaskService::RouteQueue(httplib::Server& http) {
                               {"result", ready}}),
                     "application/json");
   });
-  http.Get(serp + R"(task_get/regular/([^/]+))", [this](
-                                                     const httplib::Request& req,
-                                                     httplib::Response& res) {
+  http.Get(serp + R"(task_get/regular/([^/]+))", [this](const httplib::Request& req,
+                                                        httplib::Response& res) {
     if (!SignedIn(req)) return RefuseSignIn(res);
     const std::string id = req.matches[1];
     std::unique_lock<std::mutex> lock(mutex_);
